@@ -1,0 +1,34 @@
+// Listing a folder's entries with their kind, never following links.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_result.h"
+
+namespace kestrum::platform {
+
+enum class EntryKind {
+    File,
+    Directory,
+    Link,  // a symbolic link, whatever it points at
+    Other, // fifo, socket, device
+};
+
+struct DirEntry {
+    std::u16string name;
+    EntryKind kind = EntryKind::Other;
+    // false when the stored name is not valid UTF-8: `name` then holds replacement characters and
+    // does not lead back to the entry, so callers must not act on it by name.
+    bool exactName = true;
+};
+
+// The entries other than "." and "..", in the order the file system gives them. NotFound when the
+// folder is missing; AccessDenied when it is not a folder (a link to one included).
+FileResult ListDirectory(const std::u16string& folder, std::vector<DirEntry>& entries);
+
+// The kind of the item itself (a link is a link); nullopt when the path names nothing.
+std::optional<EntryKind> ItemKind(const std::u16string& path);
+
+} // namespace kestrum::platform

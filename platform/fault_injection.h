@@ -1,0 +1,43 @@
+// Test seam: makes copies, renames, writes or deletions of the platform layer fail on purpose, so that
+// callers can prove that a failure loses nothing. Process-wide; every counter is atomic.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/file_result.h"
+
+namespace kestrum::platform {
+
+enum class FaultPoint {
+    Copy,   // CopyFileTo (and the copy step of a move between file systems)
+    Rename, // MoveFileReplace, MoveFileNoReplace
+    Write,  // File::Write, counted in bytes
+    Delete, // DeletePlainFile, RemoveDirectory
+};
+
+// After `after` calls have gone through (bytes for Write), every further one fails with `error` until
+// the point is disarmed: a full disk does not heal on the next call either.
+void ArmFault(FaultPoint point, std::uint64_t after, FileResult error = FileResult::Failed);
+void DisarmFault(FaultPoint point);
+void DisarmAllFaults();
+
+// Arms one point for the lifetime of the object and disarms it again.
+class ScopedFault {
+public:
+    ScopedFault(FaultPoint point, std::uint64_t after, FileResult error = FileResult::Failed);
+    ~ScopedFault();
+    ScopedFault(const ScopedFault&) = delete;
+    ScopedFault& operator=(const ScopedFault&) = delete;
+
+private:
+    FaultPoint point_;
+};
+
+// For the platform's own operations. CheckCallFault counts one call and gives Ok or the armed error.
+FileResult CheckCallFault(FaultPoint point);
+// How many of `wanted` bytes the next write may pass; fewer means the write fails after them with
+// the result *error.
+std::size_t WriteAllowance(std::size_t wanted, FileResult* error);
+
+} // namespace kestrum::platform
