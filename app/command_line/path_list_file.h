@@ -1,0 +1,68 @@
+// Path-list files: the temporary lists of item paths that the starters of Kestrum write and hand over
+// after "/file", in UTF-16LE with CR LF after every line, and the reader that takes them in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrum::app {
+
+// Name prefixes of the two writers: the context-menu extension writes quoted lines, the drop target
+// writes the paths as they stand.
+inline constexpr std::u16string_view kExtensionListPrefix = u"PRM";
+inline constexpr std::u16string_view kTargetListPrefix = u"KSW";
+
+// A list above this size is not read: no selection comes near it.
+inline constexpr std::int64_t kMaxPathListFileSize = 16 * 1024 * 1024;
+
+enum class PathListDisposal {
+    kDeleteOwnList, // delete the file after reading when IsOwnPathListFile says it is a handed-over list
+    kKeep,          // read only
+};
+
+enum ReadPathListResult : int {
+    kPathListRead = 0,
+    kPathListCannotOpen = -1, // missing, unreadable, or not a plain file: nothing appended
+    kPathListTooLarge = -2,   // above kMaxPathListFileSize: nothing appended
+};
+
+// Appends every complete line of the file to pathList, without its trailing run of double quotes and
+// its leading double quotes. A file with any zero byte is UTF-16LE, else 8-bit text in the ANSI code
+// page. With kDeleteOwnList a handed-over list is deleted whether or not it could be read.
+int ReadPathListFile(std::u16string_view path, std::vector<std::u16string>& pathList,
+                     PathListDisposal disposal = PathListDisposal::kDeleteOwnList);
+
+// The bytes of a list file and the reading position in them.
+struct PathListCursor {
+    std::span<const std::uint8_t> bytes;
+    std::size_t position = 0;
+};
+
+// Skips the units below U+0020 before a line, then collects units up to a CR, which ends the line and is
+// dropped. 1 a line was read; 0 the end came first (a last line without CR is not taken). In UTF-16 the
+// unit U+FFFF ends the file.
+int ReadPathListLine(PathListCursor& file, std::u16string& line, bool utf16);
+
+// A list in the private temporary folder whose name is of the writers' form (prefix, unique part, ".tmp")
+// and which is a plain file, not a link: the receiver owns it and deletes it after reading.
+bool IsOwnPathListFile(std::u16string_view path);
+
+enum WritePathListResult : int {
+    kPathListNotWritten = 0, // nothing left behind: the file, if made, is deleted
+    kPathListWritten = 1,    // listPath names the file; an empty selection makes no file and no path
+};
+
+// Creates a list in the private temporary folder, named with the prefix (kExtensionListPrefix or
+// kTargetListPrefix, which also chooses the line form), and writes one line per path. A path that the
+// reader would not give back unchanged (empty, holding a CR or U+FFFF, starting below U+0020 or with a
+// double quote, ending with a double quote) makes the whole list fail, as does an unknown prefix.
+int WritePathListFile(std::u16string_view prefix, std::span<const std::u16string> paths, std::u16string& listPath);
+
+// The arguments (after the program) that start Kestrum on a list: the command switch, "/file", the path.
+std::vector<std::u16string> PathListArguments(int command, std::u16string_view listPath);
+
+} // namespace kestrum::app

@@ -1,0 +1,168 @@
+#include <algorithm>
+
+#include "app/command_line/path_list_file.h"
+#include "platform/code_page.h"
+#include "platform/dir_listing.h"
+#include "platform/file.h"
+#include "platform/file_ops.h"
+#include "platform/folders.h"
+#include "platform/path.h"
+
+namespace kestrum::app {
+
+namespace {
+
+constexpr std::u16string_view kListExtension = u".tmp";
+constexpr std::size_t kUniqueLength = 6;
+
+bool IsUniqueCharacter(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+bool HasListNameForm(std::u16string_view name) {
+    for (const auto prefix : {kExtensionListPrefix, kTargetListPrefix}) {
+        if (name.size() != prefix.size() + kUniqueLength + kListExtension.size() || !name.starts_with(prefix) ||
+            !name.ends_with(kListExtension)) {
+            continue;
+        }
+        const auto unique = name.substr(prefix.size(), kUniqueLength);
+        if (std::all_of(unique.begin(), unique.end(), IsUniqueCharacter)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::u16string_view WithoutTrailingSlashes(std::u16string_view folder) {
+    while (folder.size() > 1 && folder.back() == u'/') {
+        folder.remove_suffix(1);
+    }
+    return folder;
+}
+
+// Reads at most one unit past the limit, so that a file growing while it is read is refused too.
+int ReadListBytes(std::u16string_view path, std::vector<std::uint8_t>& bytes) {
+    platform::File file;
+    if (file.Open(std::u16string(path), "rb") != platform::FileResult::Ok) {
+        return kPathListCannotOpen;
+    }
+    const std::int64_t size = file.Size();
+    if (size < 0) {
+        return kPathListCannotOpen;
+    }
+    if (size > kMaxPathListFileSize) {
+        return kPathListTooLarge;
+    }
+    bytes.resize(static_cast<std::size_t>(size) + 1);
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const std::size_t got = file.Read(bytes.data() + filled, bytes.size() - filled);
+        if (got == 0) {
+            break;
+        }
+        filled += got;
+    }
+    if (file.LastError() != platform::FileResult::Ok) {
+        return kPathListCannotOpen;
+    }
+    if (filled > static_cast<std::size_t>(kMaxPathListFileSize)) {
+        return kPathListTooLarge;
+    }
+    bytes.resize(filled);
+    return kPathListRead;
+}
+
+std::u16string StripQuotes(std::u16string_view line) {
+    while (!line.empty() && line.back() == u'"') {
+        line.remove_suffix(1);
+    }
+    while (!line.empty() && line.front() == u'"') {
+        line.remove_prefix(1);
+    }
+    return std::u16string(line);
+}
+
+} // namespace
+
+int ReadPathListLine(PathListCursor& file, std::u16string& line, bool utf16) {
+    const auto& bytes = file.bytes;
+    auto next = [&](char16_t& unit) {
+        if (utf16) {
+            if (bytes.size() - file.position < 2) {
+                file.position = bytes.size();
+                return false;
+            }
+            unit = static_cast<char16_t>(bytes[file.position] | (bytes[file.position + 1] << 8));
+            if (unit == 0xFFFF) {
+                file.position = bytes.size();
+                return false;
+            }
+            file.position += 2;
+            return true;
+        }
+        if (file.position >= bytes.size()) {
+            return false;
+        }
+        unit = bytes[file.position++];
+        return true;
+    };
+
+    line.clear();
+    char16_t unit = 0;
+    do {
+        if (!next(unit)) {
+            return 0;
+        }
+    } while (unit < u' ');
+
+    std::string narrow;
+    while (unit != u'\r') {
+        if (utf16) {
+            line.push_back(unit);
+        } else {
+            narrow.push_back(static_cast<char>(unit));
+        }
+        if (!next(unit)) {
+            line.clear();
+            return 0;
+        }
+    }
+    if (!utf16) {
+        // Bytes that are no character of the code page come out as U+FFFD and name no existing item.
+        platform::FromAnsi(narrow, line);
+    }
+    return 1;
+}
+
+bool IsOwnPathListFile(std::u16string_view path) {
+    if (!HasListNameForm(platform::FindFileName(path))) {
+        return false;
+    }
+    const std::u16string folder = platform::PrivateTempFolder();
+    if (folder.empty() || WithoutTrailingSlashes(platform::FindFolder(path)) != WithoutTrailingSlashes(folder)) {
+        return false;
+    }
+    return platform::ItemKind(std::u16string(path)) == platform::EntryKind::File;
+}
+
+int ReadPathListFile(std::u16string_view path, std::vector<std::u16string>& pathList, PathListDisposal disposal) {
+    const bool deleteAfter = disposal == PathListDisposal::kDeleteOwnList && IsOwnPathListFile(path);
+
+    std::vector<std::uint8_t> bytes;
+    const int result = ReadListBytes(path, bytes);
+    if (result == kPathListRead) {
+        // A UTF-16 list always holds zero bytes (the high bytes of CR and LF); 8-bit text never does.
+        const bool utf16 = std::find(bytes.begin(), bytes.end(), 0) != bytes.end();
+        PathListCursor cursor{bytes};
+        std::u16string line;
+        while (ReadPathListLine(cursor, line, utf16) == 1) {
+            pathList.push_back(StripQuotes(line));
+        }
+    }
+    if (deleteAfter) {
+        platform::DeletePlainFile(std::u16string(path));
+    }
+    return result;
+}
+
+} // namespace kestrum::app
