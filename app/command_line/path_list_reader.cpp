@@ -40,7 +40,8 @@ std::u16string_view WithoutTrailingSlashes(std::u16string_view folder) {
     return folder;
 }
 
-// Reads at most one unit past the limit, so that a file growing while it is read is refused too.
+// Reads to the end whatever size the file reports, but never more than one chunk past the limit, so that
+// a file that grows while it is read, or reports no size, is refused too.
 int ReadListBytes(std::u16string_view path, std::vector<std::uint8_t>& bytes) {
     platform::File file;
     if (file.Open(std::u16string(path), "rb") != platform::FileResult::Ok) {
@@ -53,22 +54,24 @@ int ReadListBytes(std::u16string_view path, std::vector<std::uint8_t>& bytes) {
     if (size > kMaxPathListFileSize) {
         return kPathListTooLarge;
     }
-    bytes.resize(static_cast<std::size_t>(size) + 1);
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const std::size_t got = file.Read(bytes.data() + filled, bytes.size() - filled);
+    constexpr std::size_t kChunk = 64 * 1024;
+    const auto limit = static_cast<std::size_t>(kMaxPathListFileSize);
+    bytes.reserve(static_cast<std::size_t>(size));
+    std::uint8_t chunk[kChunk];
+    while (bytes.size() <= limit) {
+        const std::size_t got = file.Read(chunk, kChunk);
         if (got == 0) {
             break;
         }
-        filled += got;
+        bytes.insert(bytes.end(), chunk, chunk + got);
     }
     if (file.LastError() != platform::FileResult::Ok) {
         return kPathListCannotOpen;
     }
-    if (filled > static_cast<std::size_t>(kMaxPathListFileSize)) {
+    if (bytes.size() > limit) {
+        bytes.clear();
         return kPathListTooLarge;
     }
-    bytes.resize(filled);
     return kPathListRead;
 }
 
