@@ -1,0 +1,34 @@
+// The cipher working area embedded in every engine, dialog and blob routine: both AES-256
+// schedules and the progress counters that the UI thread reads while a worker advances them.
+#pragma once
+
+#include "core/cipher/aes.h"
+#include "core/format/cancel_flags.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace kestrum::core {
+
+struct CipherContext {
+    // A new working area has no schedule (block operations refuse it), zero progress and no
+    // pending cancel from an earlier job.
+    CipherContext() {
+        EncryptCancelFlag.store(false);
+        DecryptCancelFlag.store(false);
+    }
+    CipherContext(const CipherContext&) = delete;
+    CipherContext& operator=(const CipherContext&) = delete;
+
+    AesEncryptSchedule encryptSchedule;
+    AesDecryptSchedule decryptSchedule;
+    // Progress only: relaxed loads and stores are enough.
+    std::atomic<std::int64_t> encBlocksTotal{0};
+    std::atomic<std::int64_t> encBlocksDone{0};
+    std::atomic<std::int64_t> decBlocksTotal{0};
+    std::atomic<std::int64_t> decBlocksDone{0};
+    std::atomic<std::int64_t> whitenChunksTotal{0};
+    std::atomic<std::int64_t> whitenChunksDone{0};
+};
+
+} // namespace kestrum::core
