@@ -1,0 +1,25 @@
+// The block loops of the small encrypted forms: CBC over a file to its end, 16 bytes at a time,
+// moved through a fixed buffer.
+#pragma once
+
+#include <cstdint>
+
+#include "core/cipher/aes.h"
+#include "platform/file.h"
+
+namespace kestrum::core::detail {
+
+// From the plain file's position to its end, the last block zero-padded. 0, -36, -37 or -32.
+int EncryptBlocksToEnd(const AesEncryptSchedule& schedule, std::uint8_t* chain, platform::File& plain,
+                       platform::File& target);
+
+// From the encrypted file's position to its end. `remaining` is the recorded length: a block is cut
+// to it when it is 1 to 15, and it shrinks by each block's bytes while it is larger. 0, -36, -43
+// or -37.
+int DecryptBlocksToEnd(const AesDecryptSchedule& schedule, std::uint8_t* chain, std::uint64_t remaining,
+                       platform::File& encrypted, platform::File& plain);
+
+// Closes a file that was written; a failing close (data that never reached the disk) is a short write.
+int CloseWritten(platform::File& file);
+
+} // namespace kestrum::core::detail

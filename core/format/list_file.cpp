@@ -1,0 +1,156 @@
+#include "core/format/list_file.h"
+
+#include <array>
+#include <cstring>
+
+#include "core/cipher/built_in_passphrase.h"
+#include "core/cipher/key_text.h"
+#include "core/cipher/random.h"
+#include "core/format/block_stream.h"
+#include "core/format/byte_order.h"
+#include "core/format/format_constants.h"
+#include "core/format/result_codes.h"
+#include "core/format/wipe.h"
+#include "platform/file_attributes.h"
+#include "platform/file_ops.h"
+#include "platform/path.h"
+
+namespace kestrum::core {
+namespace {
+
+using platform::File;
+using platform::FileResult;
+
+constexpr std::size_t kLengthFieldBytes = 8;
+constexpr std::int64_t kListBodyOffset = kLengthFieldBytes + kRandomBlockBytes;
+
+int EncryptListBody(const AesEncryptSchedule& schedule, File& plain, File& target, std::uint64_t mark) {
+    const std::int64_t size = plain.Size();
+    if (size < 0) {
+        return detail::kCodeReadFailed;
+    }
+    std::uint8_t length[kLengthFieldBytes];
+    detail::StoreLe64(length, (static_cast<std::uint64_t>(size) & 0xFFFFFFFFu) | mark);
+    if (target.Write(length, sizeof length) != sizeof length) {
+        return detail::kCodeWriteShort;
+    }
+    std::uint8_t random[kRandomBlockBytes];
+    FillRandom(random, sizeof random);
+    if (target.Write(random, sizeof random) != sizeof random) {
+        return detail::kCodeWriteShort;
+    }
+    if (!plain.Seek(0, platform::SeekOrigin::Begin)) {
+        return detail::kCodeReadFailed;
+    }
+    std::uint8_t chain[kAesBlockBytes];
+    std::memcpy(chain, random, sizeof chain);
+    return detail::EncryptBlocksToEnd(schedule, chain, plain, target);
+}
+
+int DecryptListBody(const AesDecryptSchedule& schedule, File& list, File& plain, bool clearMark) {
+    std::uint8_t length[kLengthFieldBytes];
+    std::uint8_t random[kRandomBlockBytes];
+    if (!list.Seek(0, platform::SeekOrigin::Begin) || list.Read(length, sizeof length) != sizeof length ||
+        list.Read(random, sizeof random) != sizeof random || !list.Seek(kListBodyOffset, platform::SeekOrigin::Begin)) {
+        return detail::kCodeReadFailed;
+    }
+    std::uint64_t remaining = detail::LoadLe64(length);
+    if (clearMark) {
+        remaining &= ~kStoreLengthMark;
+    }
+    std::uint8_t chain[kAesBlockBytes];
+    std::memcpy(chain, random, sizeof chain);
+    return detail::DecryptBlocksToEnd(schedule, chain, remaining, list, plain);
+}
+
+// The folder the new file is written in before it replaces the target.
+std::u16string FolderOf(const std::u16string& path) {
+    std::u16string folder(platform::FindFolder(path));
+    return folder.empty() ? u"." : folder;
+}
+
+} // namespace
+
+int EncryptListFile(CipherContext& context, const std::u16string& plainPath, const std::u16string& targetPath) {
+    const std::u16string target = targetPath;
+    std::array<std::uint8_t, kAesKeyBytes> key{};
+    detail::WipeOnExit wipeKey(key.data(), key.size());
+    KeyFromText(key.data(), BuiltInPassphrase());
+
+    File plain;
+    if (plain.Open(plainPath, "rb") != FileResult::Ok) {
+        return kEncryptListFilePlainNotOpened;
+    }
+    std::u16string temporary;
+    if (platform::MakeTempFileName(FolderOf(target), u".KSL", u".tmp", temporary) != FileResult::Ok) {
+        return kEncryptListFileTargetNotCreated;
+    }
+    File out;
+    if (out.Open(temporary, "wb") != FileResult::Ok) {
+        platform::DeletePlainFile(temporary);
+        return kEncryptListFileTargetNotCreated;
+    }
+    MakeEncryptKeySchedule(key.data(), context.encryptSchedule);
+    int result = EncryptListBody(context.encryptSchedule, plain, out, 0);
+    plain.Close();
+    if (result == detail::kCodeDone && !out.Flush()) {
+        result = detail::kCodeWriteShort;
+    }
+    const int closed = detail::CloseWritten(out);
+    if (result == detail::kCodeDone) {
+        result = closed;
+    }
+    if (result != detail::kCodeDone) {
+        platform::DeletePlainFile(temporary);
+        return result;
+    }
+    // An old list may be read-only or hidden; it is replaced whole, so it must give way.
+    if (platform::FileExists(target)) {
+        platform::SetFileAttributes(target, 0);
+    }
+    if (platform::MoveFileReplace(temporary, target) != FileResult::Ok) {
+        platform::DeletePlainFile(temporary);
+        return kEncryptListFileTargetNotCreated;
+    }
+    platform::SetFileAttributes(target, platform::kFileAttributeHidden);
+    return kEncryptListFileDone;
+}
+
+int DecryptListFile(CipherContext& context, const std::u16string& listPath, const std::u16string& outputPath) {
+    std::array<std::uint8_t, kAesKeyBytes> key{};
+    detail::WipeOnExit wipeKey(key.data(), key.size());
+    KeyFromText(key.data(), BuiltInPassphrase());
+
+    File list;
+    if (list.Open(listPath, "rb") != FileResult::Ok) {
+        return kDecryptListFileListNotOpened;
+    }
+    File plain;
+    if (plain.Open(outputPath, "wb", platform::FileShare::Read, platform::FileCreation::Private) != FileResult::Ok) {
+        return kDecryptListFileOutputNotCreated;
+    }
+    MakeDecryptKeySchedule(key.data(), context.decryptSchedule);
+    const int result = DecryptListBody(context.decryptSchedule, list, plain, false);
+    list.Close();
+    const int closed = detail::CloseWritten(plain);
+    return result != detail::kCodeDone ? result : closed;
+}
+
+int EncryptStoreBody(const CipherContext& context, File plain, File target) {
+    int result = EncryptListBody(context.encryptSchedule, plain, target, kStoreLengthMark);
+    plain.Close();
+    if (result == detail::kCodeDone && !target.Flush()) {
+        result = detail::kCodeWriteShort;
+    }
+    const int closed = detail::CloseWritten(target);
+    return result != detail::kCodeDone ? result : closed;
+}
+
+int DecryptStoreBody(const CipherContext& context, File store, File plain) {
+    const int result = DecryptListBody(context.decryptSchedule, store, plain, true);
+    store.Close();
+    const int closed = detail::CloseWritten(plain);
+    return result != detail::kCodeDone ? result : closed;
+}
+
+} // namespace kestrum::core

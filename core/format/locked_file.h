@@ -1,0 +1,66 @@
+// Locking and unlocking the body of a locked file (header, R1, AES-256-CBC body, plain digest, R2,
+// encrypted trailer digest) and telling whether a key text opens one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/cipher/cipher_context.h"
+
+namespace kestrum::core {
+
+enum EncryptFileResult : int {
+    kEncryptFileDone = 0,
+    kEncryptFileCancelled = -15, // EncryptCancelFlag: the output is deleted and the flag cleared
+    kEncryptFileBlockRefused = -32,
+    kEncryptFileSourceTimesUnreadable = -33, // header source is a folder, missing or cannot be opened
+    kEncryptFileInputNotOpened = -34,
+    kEncryptFileOutputNotCreated = -35,
+    kEncryptFileReadFailed = -36,
+    kEncryptFileWriteShort = -37,
+    kEncryptFileOutputNotReopened = -38,
+    // Kept from the format's table for callers' message maps: the digests are streamed through a
+    // fixed buffer, so memory never runs out and these are not returned.
+    kEncryptFileNoMemoryForOutput = -39,
+    kEncryptFileNoMemoryForInput = -40,
+};
+
+// Encrypts the input (normally the whitened work copy; its name gives the recorded extension) into
+// the output, with the times and attributes of the header source. keyText ends in a zero byte.
+// On a failure other than cancelling the partial output stays; removing it is the caller's task.
+int EncryptFile(CipherContext& context, const std::u16string& headerSourcePath, const std::u16string& inputPath,
+                const std::u16string& outputPath, const char* keyText);
+
+enum DecryptFileResult : int {
+    kDecryptFileDone = 0,
+    kDecryptFileCancelled = -15, // DecryptCancelFlag: the output is deleted and the flag cleared
+    kDecryptFileReadFailed = -36,
+    kDecryptFileNotLocked = -41,
+    kDecryptFileNewerVersion = -42,
+    kDecryptFileBlockRefused = -43,
+    kDecryptFileWriteShort = -37,
+    kDecryptFileNotReopened = -46,
+    kDecryptFileOutputNotCreated = -47,
+    kDecryptFileDigestMismatch = -48, // also every damaged layout; the output is deleted
+    kDecryptFileTimesNotSet = -49,    // the output is kept
+    kDecryptFileVerifiedOnly = -50,   // keep flag 0: verified, the output is deleted
+};
+
+// Decrypts into the output (created 0600), checks it against the plain digest and, with keep set,
+// gives it the header's times and attributes except read-only: the output is a temporary that
+// UnWhiten turns into the final file, and the caller must be able to delete it.
+int DecryptFile(CipherContext& context, const std::u16string& lockedPath, const std::u16string& outputPath,
+                const char* keyText, bool keep);
+
+enum TestKeyOnFileResult : int {
+    kTestKeyOnFileOpens = 0,
+    kTestKeyOnFileDoesNotOpen = -1, // also: the file cannot be opened
+    kTestKeyOnFileReadFailed = -36, // also: shorter than a locked file can be
+    kTestKeyOnFileBlockRefused = -43,
+};
+
+// Compares the decrypted trailer with the digest of the file before R2. Uses the context's
+// decryption schedule as its working area.
+int TestKeyOnFile(CipherContext& context, const std::u16string& lockedPath, const char* keyText);
+
+} // namespace kestrum::core

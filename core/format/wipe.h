@@ -1,0 +1,27 @@
+// Clearing secrets (keys, password bytes, plain store images) from buffers in a way the compiler
+// keeps.
+#pragma once
+
+#include <cstddef>
+#include <string.h>
+
+namespace kestrum::core::detail {
+
+inline void Wipe(void* data, std::size_t length) {
+    explicit_bzero(data, length);
+}
+
+// Clears the buffer when the scope ends, on every return path.
+class WipeOnExit {
+public:
+    WipeOnExit(void* data, std::size_t length) : data_(data), length_(length) {}
+    ~WipeOnExit() { Wipe(data_, length_); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    void* data_;
+    std::size_t length_;
+};
+
+} // namespace kestrum::core::detail
