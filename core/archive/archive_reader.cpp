@@ -1,0 +1,313 @@
+#include "core/archive/archive_reader.h"
+
+#include <minizip/unzip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/archive/entry_name.h"
+#include "core/archive/extract_target.h"
+#include "core/archive/minizip_io.h"
+#include "core/archive/zip_conventions.h"
+#include "core/fs/path_append.h"
+#include "platform/file_attributes.h"
+#include "platform/file_ops.h"
+#include "platform/path.h"
+#include "platform/text.h"
+
+namespace kestrum::core {
+
+namespace {
+
+constexpr std::size_t kCopyBufferSize = 16384;
+
+bool EndsWithSlash(std::u16string_view path) {
+    return !path.empty() && (path.back() == u'/' || path.back() == u'\\');
+}
+
+// The folder without trailing separators; the root stays "/".
+std::u16string TrimSlashes(std::u16string_view path) {
+    while (path.size() > 1 && path.back() == u'/') {
+        path.remove_suffix(1);
+    }
+    return std::u16string(path);
+}
+
+std::u16string CurrentFolder() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return {};
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return platform::FromUtf8(buffer.data());
+}
+
+platform::FileTime DosTimeAsUtc(std::uint32_t dosDateTime) {
+    platform::FileTime utc;
+    const auto local = zip::LocalTimeOfDosDateTime(dosDateTime);
+    if (!local || !platform::LocalSystemTimeToFileTime(*local, utc)) {
+        return {};
+    }
+    return utc;
+}
+
+} // namespace
+
+struct ArchiveReader::State {
+    zip::MinizipIoState io;
+    unzFile archive = nullptr;
+    bool closed = false;
+    std::u16string baseFolder;
+    std::vector<unz64_file_pos> entries;
+    ArchiveItem cached;
+    bool cachedValid = false;
+    bool cachedEncrypted = false;
+    std::vector<char> copyBuffer;
+
+    ArchiveResult ReadItem(std::int32_t index) {
+        cachedValid = false;
+        unz64_file_pos position = entries[static_cast<std::size_t>(index)];
+        unz_file_info64 info{};
+        if (unzGoToFilePos64(archive, &position) != UNZ_OK ||
+            unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            return ArchiveResult::Corrupt;
+        }
+        std::vector<char> storedName(info.size_filename + 1);
+        if (unzGetCurrentFileInfo64(archive, &info, storedName.data(), static_cast<uLong>(storedName.size()), nullptr,
+                                    0, nullptr, 0) != UNZ_OK ||
+            info.compressed_size > 0xFFFFFFFF || info.uncompressed_size > 0xFFFFFFFF) {
+            return ArchiveResult::Corrupt;
+        }
+        zip::ReadName name;
+        if (zip::FromStoredName(std::string_view(storedName.data(), info.size_filename), name) != ArchiveResult::Ok) {
+            return ArchiveResult::Corrupt;
+        }
+
+        // The times are in the local header's extra field, which only an opened entry shows.
+        if (unzOpenCurrentFile2(archive, nullptr, nullptr, 1) != UNZ_OK) {
+            return ArchiveResult::Corrupt;
+        }
+        const int extraSize = unzGetLocalExtrafield(archive, nullptr, 0);
+        std::vector<std::uint8_t> extra(extraSize > 0 ? static_cast<std::size_t>(extraSize) : 0);
+        const int extraRead =
+            extra.empty() ? 0 : unzGetLocalExtrafield(archive, extra.data(), static_cast<unsigned>(extra.size()));
+        unzCloseCurrentFile(archive);
+        if (extraSize < 0 || extraRead != extraSize) {
+            return ArchiveResult::Corrupt;
+        }
+
+        ArchiveItem item;
+        item.index = index;
+        item.name = std::move(name.name);
+        item.nameChanged = name.changed;
+        item.attributes = zip::AttributesOfEntry(static_cast<std::uint16_t>(info.version), info.external_fa);
+        item.compressedSize = static_cast<std::uint32_t>(info.compressed_size);
+        item.uncompressedSize = static_cast<std::uint32_t>(info.uncompressed_size);
+        const platform::FileTime dosTime = DosTimeAsUtc(info.dosDate);
+        const zip::ExtendedTimes extended = zip::ParseExtendedTimestamp(extra);
+        item.writeTime = extended.modified ? zip::FileTimeOfUnixSeconds(*extended.modified) : dosTime;
+        item.accessTime = extended.accessed ? zip::FileTimeOfUnixSeconds(*extended.accessed) : dosTime;
+        item.creationTime = extended.created ? zip::FileTimeOfUnixSeconds(*extended.created) : dosTime;
+
+        cached = std::move(item);
+        cachedEncrypted = (info.flag & 1) != 0;
+        cachedValid = true;
+        return ArchiveResult::Ok;
+    }
+
+    // Copies the current entry's inflated data into the output; the CRC is checked at the end.
+    ArchiveResult CopyData(platform::File& out, std::uint32_t expected) {
+        if (copyBuffer.empty()) {
+            copyBuffer.resize(kCopyBufferSize);
+        }
+        if (unzOpenCurrentFile(archive) != UNZ_OK) {
+            return ArchiveResult::Corrupt;
+        }
+        ArchiveResult result = ArchiveResult::Ok;
+        std::uint64_t written = 0;
+        for (;;) {
+            const int got = unzReadCurrentFile(archive, copyBuffer.data(), static_cast<unsigned>(copyBuffer.size()));
+            if (got < 0) {
+                result = got == UNZ_ERRNO ? ArchiveResult::ReadFailed : ArchiveResult::DataEnded;
+                break;
+            }
+            if (got == 0) {
+                if (written < expected) {
+                    result = ArchiveResult::DataEnded;
+                }
+                break;
+            }
+            if (out.Write(copyBuffer.data(), static_cast<std::size_t>(got)) != static_cast<std::size_t>(got)) {
+                result = ArchiveResult::WriteFailed;
+                break;
+            }
+            written += static_cast<std::uint64_t>(got);
+        }
+        const int closed = unzCloseCurrentFile(archive);
+        if (result == ArchiveResult::Ok && closed != UNZ_OK) {
+            result = ArchiveResult::DataEnded;
+        }
+        return result;
+    }
+};
+
+ArchiveReader::ArchiveReader() : state_(std::make_unique<State>()) {}
+
+ArchiveReader::~ArchiveReader() {
+    if (IsOpen()) {
+        Close();
+    }
+}
+
+bool ArchiveReader::IsOpen() const {
+    return state_->archive != nullptr;
+}
+
+const std::u16string& ArchiveReader::BaseFolder() const {
+    return state_->baseFolder;
+}
+
+ArchiveResult ArchiveReader::Open(const std::u16string& archivePath) {
+    if (IsOpen()) {
+        return ArchiveResult::NotReady;
+    }
+    std::u16string base = CurrentFolder();
+    if (base.empty() || (!EndsWithSlash(base) && AppendPathText(base, u"/") != kAppendPathDone)) {
+        return ArchiveResult::CannotCreate;
+    }
+    zlib_filefunc64_def functions = zip::PlatformFileFunctions(state_->io);
+    state_->io.lastOpen = platform::FileResult::Ok;
+    unzFile archive = unzOpen2_64(&archivePath, &functions);
+    if (archive == nullptr) {
+        return state_->io.lastOpen == platform::FileResult::Ok ? ArchiveResult::Corrupt : ArchiveResult::ReadFailed;
+    }
+    // Walking the central directory once bounds the entry count by the entries actually present,
+    // whatever the end record claims.
+    std::vector<unz64_file_pos> entries;
+    int step = unzGoToFirstFile(archive);
+    while (step == UNZ_OK) {
+        unz64_file_pos position{};
+        if (entries.size() >= 0x7FFFFFFF || unzGetFilePos64(archive, &position) != UNZ_OK) {
+            step = UNZ_BADZIPFILE;
+            break;
+        }
+        entries.push_back(position);
+        step = unzGoToNextFile(archive);
+    }
+    if (step != UNZ_END_OF_LIST_OF_FILE) {
+        unzClose(archive);
+        return ArchiveResult::Corrupt;
+    }
+    state_->archive = archive;
+    state_->closed = false;
+    state_->entries = std::move(entries);
+    state_->baseFolder = std::move(base);
+    state_->cachedValid = false;
+    return ArchiveResult::Ok;
+}
+
+ArchiveResult ArchiveReader::SetBaseFolder(const std::u16string& folder) {
+    if (folder.empty()) {
+        return ArchiveResult::BadArgument;
+    }
+    std::u16string base = folder;
+    if (!EndsWithSlash(base) && AppendPathText(base, u"/") != kAppendPathDone) {
+        return ArchiveResult::CannotCreate;
+    }
+    if (base.size() >= platform::kMaxPath) {
+        return ArchiveResult::CannotCreate;
+    }
+    std::replace(base.begin(), base.end(), u'\\', u'/');
+    state_->baseFolder = std::move(base);
+    return ArchiveResult::Ok;
+}
+
+ArchiveResult ArchiveReader::GetItem(std::int32_t index, ArchiveItem& item) {
+    if (!IsOpen()) {
+        return state_->closed ? ArchiveResult::AlreadyClosed : ArchiveResult::BadArgument;
+    }
+    if (index == -1) {
+        item = ArchiveItem{};
+        item.index = static_cast<std::int32_t>(state_->entries.size());
+        return ArchiveResult::Ok;
+    }
+    if (index < 0 || static_cast<std::size_t>(index) >= state_->entries.size()) {
+        return ArchiveResult::BadArgument;
+    }
+    if (!state_->cachedValid || state_->cached.index != index) {
+        if (const ArchiveResult read = state_->ReadItem(index); read != ArchiveResult::Ok) {
+            return read;
+        }
+    }
+    item = state_->cached;
+    return ArchiveResult::Ok;
+}
+
+ArchiveResult ArchiveReader::ExtractItem(std::int32_t index, const std::u16string& name) {
+    ArchiveItem item;
+    if (const ArchiveResult got = GetItem(index, item); got != ArchiveResult::Ok) {
+        return got;
+    }
+    if (name.empty()) {
+        return ArchiveResult::BadArgument;
+    }
+    std::u16string relative = name;
+    std::replace(relative.begin(), relative.end(), u'\\', u'/');
+    std::u16string target;
+    if (relative.front() == u'/') {
+        // A path the caller spelled out in full: its folders are made as they are found.
+        const std::u16string folder = TrimSlashes(item.IsFolder() ? relative : platform::FindFolder(relative));
+        if (!folder.empty() && platform::CreateDirectories(folder) != platform::FileResult::Ok) {
+            return ArchiveResult::CannotCreate;
+        }
+        if (item.IsFolder()) {
+            return ArchiveResult::Ok;
+        }
+        target = relative;
+    } else {
+        const std::u16string& base = state_->baseFolder;
+        if (platform::CreateDirectories(TrimSlashes(base)) != platform::FileResult::Ok) {
+            return ArchiveResult::CannotCreate;
+        }
+        if (item.IsFolder()) {
+            return zip::MakeFoldersBelow(base, relative) ? ArchiveResult::Ok : ArchiveResult::CannotCreate;
+        }
+        target = base;
+        if (!zip::MakeFoldersBelow(base, platform::FindFolder(relative)) ||
+            AppendPath(target, relative) != kAppendPathDone) {
+            return ArchiveResult::CannotCreate;
+        }
+    }
+    if (state_->cachedEncrypted) {
+        return ArchiveResult::PasswordRequired;
+    }
+    zip::ReplacingOutput output;
+    if (output.Begin(target) != ArchiveResult::Ok) {
+        return ArchiveResult::CannotCreate;
+    }
+    const ArchiveResult copied = state_->CopyData(output.file(), item.uncompressedSize);
+    if (copied != ArchiveResult::Ok) {
+        return copied; // the output rolls back
+    }
+    const platform::FileTimes times{item.creationTime, item.accessTime, item.writeTime};
+    return output.Commit(times, (item.attributes & platform::kFileAttributeReadOnly) != 0);
+}
+
+ArchiveResult ArchiveReader::Close() {
+    if (!IsOpen()) {
+        return state_->closed ? ArchiveResult::AlreadyClosed : ArchiveResult::BadArgument;
+    }
+    const int closed = unzClose(state_->archive);
+    state_->archive = nullptr;
+    state_->closed = true;
+    state_->entries.clear();
+    state_->cachedValid = false;
+    return closed == UNZ_OK ? ArchiveResult::Ok : ArchiveResult::ReadFailed;
+}
+
+} // namespace kestrum::core

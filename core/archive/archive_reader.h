@@ -1,0 +1,55 @@
+// Reads a ZIP archive entry by entry: what each entry holds (ArchiveItem) and extraction of one
+// entry to a file or folder under a base folder, never writing through an existing link.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/archive/archive_item.h"
+#include "core/archive/archive_result.h"
+
+namespace kestrum::core {
+
+class ArchiveReader {
+public:
+    ArchiveReader();
+    ~ArchiveReader();
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    // Opens the archive and reads its central directory. The base folder starts as the current
+    // folder with "/" appended (CannotCreate when that reaches 260 units). ReadFailed when the file
+    // cannot be opened, Corrupt when it is no readable archive, NotReady when one is already open.
+    ArchiveResult Open(const std::u16string& archivePath);
+
+    // Relative names are extracted below this folder; "/" is appended when it ends in neither "/"
+    // nor "\". CannotCreate when the result would reach 260 units, BadArgument for an empty folder.
+    ArchiveResult SetBaseFolder(const std::u16string& folder);
+    const std::u16string& BaseFolder() const;
+
+    // Index -1 gives the number of entries in item.index. BadArgument for an index out of range or
+    // no archive open; Corrupt for an entry whose headers cannot be read. The last item read is kept,
+    // so asking for it again reads nothing.
+    ArchiveResult GetItem(std::int32_t index, ArchiveItem& item);
+
+    // Writes the entry to `name`, below the base folder unless it starts with "/" or "\". A folder
+    // entry makes the missing folders; a file entry makes the folders of its path, then the file with
+    // the entry's data, times and read-only attribute. An existing file of that name is replaced
+    // only once the new content is complete: until then the old one waits under a hidden name and
+    // comes back on any failure. CannotCreate when the file or a folder cannot be made, a link, a
+    // folder or a read-only file is in the way; DataEnded when the data fails to inflate, ends early
+    // or fails its CRC; WriteFailed when writing fails; PasswordRequired for an encrypted entry.
+    ArchiveResult ExtractItem(std::int32_t index, const std::u16string& name);
+
+    // Closes the archive: Ok, ReadFailed when closing fails, AlreadyClosed after an earlier Close.
+    ArchiveResult Close();
+
+    bool IsOpen() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace kestrum::core

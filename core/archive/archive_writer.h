@@ -1,0 +1,43 @@
+// Writes a packed-folder ZIP archive entry by entry with the fixed header conventions: OEM names,
+// extended timestamps, Windows and Unix attribute bits, stored or deflated data.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/archive/archive_result.h"
+
+namespace kestrum::core {
+
+class ArchiveWriter {
+public:
+    ArchiveWriter();
+    ~ArchiveWriter(); // closes an archive still open, finishing it
+    ArchiveWriter(const ArchiveWriter&) = delete;
+    ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+    // Creates the archive, replacing a file of that name, held exclusively until Close. CannotCreate
+    // when it cannot be made; NotReady when this writer already has one open.
+    ArchiveResult Create(const std::u16string& archivePath);
+
+    // A folder entry; the time of packing is its time. Ok, NameConverted, NameTooLong, BadArgument,
+    // WriteFailed, AlreadyFailed, AlreadyClosed.
+    ArchiveResult AddFolder(const std::u16string& name);
+
+    // A file entry with the content, times and attributes of sourcePath, streamed in pieces. As
+    // AddFolder, plus CannotCreate when the source cannot be opened and ReadFailed when it cannot be
+    // read (or outgrows 32-bit sizes); a failure after the entry was begun leaves the writer failed.
+    ArchiveResult AddFile(const std::u16string& name, const std::u16string& sourcePath);
+
+    // Writes the central directory and the end record and closes the file. AlreadyFailed after an
+    // earlier failure (the file is closed all the same), WriteFailed when finishing fails.
+    ArchiveResult Close();
+
+    bool IsOpen() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace kestrum::core

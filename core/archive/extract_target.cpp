@@ -1,0 +1,120 @@
+#include "core/archive/extract_target.h"
+
+#include "core/fs/path_append.h"
+#include "platform/dir_listing.h"
+#include "platform/file_attributes.h"
+#include "platform/file_ops.h"
+#include "platform/path.h"
+
+namespace kestrum::core::zip {
+
+namespace {
+
+using platform::EntryKind;
+using platform::FileResult;
+
+// A folder step: made when missing, else it must already be a folder and no link.
+bool EnsureRealFolder(const std::u16string& path) {
+    auto kind = platform::ItemKind(path);
+    if (!kind) {
+        const FileResult made = platform::CreateDirectory(path);
+        if (made == FileResult::Ok) {
+            return true;
+        }
+        if (made != FileResult::AlreadyExists) {
+            return false;
+        }
+        kind = platform::ItemKind(path); // made by someone else meanwhile
+    }
+    return kind == EntryKind::Directory;
+}
+
+} // namespace
+
+bool MakeFoldersBelow(const std::u16string& base, std::u16string_view relative) {
+    std::u16string path = base;
+    std::size_t start = 0;
+    while (start < relative.size()) {
+        std::size_t end = relative.find(u'/', start);
+        if (end == std::u16string_view::npos) {
+            end = relative.size();
+        }
+        if (end > start) {
+            if (AppendPath(path, relative.substr(start, end - start)) != kAppendPathDone || !EnsureRealFolder(path)) {
+                return false;
+            }
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+ReplacingOutput::~ReplacingOutput() {
+    if (begun_) {
+        RollBack();
+    }
+}
+
+ArchiveResult ReplacingOutput::Begin(const std::u16string& path) {
+    path_ = path;
+    if (const auto kind = platform::ItemKind(path)) {
+        if (*kind != EntryKind::File || (platform::GetFileAttributes(path) & platform::kFileAttributeReadOnly) != 0) {
+            return ArchiveResult::CannotCreate;
+        }
+        std::u16string folder(platform::FindFolder(path));
+        if (folder.empty()) {
+            folder = u".";
+        }
+        if (platform::MakeTempFileName(folder, u".KSZ", u".tmp", aside_) != FileResult::Ok) {
+            return ArchiveResult::CannotCreate;
+        }
+        if (platform::MoveFileReplace(path, aside_) != FileResult::Ok) {
+            platform::DeletePlainFile(aside_);
+            aside_.clear();
+            return ArchiveResult::CannotCreate;
+        }
+    }
+    begun_ = true;
+    if (file_.Open(path, "wb", platform::FileShare::Exclusive) != FileResult::Ok) {
+        RollBack();
+        return ArchiveResult::CannotCreate;
+    }
+    created_ = true;
+    return ArchiveResult::Ok;
+}
+
+ArchiveResult ReplacingOutput::Commit(const platform::FileTimes& times, bool readOnly) {
+    bool ok = times.lastWrite.ticks == 0 || platform::ApplyFileTimes(file_, times) == FileResult::Ok;
+    ok = file_.Close() == FileResult::Ok && ok;
+    if (ok && readOnly) {
+        ok = platform::SetFileAttributes(path_, platform::kFileAttributeReadOnly);
+    }
+    if (!ok) {
+        RollBack();
+        return ArchiveResult::WriteFailed;
+    }
+    begun_ = false;
+    if (!aside_.empty()) {
+        platform::DeletePlainFile(aside_);
+    }
+    return ArchiveResult::Ok;
+}
+
+void ReplacingOutput::RollBack() {
+    begun_ = false;
+    created_ = false;
+    if (file_.IsOpen()) {
+        file_.Close();
+    }
+    // The file at path_ is the one this output made (the old one was moved away first).
+    if (created_ && platform::ItemKind(path_) == EntryKind::File) {
+        platform::SetFileAttributes(path_, 0);
+        platform::DeletePlainFile(path_);
+    }
+    if (!aside_.empty()) {
+        platform::MoveFileReplace(aside_, path_);
+        aside_.clear();
+    }
+}
+
+} // namespace kestrum::core::zip

@@ -1,0 +1,83 @@
+// FolderArchiver: packs a folder tree into the ZIP payload of a locked folder and unpacks it again,
+// with progress counters and cancel words for the progress dialogs and the list of converted names.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/archive/archive_writer.h"
+
+namespace kestrum::core {
+
+enum ZipFolderResult : int {
+    kZipFolderDone = 0,
+    kZipFolderNamesConverted = -69, // packed; convertedText lists the converted file names
+    kZipFolderCancelled = -15,      // packCancel seen
+    kZipFolderFileFailed = -7,      // a file entry could not be added (source unreadable, archive unwritable)
+    kZipFolderNoWorkFolder = -60,   // the Zip work folder cannot be made, or the folder holds the program's data
+    kZipFolderCannotCreate = -61,   // the archive cannot be created
+    kZipFolderCannotFinish = -62,   // the central directory cannot be written
+    kZipFolderFolderFailed = -63,   // a folder entry could not be added
+    kZipFolderCannotList = -64,     // a folder cannot be listed while packing
+    kZipFolderPathTooLong = -65,    // a path reaches 260 units, a stored name passes 259 bytes, or no top folder
+    kZipFolderCountFailed = -66,    // the counting walk failed
+    kZipFolderTooLarge = -67,       // the files add up to more than 2,147,483,647 bytes
+    kZipFolderNameCollision = -70,  // two children of one folder have the same stored name, case aside
+};
+
+enum UnzipFolderResult : int {
+    kUnzipFolderDone = 0,
+    kUnzipFolderNamesChanged = -69, // unpacked; convertedText lists the changed names as full paths
+    kUnzipFolderNotCreated = -68,   // unpacked as far as possible; a file could not be created
+    kUnzipFolderCancelled = -15,    // unpackCancel seen
+    kUnzipFolderEntryFailed = -66,  // an entry could not be extracted, or the archive could not be closed
+    kUnzipFolderBadArchive = -67,   // cannot be opened, holds no entry, an entry cannot be read or leaves its top
+    kUnzipFolderPathTooLong = -82,  // the base folder, a full path or a folder path is too long
+};
+
+// Files up to this total are packed; one byte more is refused.
+inline constexpr std::uint64_t kMaxPackedTotal = 2147483647;
+// The longest folder path that unpacking makes.
+inline constexpr std::size_t kMaxUnpackedFolderPath = 247;
+
+class FolderArchiver {
+public:
+    // Packs folder into a new archive. A link, fifo, socket or device in the tree is left out; the
+    // application-data folder must not lie in the tree. A failed run leaves its partial archive.
+    int ZipFolder(const std::u16string& folder, const std::u16string& archivePath);
+
+    // Unpacks an archive made by ZipFolder so that its top folder becomes targetFolder. Every entry
+    // must lie below the first entry's top folder, else nothing is written. What was written before
+    // a later failure stays; the caller removes it.
+    int UnzipFolder(const std::u16string& archivePath, const std::u16string& targetFolder);
+
+    // The converted names of the last operation that returned -69, one per line when several.
+    std::u16string ConvertedNames() const { return convertedText; }
+
+    // Set by the progress dialogs' Cancel from the UI thread; read here only.
+    std::atomic<std::int32_t> packCancel{0};
+    std::atomic<std::int32_t> unpackCancel{0};
+    // Read by the progress poller while a worker runs.
+    std::atomic<std::int32_t> packTotal{0};
+    std::atomic<std::int32_t> packDone{0};
+    std::atomic<std::int32_t> unpackTotal{0};
+    std::atomic<std::int32_t> unpackIndex{0};
+    std::atomic<std::uint64_t> totalSize{0};
+
+    std::u16string basePath; // parent of the folder being packed, ending in "/"
+    std::size_t baseLength = 0;
+    bool namesConverted = false;
+    std::vector<std::u16string> convertedNames;
+    std::u16string convertedText;
+
+private:
+    int CountTree(const std::u16string& folder);
+    int PackTree(const std::u16string& folder, const std::u16string& entryName, bool belowConverted);
+    void BuildConvertedText();
+
+    ArchiveWriter writer;
+};
+
+} // namespace kestrum::core

@@ -1,0 +1,144 @@
+// UnzipFolder: checks every entry against the archive's top folder, then extracts them in order.
+#include "core/archive/archive_paths.h"
+#include "core/archive/archive_reader.h"
+#include "core/archive/entry_name.h"
+#include "core/archive/folder_archiver.h"
+#include "core/fs/path_append.h"
+#include "platform/path.h"
+
+namespace kestrum::core {
+
+namespace {
+
+// The part of a name after its top folder may hold no ".." step and nothing the reader's name rules
+// would have replaced; the reader has already stripped leading separators.
+bool IsSafeBelowTop(std::u16string_view rest) {
+    std::size_t start = 0;
+    while (start <= rest.size()) {
+        std::size_t end = rest.find(u'/', start);
+        if (end == std::u16string_view::npos) {
+            end = rest.size();
+        }
+        const std::u16string_view step = rest.substr(start, end - start);
+        if (step == u"..") {
+            return false;
+        }
+        for (const char16_t c : step) {
+            if (zip::ClassifyPathChar(c) != zip::PathCharClass::Valid) {
+                return false;
+            }
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+int FolderArchiver::UnzipFolder(const std::u16string& archivePath, const std::u16string& targetFolder) {
+    namesConverted = false;
+    convertedNames.clear();
+    convertedText.clear();
+
+    ArchiveReader reader;
+    ArchiveItem item;
+    if (reader.Open(archivePath) != ArchiveResult::Ok) {
+        return kUnzipFolderBadArchive;
+    }
+    if (reader.GetItem(-1, item) != ArchiveResult::Ok || item.index < 1) {
+        reader.Close();
+        return kUnzipFolderBadArchive;
+    }
+    const std::int32_t count = item.index;
+    unpackTotal = count;
+
+    const std::u16string target = zip::CanonicalPath(targetFolder);
+    const std::u16string folderName(platform::FindFileName(target));
+    if (reader.GetItem(0, item) != ArchiveResult::Ok) {
+        reader.Close();
+        return kUnzipFolderBadArchive;
+    }
+    // Every entry must lie below the top folder that the first entry names.
+    const std::size_t topEnd = item.name.find(u'/');
+    if (topEnd == std::u16string::npos || topEnd == 0) {
+        reader.Close();
+        return kUnzipFolderBadArchive;
+    }
+    const std::u16string top = item.name.substr(0, topEnd + 1);
+    if (folderName.empty() || folderName == u"." || folderName == u".." ||
+        reader.SetBaseFolder(zip::ParentFolder(target)) != ArchiveResult::Ok) {
+        reader.Close();
+        return kUnzipFolderPathTooLong;
+    }
+
+    // Nothing is written unless every entry passes.
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (unpackCancel != 0) {
+            reader.Close();
+            return kUnzipFolderCancelled;
+        }
+        if (reader.GetItem(i, item) != ArchiveResult::Ok || !item.name.starts_with(top) ||
+            !IsSafeBelowTop(std::u16string_view(item.name).substr(topEnd))) {
+            reader.Close();
+            return kUnzipFolderBadArchive;
+        }
+    }
+
+    bool notCreated = false;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (unpackCancel != 0) {
+            reader.Close();
+            return kUnzipFolderCancelled;
+        }
+        if (reader.GetItem(i, item) != ArchiveResult::Ok) {
+            reader.Close();
+            return kUnzipFolderBadArchive;
+        }
+        const std::u16string relative = folderName + item.name.substr(topEnd);
+        std::u16string fullPath = reader.BaseFolder();
+        if (AppendPathText(fullPath, relative) != kAppendPathDone) {
+            reader.Close();
+            return kUnzipFolderPathTooLong;
+        }
+        if (!zip::LiesWithin(fullPath, target)) {
+            reader.Close();
+            return kUnzipFolderBadArchive;
+        }
+        if (item.IsFolder()) {
+            fullPath.pop_back();
+            if (fullPath.size() > kMaxUnpackedFolderPath) {
+                reader.Close();
+                return kUnzipFolderPathTooLong;
+            }
+        }
+        const ArchiveResult extracted = reader.ExtractItem(i, relative);
+        if (extracted == ArchiveResult::Ok) {
+            if (item.nameChanged) {
+                namesConverted = true;
+                convertedNames.push_back(fullPath);
+            }
+        } else if (extracted == ArchiveResult::CannotCreate) {
+            notCreated = true;
+        } else {
+            reader.Close();
+            return kUnzipFolderEntryFailed;
+        }
+        unpackIndex = i;
+    }
+    if (reader.Close() != ArchiveResult::Ok) {
+        return kUnzipFolderEntryFailed;
+    }
+    if (unpackCancel != 0) {
+        return kUnzipFolderCancelled;
+    }
+    if (notCreated) {
+        return kUnzipFolderNotCreated;
+    }
+    if (namesConverted) {
+        BuildConvertedText();
+        return kUnzipFolderNamesChanged;
+    }
+    return kUnzipFolderDone;
+}
+
+} // namespace kestrum::core
