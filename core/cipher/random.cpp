@@ -5,18 +5,18 @@
 
 namespace kestrum::core {
 
-namespace detail {
+namespace random_detail {
 
 RandomGeneratorState& ProcessRandomState() {
     static RandomGeneratorState state;
     return state;
 }
 
-} // namespace detail
+} // namespace random_detail
 
 namespace {
 
-void SeedOnFirstUse(detail::RandomGeneratorState& s) {
+void SeedOnFirstUse(random_detail::RandomGeneratorState& s) {
     if (s.seeded) {
         return;
     }
@@ -26,7 +26,7 @@ void SeedOnFirstUse(detail::RandomGeneratorState& s) {
     s.w = static_cast<std::uint32_t>(reading >> 32);
 }
 
-std::uint8_t NextByte(detail::RandomGeneratorState& s) {
+std::uint8_t NextByte(random_detail::RandomGeneratorState& s) {
     if (s.byteIndex == 4) {
         s.z = 36969u * (s.z & 0xFFFFu) + (s.z >> 16);
         s.w = 18000u * (s.w & 0xFFFFu) + (s.w >> 16);
@@ -41,7 +41,7 @@ std::uint8_t NextByte(detail::RandomGeneratorState& s) {
 } // namespace
 
 void FillRandom(std::uint8_t* buffer, std::int32_t length) {
-    auto& s = detail::ProcessRandomState();
+    auto& s = random_detail::ProcessRandomState();
     SeedOnFirstUse(s);
     for (std::int32_t i = 0; i < length; ++i) {
         buffer[i] = NextByte(s);
@@ -49,7 +49,7 @@ void FillRandom(std::uint8_t* buffer, std::int32_t length) {
 }
 
 std::uint8_t NextRandomByte() {
-    auto& s = detail::ProcessRandomState();
+    auto& s = random_detail::ProcessRandomState();
     SeedOnFirstUse(s);
     return NextByte(s);
 }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace kestrum::core::detail {
+namespace kestrum::core::random_detail {
 
 struct RandomGeneratorState {
     std::uint32_t z = 0;
@@ -15,4 +15,4 @@ struct RandomGeneratorState {
 
 RandomGeneratorState& ProcessRandomState();
 
-} // namespace kestrum::core::detail
+} // namespace kestrum::core::random_detail

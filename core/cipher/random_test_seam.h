@@ -6,7 +6,7 @@
 
 namespace kestrum::core::test {
 
-using detail::RandomGeneratorState;
+using random_detail::RandomGeneratorState;
 
 RandomGeneratorState ReadRandomGeneratorState();
 // RandomGeneratorState{} is the unseeded start state of a process.

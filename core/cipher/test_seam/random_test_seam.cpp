@@ -3,11 +3,11 @@
 namespace kestrum::core::test {
 
 RandomGeneratorState ReadRandomGeneratorState() {
-    return detail::ProcessRandomState();
+    return random_detail::ProcessRandomState();
 }
 
 void SetRandomGeneratorState(const RandomGeneratorState& state) {
-    detail::ProcessRandomState() = state;
+    random_detail::ProcessRandomState() = state;
 }
 
 } // namespace kestrum::core::test
