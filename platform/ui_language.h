@@ -8,7 +8,7 @@ namespace kestrum::platform {
 inline constexpr int kLanguageJapanese = 1041;
 inline constexpr int kLanguageEnglish = 1033;
 
-// 1041 when the locale name starts with "ja", else 1033.
+// 1041 when the locale's language starts with "ja" (any letter case), else 1033.
 int UiLanguageForLocale(std::string_view localeName);
 
 // From the first set of LANGUAGE (its first entry), LC_ALL, LC_MESSAGES, LANG, read at every call.
