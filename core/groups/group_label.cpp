@@ -1,0 +1,32 @@
+#include "core/groups/group_table.h"
+
+#include <string>
+
+#include "platform/code_page.h"
+
+namespace kestrum::core {
+
+namespace {
+
+// Whole characters only: a double-byte character that does not fit is left out with everything
+// after it.
+template <std::size_t N> void StoreText(std::array<char, N>& field, std::u16string_view text) {
+    std::string bytes;
+    platform::ToCodePage(platform::ThreadCodePage(), text, '?', bytes, N - 1);
+    field.fill('\0');
+    std::copy(bytes.begin(), bytes.end(), field.begin());
+}
+
+} // namespace
+
+int SetGroupLabel(std::size_t slot, std::u16string_view name, std::u16string_view remark) {
+    if (slot >= kGroupTableSlots || !IsRecordInUse(TheGroupTable()[slot])) {
+        return kSlotUnused;
+    }
+    GroupRecord& record = TheGroupTable()[slot];
+    StoreText(record.name, name);
+    StoreText(record.remark, remark);
+    return kLabelWritten;
+}
+
+} // namespace kestrum::core

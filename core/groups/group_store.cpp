@@ -1,0 +1,363 @@
+#include "core/groups/group_store.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/cipher/aes.h"
+#include "core/cipher/built_in_passphrase.h"
+#include "core/cipher/cipher_context.h"
+#include "core/cipher/key_text.h"
+#include "core/cipher/sha256.h"
+#include "core/format/format_constants.h"
+#include "core/format/list_file.h"
+#include "core/fs/path_append.h"
+#include "core/groups/group_image.h"
+#include "core/groups/group_table.h"
+#include "core/groups/secret_bytes.h"
+#include "core/groups/store_key.h"
+#include "platform/file.h"
+#include "platform/file_attributes.h"
+#include "platform/file_ops.h"
+#include "platform/folders.h"
+#include "platform/text.h"
+#include "platform/unique_fd.h"
+
+namespace kestrum::core {
+
+namespace {
+
+using Digest = std::array<std::uint8_t, kSha256DigestBytes>;
+
+// The largest file that a full table can give: length, random block and the blocks of 1000 records.
+constexpr std::size_t kMaxStoreFileBytes =
+    8 + 32 + (kImageFrameSize + kGroupTableSlots * kPackedGroupRecordSize + 15) / 16 * 16;
+
+// What this run knows about the store: the plain image between decryption and loading, and the
+// digest of the store file it last read or wrote, the only one that may be replaced.
+struct StoreSession {
+    SecretBytes image;
+    bool imageReady = false;
+    std::optional<Digest> trustedStore;
+};
+
+StoreSession& Session() {
+    static StoreSession session;
+    return session;
+}
+
+struct StorePaths {
+    std::u16string folder;
+    std::u16string store;
+    std::u16string backup;
+    std::u16string image;
+};
+
+std::optional<StorePaths> MakeStorePaths() {
+    StorePaths p;
+    p.folder = platform::KestrumDataFolder();
+    if (p.folder.size() >= platform::kMaxPath) {
+        return std::nullopt;
+    }
+    p.store = p.folder;
+    p.image = p.folder;
+    if (AppendPath(p.store, u"kestrum.gid") != kAppendPathDone ||
+        AppendPath(p.image, u"kestrum.dat") != kAppendPathDone) {
+        return std::nullopt;
+    }
+    p.backup = p.store;
+    if (AppendPathText(p.backup, u"~") != kAppendPathDone) {
+        return std::nullopt;
+    }
+    return p;
+}
+
+Digest DigestOf(std::span<const std::uint8_t> bytes) {
+    Digest d{};
+    Sha256Digest(bytes.data(), static_cast<std::int32_t>(bytes.size()), d.data());
+    return d;
+}
+
+// Reads a whole file of at most `limit` bytes; a larger one gives Failed without reading it.
+platform::FileResult ReadWholeFile(const std::u16string& path, std::size_t limit, SecretBytes& out) {
+    out.Clear();
+    platform::File file;
+    if (const auto r = file.Open(path, "rb"); r != platform::FileResult::Ok) {
+        return r;
+    }
+    const std::int64_t size = file.Size();
+    if (size < 0 || static_cast<std::uint64_t>(size) > limit) {
+        return platform::FileResult::Failed;
+    }
+    out.Resize(static_cast<std::size_t>(size));
+    if (file.Read(out.data(), out.size()) != out.size()) {
+        out.Clear();
+        return platform::FileResult::Failed;
+    }
+    file.Close();
+    return platform::FileResult::Ok;
+}
+
+// Deletes a work file when the scope ends unless kept.
+class FileRemover {
+public:
+    explicit FileRemover(std::u16string path) : path_(std::move(path)) {}
+    ~FileRemover() { Remove(); }
+    FileRemover(const FileRemover&) = delete;
+    FileRemover& operator=(const FileRemover&) = delete;
+
+    void Remove() {
+        if (!path_.empty()) {
+            platform::DeletePlainFile(path_);
+            path_.clear();
+        }
+    }
+    void Keep() { path_.clear(); }
+
+private:
+    std::u16string path_;
+};
+
+// Makes a rename in the folder durable.
+void SyncFolder(const std::u16string& folder) {
+    const platform::UniqueFd fd(::open(platform::ToUtf8(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.IsOpen()) {
+        ::fsync(fd.Get());
+    }
+}
+
+// A plain image left by a crash or an older version: removed (a link itself, never its target)
+// before a new one is made and whenever the image is dropped.
+void RemovePlainImageFile(const std::u16string& path) {
+    if (platform::FileExists(path)) {
+        platform::SetFileAttributes(path, 0);
+        platform::DeletePlainFile(path);
+    }
+}
+
+bool HasTag(std::span<const std::uint8_t> image, const char (&tag)[4]) {
+    return image.size() >= 4 && std::equal(std::begin(tag), std::end(tag), image.begin());
+}
+
+// Decrypts the current form into `plain` through the 0600 work file, which is gone afterwards.
+bool DecryptCurrentForm(const StorePaths& paths, SecretBytes& plain) {
+    std::array<std::uint8_t, kStoreKeyBytes> key{};
+    if (DeriveStoreKey(key) != kStoreKeyMade) {
+        return false;
+    }
+    CipherContext context;
+    MakeDecryptKeySchedule(key.data(), context.decryptSchedule);
+    explicit_bzero(key.data(), key.size());
+    RemovePlainImageFile(paths.image);
+    FileRemover imageFile(paths.image);
+    platform::File store;
+    platform::File output;
+    if (store.Open(paths.store, "rb") != platform::FileResult::Ok ||
+        output.Open(paths.image, "wb", platform::FileShare::Exclusive, platform::FileCreation::Private) !=
+            platform::FileResult::Ok) {
+        return false;
+    }
+    const int decrypted = DecryptStoreBody(context, std::move(store), std::move(output));
+    explicit_bzero(&context.decryptSchedule, sizeof(context.decryptSchedule));
+    return decrypted == kStoreBodyDone &&
+           ReadWholeFile(paths.image, kMaxStoreFileBytes, plain) == platform::FileResult::Ok;
+}
+
+bool DecryptLegacyForm(const StorePaths& paths, SecretBytes& plain) {
+    CipherContext context;
+    RemovePlainImageFile(paths.image);
+    FileRemover imageFile(paths.image);
+    return DecryptListFile(context, paths.store, paths.image) == kDecryptListFileDone &&
+           ReadWholeFile(paths.image, kMaxStoreFileBytes, plain) == platform::FileResult::Ok;
+}
+
+// Writes the encrypted image to a temporary file in the store's folder; its path on success.
+std::optional<std::u16string> WriteEncryptedCopy(const StorePaths& paths, std::span<const std::uint8_t> image,
+                                                 std::span<const std::uint8_t, kStoreKeyBytes> key) {
+    CipherContext context;
+    MakeEncryptKeySchedule(key.data(), context.encryptSchedule);
+    RemovePlainImageFile(paths.image);
+    FileRemover imageFile(paths.image);
+    platform::File plain;
+    if (plain.Open(paths.image, "w+b", platform::FileShare::Exclusive, platform::FileCreation::Private) !=
+            platform::FileResult::Ok ||
+        plain.Write(image.data(), image.size()) != image.size() || !plain.Seek(0, platform::SeekOrigin::Begin)) {
+        return std::nullopt;
+    }
+    std::u16string temp;
+    if (platform::MakeTempFileName(paths.folder, u".kestrum", u".gid", temp) != platform::FileResult::Ok) {
+        return std::nullopt;
+    }
+    FileRemover tempFile(temp);
+    platform::File target;
+    if (target.Open(temp, "wb", platform::FileShare::Exclusive, platform::FileCreation::Private) !=
+        platform::FileResult::Ok) {
+        return std::nullopt;
+    }
+    const int encrypted = EncryptStoreBody(context, std::move(plain), std::move(target));
+    explicit_bzero(&context.encryptSchedule, sizeof(context.encryptSchedule));
+    if (encrypted != kStoreBodyDone) {
+        return std::nullopt;
+    }
+    tempFile.Keep();
+    return temp;
+}
+
+} // namespace
+
+std::u16string GroupStoreFilePath() {
+    const auto paths = MakeStorePaths();
+    return paths ? paths->store : std::u16string();
+}
+
+std::u16string GroupStoreBackupPath() {
+    const auto paths = MakeStorePaths();
+    return paths ? paths->backup : std::u16string();
+}
+
+std::u16string GroupStoreImagePath() {
+    const auto paths = MakeStorePaths();
+    return paths ? paths->image : std::u16string();
+}
+
+int SaveGroupStore() {
+    const auto paths = MakeStorePaths();
+    if (!paths || platform::CreateDirectories(paths->folder) != platform::FileResult::Ok) {
+        return kStoreSaveFailed;
+    }
+    const SecretBytes image = BuildGroupStoreImage();
+    switch (EncryptGroupStore(image.span())) {
+    case kStoreEncrypted:
+        return kStoreSaved;
+    case kStoreEncryptRefused:
+        return kStoreSaveRefused;
+    default:
+        return kStoreSaveFailed;
+    }
+}
+
+int EncryptGroupStore(std::span<const std::uint8_t> image) {
+    const auto paths = MakeStorePaths();
+    if (!paths) {
+        return kStoreEncryptFailed;
+    }
+    StoreSession& session = Session();
+    if (platform::FileExists(paths->store)) {
+        SecretBytes current;
+        if (ReadWholeFile(paths->store, kMaxStoreFileBytes, current) != platform::FileResult::Ok ||
+            !session.trustedStore || DigestOf(current.span()) != *session.trustedStore) {
+            return kStoreEncryptRefused;
+        }
+    }
+    std::array<std::uint8_t, kStoreKeyBytes> key{};
+    if (DeriveStoreKey(key) != kStoreKeyMade) {
+        return kStoreEncryptFailed;
+    }
+    if (platform::FileExists(paths->store)) {
+        // The previous store as a spare; a failure here does not stop the save.
+        platform::CopyFileTo(paths->store, paths->backup, false);
+    }
+    const std::optional<std::u16string> temp = WriteEncryptedCopy(*paths, image, key);
+    explicit_bzero(key.data(), key.size());
+    if (!temp) {
+        return kStoreEncryptFailed;
+    }
+    FileRemover tempFile(*temp);
+    // A read-only store would refuse the rename.
+    if (platform::FileExists(paths->store)) {
+        platform::SetFileAttributes(paths->store, 0);
+    }
+    if (platform::MoveFileReplace(*temp, paths->store) != platform::FileResult::Ok) {
+        return kStoreEncryptFailed;
+    }
+    tempFile.Keep();
+    SyncFolder(paths->folder);
+    SecretBytes written;
+    if (ReadWholeFile(paths->store, kMaxStoreFileBytes, written) == platform::FileResult::Ok) {
+        session.trustedStore = DigestOf(written.span());
+    } else {
+        session.trustedStore.reset();
+    }
+    return kStoreEncrypted;
+}
+
+int DecryptGroupStore(int& state) {
+    StoreSession& session = Session();
+    session.image.Clear();
+    session.imageReady = false;
+    const auto paths = MakeStorePaths();
+    if (!paths) {
+        state = kStoreUnreadable;
+        return kStoreNotReadable;
+    }
+    SecretBytes stored;
+    const platform::FileResult read = ReadWholeFile(paths->store, kMaxStoreFileBytes, stored);
+    if (read == platform::FileResult::NotFound) {
+        state = kStoreMissing;
+        return kStoreNotFound;
+    }
+    state = kStoreUnreadable;
+    if (read != platform::FileResult::Ok || stored.size() < 8) {
+        return kStoreNotReadable;
+    }
+    const bool current = (stored.data()[7] & 0x80) != 0;
+    SecretBytes plain;
+    if (current ? !DecryptCurrentForm(*paths, plain) : !DecryptLegacyForm(*paths, plain)) {
+        return kStoreNotReadable;
+    }
+    // A wrong key gives noise: the tag and the size rule tell it from a store of ours.
+    if (!HasTag(plain.span(), current ? kStoreTagCurrent : kStoreTagLegacy) || ImageRecordCount(plain.size()) < 0) {
+        return kStoreNotReadable;
+    }
+    session.image = std::move(plain);
+    session.imageReady = true;
+    session.trustedStore = DigestOf(stored.span());
+    state = current ? kStoreCurrent : kStoreLegacyReady;
+    return kStoreImageReady;
+}
+
+void LoadGroupStore() {
+    StoreSession& session = Session();
+    if (session.imageReady) {
+        LoadGroupImage(session.image.span());
+    }
+    session.image.Clear();
+    session.imageReady = false;
+}
+
+void DeletePlainGroupStore() {
+    StoreSession& session = Session();
+    session.image.Clear();
+    session.imageReady = false;
+    if (const auto paths = MakeStorePaths()) {
+        RemovePlainImageFile(paths->image);
+    }
+}
+
+int ReadImageTag(const std::u16string& path) {
+    platform::File file;
+    if (file.Open(path, "rb") != platform::FileResult::Ok) {
+        return kImageTagOther;
+    }
+    std::array<std::uint8_t, 4> tag{};
+    if (file.Read(tag.data(), tag.size()) != tag.size()) {
+        return kImageTagOther;
+    }
+    if (HasTag(tag, kStoreTagLegacy)) {
+        return kImageTagLegacy;
+    }
+    return HasTag(tag, kStoreTagCurrent) ? kImageTagCurrent : kImageTagOther;
+}
+
+void ResetGroupStoreSession() {
+    StoreSession& session = Session();
+    session.image.Clear();
+    session.imageReady = false;
+    session.trustedStore.reset();
+}
+
+} // namespace kestrum::core

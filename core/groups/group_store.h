@@ -1,0 +1,74 @@
+// The key store kestrum.gid in %APPDATA%\Kestrum: loading it into the group table and saving the
+// table back. A store that is present but cannot be read in this run is never written over.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace kestrum::core {
+
+// The form of the store as DecryptGroupStore found it.
+enum GroupStoreState : int {
+    kStoreLegacyReady = 0, // legacy form ("Qzva"), image ready
+    kStoreCurrent = 1,     // current form ("Qzvs"), image ready
+    kStoreMissing = 2,     // no store: a new one may be written
+    kStoreUnreadable = 3,  // present but not readable now (other account or password, no password
+                           // stored, damaged): nothing may be saved over it
+};
+
+enum SaveGroupStoreResult : int {
+    kStoreSaved = 0,
+    kStoreSaveFailed = 1,  // path too long, no store key (no password or SID), write failure;
+                           // the previous store is intact
+    kStoreSaveRefused = 2, // a store is present that was not read (or written) in this run
+};
+
+enum EncryptGroupStoreResult : int {
+    kStoreEncrypted = 0,
+    kStoreEncryptFailed = -1,
+    kStoreEncryptRefused = -2,
+};
+
+enum DecryptGroupStoreResult : int {
+    kStoreImageReady = 0,
+    kStoreNotFound = -1,    // state kStoreMissing
+    kStoreNotReadable = -2, // state kStoreUnreadable
+};
+
+enum ReadImageTagResult : int {
+    kImageTagLegacy = 0,
+    kImageTagCurrent = 1,
+    kImageTagOther = 2, // any other tag, or the file cannot be opened
+};
+
+std::u16string GroupStoreFilePath();   // kestrum.gid
+std::u16string GroupStoreBackupPath(); // kestrum.gid~
+std::u16string GroupStoreImagePath();  // kestrum.dat, a plain image left behind by older versions
+
+// Writes the whole table as the current form. The new store goes to a temporary file in the
+// folder, is flushed and renamed into place, so a failure or a crash leaves the old one intact.
+// The "~" copy is refreshed first, only from a store that this run read or wrote.
+int SaveGroupStore();
+
+// Encrypts the plain image into kestrum.gid under the store key, the way SaveGroupStore describes.
+int EncryptGroupStore(std::span<const std::uint8_t> image);
+
+// Reads and decrypts kestrum.gid into the plain image, held in memory until LoadGroupStore or
+// DeletePlainGroupStore; the state tells missing from present-but-unreadable.
+int DecryptGroupStore(int& state);
+
+// Loads the image that DecryptGroupStore made ready into the table and wipes it. Nothing ready, or
+// an image of a wrong size, leaves the table unchanged.
+void LoadGroupStore();
+
+// Wipes an image that is still held and deletes a plain kestrum.dat file when one exists.
+void DeletePlainGroupStore();
+
+int ReadImageTag(const std::u16string& path);
+
+// Forgets everything this run learnt about the store (the image and which store was read), as at
+// the start of a process. For tests, each of which acts as a run of its own.
+void ResetGroupStoreSession();
+
+} // namespace kestrum::core

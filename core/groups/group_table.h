@@ -1,0 +1,55 @@
+// The process-wide table of 1000 group slots, kept compact (the first unused slot ends it), and
+// the operations that add, remove, relabel and clear groups.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "core/groups/group_record.h"
+
+namespace kestrum::core {
+
+inline constexpr std::size_t kGroupTableSlots = 1000;
+
+using GroupTable = std::array<GroupRecord, kGroupTableSlots>;
+
+// The one table of the process. Written on the UI thread only, while no engine worker runs.
+GroupTable& TheGroupTable();
+
+// Used slots from slot 0 up to the first unused one.
+std::size_t CountUsedSlots();
+
+// First used slot whose ID equals the given text (up to its zero byte, at most 43 bytes).
+std::optional<std::size_t> FindGroupSlot(std::string_view groupId);
+
+enum AddGroupResult : int {
+    kTableFull = -14,
+    kGroupAppended = 1,
+};
+
+// Appends the record; with relativeDates set and all six date words 9999 both dates become the
+// local day 30 days from now. A full table is left unchanged (kTableFull).
+int AddGroup(const GroupRecord& record, std::uint32_t relativeDates);
+
+// AddGroup without relative dates, after checking for a free slot.
+int TryAddGroup(const GroupRecord& record);
+
+// Removes the first record with this ID; later records move down one slot.
+void RemoveGroup(std::string_view groupId);
+
+enum SetGroupLabelResult : int {
+    kSlotUnused = 0,
+    kLabelWritten = 1,
+};
+
+// Stores name and remark in the thread code page; a text that does not fit its field (48 or 128
+// bytes) is cut at the last whole character that fits.
+int SetGroupLabel(std::size_t slot, std::u16string_view name, std::u16string_view remark);
+
+// Every byte of all slots becomes zero. Also the way tests start from an empty table.
+void ClearGroupTable();
+
+} // namespace kestrum::core

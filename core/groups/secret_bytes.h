@@ -1,0 +1,54 @@
+// A byte buffer for plain images that hold group IDs: wiped before its memory is given back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string.h>
+#include <vector>
+
+namespace kestrum::core {
+
+class SecretBytes {
+public:
+    SecretBytes() = default;
+    explicit SecretBytes(std::size_t size) : bytes_(size) {}
+    ~SecretBytes() { Clear(); }
+    SecretBytes(SecretBytes&& other) noexcept : bytes_(std::move(other.bytes_)) { other.bytes_.clear(); }
+    SecretBytes& operator=(SecretBytes&& other) noexcept {
+        if (this != &other) {
+            Clear();
+            bytes_ = std::move(other.bytes_);
+            other.bytes_.clear();
+        }
+        return *this;
+    }
+    SecretBytes(const SecretBytes&) = delete;
+    SecretBytes& operator=(const SecretBytes&) = delete;
+
+    // Wipes and frees.
+    void Clear() {
+        if (!bytes_.empty()) {
+            explicit_bzero(bytes_.data(), bytes_.size());
+        }
+        bytes_.clear();
+        bytes_.shrink_to_fit();
+    }
+    // Wipes the old contents first, so a smaller or larger size never leaves a copy behind.
+    void Resize(std::size_t size) {
+        Clear();
+        bytes_.resize(size);
+    }
+
+    std::uint8_t* data() { return bytes_.data(); }
+    const std::uint8_t* data() const { return bytes_.data(); }
+    std::size_t size() const { return bytes_.size(); }
+    bool empty() const { return bytes_.empty(); }
+    std::span<std::uint8_t> span() { return bytes_; }
+    std::span<const std::uint8_t> span() const { return bytes_; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+} // namespace kestrum::core

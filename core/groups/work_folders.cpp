@@ -1,0 +1,26 @@
+#include "core/groups/work_folders.h"
+
+#include <string>
+
+#include "core/fs/path_append.h"
+#include "platform/file_ops.h"
+#include "platform/folders.h"
+#include "platform/text.h"
+
+namespace kestrum::core {
+
+void MakeWorkFolders() {
+    const std::u16string base = platform::KestrumDataFolder();
+    if (base.size() >= platform::kMaxPath) {
+        return;
+    }
+    platform::CreateDirectory(base);
+    for (const std::u16string_view sub : {u"Work", u"Zip", u"Target"}) {
+        std::u16string path = base;
+        if (AppendPath(path, sub) == kAppendPathDone) {
+            platform::CreateDirectory(path);
+        }
+    }
+}
+
+} // namespace kestrum::core

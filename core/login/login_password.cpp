@@ -1,0 +1,128 @@
+#include "core/login/login_password.h"
+
+#include <array>
+#include <string.h>
+#include <string>
+#include <vector>
+
+#include "core/cipher/aes.h"
+#include "core/cipher/built_in_passphrase.h"
+#include "core/cipher/cipher_context.h"
+#include "core/cipher/key_text.h"
+#include "core/format/password_blob.h"
+#include "platform/code_page.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+
+namespace kestrum::core {
+
+namespace {
+
+std::u16string LoginKey() {
+    return platform::ProfileSectionKey(u"Login");
+}
+
+// The built-in key is not a user secret, but the spread and plain buffers hold the password.
+template <std::size_t N> void Wipe(std::array<std::uint8_t, N>& bytes) {
+    explicit_bzero(bytes.data(), N);
+}
+
+} // namespace
+
+int WritePasswordValue(std::u16string_view valueName, std::u16string_view password) {
+    // A CipherContext clears both cancel flags: the blob loops must not stop half-way.
+    CipherContext context;
+    SpreadBuffer spread{};
+    // Refuses a text that the stored form cannot hold before anything is written: a password that
+    // came back different from the typed one could never be verified again.
+    if (SpreadPassword(password, spread) != kSpreadPasswordDone) {
+        return kPasswordNotWritten;
+    }
+    std::array<std::uint8_t, kAesKeyBytes> key{};
+    KeyFromText(key.data(), BuiltInPassphrase());
+    MakeEncryptKeySchedule(key.data(), context.encryptSchedule);
+    PasswordBlob blob{};
+    const int encrypted = EncryptPasswordBlob(context, spread, blob);
+    Wipe(spread);
+    if (encrypted != kPasswordBlobDone) {
+        return kPasswordNotWritten;
+    }
+    const std::u16string keyPath = LoginKey();
+    if (platform::CreateKey(keyPath) != platform::RegistryResult::kSuccess) {
+        return kPasswordNotWritten;
+    }
+    if (platform::SetBinaryValue(keyPath, valueName, blob, platform::MissingKey::kCreate) !=
+        platform::RegistryResult::kSuccess) {
+        return kPasswordNotWritten;
+    }
+    return kPasswordWritten;
+}
+
+int WriteLoginPassword(std::u16string_view password) {
+    return WritePasswordValue(kLoginValuePassword, password);
+}
+
+int WriteNewPassword(std::u16string_view password) {
+    return WritePasswordValue(kLoginValueNewPassword, password);
+}
+
+int WriteUpdatedPassword(std::u16string_view password) {
+    return WritePasswordValue(kLoginValueUpdatedPassword, password);
+}
+
+int HasLoginPassword() {
+    platform::RegistryValueInfo info;
+    if (platform::QueryValueInfo(LoginKey(), kLoginValuePassword, info) != platform::RegistryResult::kSuccess) {
+        return kNoLoginPassword;
+    }
+    return info.size == kPasswordBlobBytes ? kLoginPasswordPresent : kNoLoginPassword;
+}
+
+int ReadPasswordValue(std::u16string_view valueName, PasswordText& text) {
+    text.Clear();
+    CipherContext context;
+    std::vector<std::uint8_t> value;
+    if (platform::GetBinaryValue(LoginKey(), valueName, value) != platform::RegistryResult::kSuccess ||
+        value.size() != kPasswordBlobBytes) {
+        return kNoPasswordText;
+    }
+    PasswordBlob blob{};
+    std::copy(value.begin(), value.end(), blob.begin());
+    std::array<std::uint8_t, kAesKeyBytes> key{};
+    KeyFromText(key.data(), BuiltInPassphrase());
+    MakeDecryptKeySchedule(key.data(), context.decryptSchedule);
+    std::array<std::uint8_t, kSpreadBufferBytes + 1> plain{};
+    const int decrypted = DecryptPasswordBlob(context, blob, plain);
+    std::array<char, kSpreadPasswordField + 1> narrow{};
+    const std::size_t length = UnspreadPassword(plain, narrow);
+    Wipe(plain);
+    // Without a zero byte among the 32 the blob is damaged or not ours.
+    bool ok = decrypted == kPasswordBlobDone && length < kSpreadPasswordField;
+    std::u16string wide;
+    if (ok) {
+        ok = platform::FromCodePage(platform::ThreadCodePage(), std::string_view(narrow.data(), length), wide) ==
+                 platform::FromCodePageResult::kOk &&
+             text.Assign(wide);
+    }
+    explicit_bzero(narrow.data(), narrow.size());
+    explicit_bzero(wide.data(), wide.size() * sizeof(char16_t));
+    if (!ok) {
+        text.Clear();
+        return kNoPasswordText;
+    }
+    return kPasswordTextRead;
+}
+
+int ReadLoginPassword(PasswordText& text) {
+    return ReadPasswordValue(kLoginValuePassword, text);
+}
+
+int VerifyLoginPassword(std::u16string_view typed) {
+    PasswordText stored;
+    if (ReadLoginPassword(stored) != kPasswordTextRead) {
+        return kPasswordDiffers;
+    }
+    return stored.View() == typed ? kPasswordMatches : kPasswordDiffers;
+}
+
+} // namespace kestrum::core

@@ -1,0 +1,54 @@
+// The login password store: the password and its two hand-over copies for kestrum_target, each a
+// 432-byte encrypted blob under HKCU\Software\Kestrum\Kestrum\Login. Shared by both programs.
+#pragma once
+
+#include <string_view>
+
+#include "core/login/password_text.h"
+
+namespace kestrum::core {
+
+inline constexpr std::u16string_view kLoginValuePassword = u"pw";
+inline constexpr std::u16string_view kLoginValueNewPassword = u"NewPw";
+inline constexpr std::u16string_view kLoginValueUpdatedPassword = u"UpdPw";
+
+// The stored form holds the password in the thread code page with its terminating zero in 32 bytes.
+inline constexpr std::size_t kMaxPasswordBytes = 31;
+
+enum WritePasswordResult : int {
+    kPasswordNotWritten = 0, // too long or not representable in the thread code page, or the
+                             // registry write failed; nothing usable was stored
+    kPasswordWritten = 1,
+};
+
+// `pw`, read by Kestrum and kestrum_target.
+int WriteLoginPassword(std::u16string_view password);
+// `NewPw`, waiting for kestrum_target to commit it.
+int WriteNewPassword(std::u16string_view password);
+// `UpdPw`, offered to kestrum_target after the settings login.
+int WriteUpdatedPassword(std::u16string_view password);
+// The routine behind the three, for any value of the Login key (kestrum_target commits NewPw to pw).
+int WritePasswordValue(std::u16string_view valueName, std::u16string_view password);
+
+enum HasLoginPasswordResult : int {
+    kNoLoginPassword = 0,
+    kLoginPasswordPresent = 1, // `pw` exists with exactly 432 bytes
+};
+int HasLoginPassword();
+
+enum VerifyLoginPasswordResult : int {
+    kPasswordDiffers = 0, // also when no readable password is stored
+    kPasswordMatches = 1, // exact, case-sensitive
+};
+int VerifyLoginPassword(std::u16string_view typed);
+
+enum ReadPasswordResult : int {
+    kNoPasswordText = 0, // no Login key, no `pw` of 432 bytes, or a blob without a terminated text
+    kPasswordTextRead = 1,
+};
+// On kNoPasswordText the text is left empty.
+int ReadLoginPassword(PasswordText& text);
+// The same for any value of the Login key (kestrum_target reads NewPw and UpdPw).
+int ReadPasswordValue(std::u16string_view valueName, PasswordText& text);
+
+} // namespace kestrum::core
