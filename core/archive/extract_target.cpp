@@ -101,13 +101,14 @@ ArchiveResult ReplacingOutput::Commit(const platform::FileTimes& times, bool rea
 }
 
 void ReplacingOutput::RollBack() {
+    const bool created = created_;
     begun_ = false;
     created_ = false;
     if (file_.IsOpen()) {
         file_.Close();
     }
     // The file at path_ is the one this output made (the old one was moved away first).
-    if (created_ && platform::ItemKind(path_) == EntryKind::File) {
+    if (created && platform::ItemKind(path_) == EntryKind::File) {
         platform::SetFileAttributes(path_, 0);
         platform::DeletePlainFile(path_);
     }

@@ -60,7 +60,8 @@ int FolderArchiver::UnzipFolder(const std::u16string& archivePath, const std::u1
     }
     // Every entry must lie below the top folder that the first entry names.
     const std::size_t topEnd = item.name.find(u'/');
-    if (topEnd == std::u16string::npos || topEnd == 0) {
+    if (topEnd == std::u16string::npos || topEnd == 0 || item.name.starts_with(u"./") ||
+        item.name.starts_with(u"../")) {
         reader.Close();
         return kUnzipFolderBadArchive;
     }
