@@ -1,0 +1,86 @@
+#include "core/engine/lock_item.h"
+
+#include "core/engine/engine_settings.h"
+#include "core/engine/lock_engine.h"
+#include "core/engine/lock_job_state.h"
+#include "core/engine/lock_target.h"
+#include "core/engine/lock_worker.h"
+#include "core/fs/delete_helpers.h"
+#include "platform/path.h"
+
+namespace kestrum::core {
+
+namespace {
+
+int Return(int result) {
+    LockJobState& state = TheLockJobState();
+    state.lockResult = result;
+    WipeKeyText(state.lockGroupId);
+    return result;
+}
+
+int RunLockJob(ProgressHost& host) {
+    LockJobState& state = TheLockJobState();
+    // Until the worker says otherwise the lock has not happened.
+    state.lockResult = kLockItemNotStarted;
+    CAesEnc engine;
+    const ProgressJob job = MakeLockProgressJob(engine);
+    if (host.RunJob(job) == kProgressNoThread) {
+        return kLockItemNotStarted;
+    }
+    return state.lockResult;
+}
+
+} // namespace
+
+int LockItem(EngineUi& ui, ProgressHost& host, const std::u16string& source, std::string_view keyText, int mode) {
+    LockJobState& state = TheLockJobState();
+    state.lockOverwrite = 0;
+    std::u16string path = source;
+    while (path.size() > 1 && path.back() == u'/') {
+        path.pop_back();
+    }
+    state.lockSource = path;
+    state.lockTarget.clear();
+    SetKeyText(state.lockGroupId, keyText);
+    state.lockTargetMode = mode;
+
+    const auto parts = platform::SplitPath(path);
+    if (path.empty() || !parts) {
+        return Return(kLockItemUnsplit);
+    }
+    if (path == u"/") {
+        return Return(kLockItemDriveRoot);
+    }
+
+    const int check = CheckLockTarget(ui, path, std::string_view(state.lockGroupId.data()), mode);
+    int result;
+    if (check == kLockTargetFree) {
+        result = IsLockableSource(path);
+        if (result == kLockableSource) {
+            result = RunLockJob(host);
+        }
+    } else if (check == kLockTargetExists) {
+        result = IsLockableSource(path);
+        if (result == kLockableSource) {
+            if (ui.ConfirmOverwrite() == IDOK) {
+                state.lockOverwrite = 1;
+                result = RunLockJob(host);
+            } else {
+                result = kLockItemOverwriteDeclined;
+            }
+        }
+    } else {
+        return Return(check);
+    }
+
+    // After -69 the source is the only copy of the names the archive had to change.
+    if (result == kLockItemDone && DelPlainSetting() == kDeleteAfterJob) {
+        if (DeleteFileRetry(path) != kDeleteFileRetryDone) {
+            result = kLockItemSourceNotDeleted;
+        }
+    }
+    return Return(result);
+}
+
+} // namespace kestrum::core

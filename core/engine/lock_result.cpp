@@ -1,0 +1,68 @@
+#include "core/engine/lock_item.h"
+#include "core/engine/lock_job_state.h"
+
+namespace kestrum::core {
+
+namespace {
+
+constexpr int kNoMessage = 0;
+constexpr int kStringConvertedNames = 287;
+
+int LockMessageFor(int result) {
+    switch (result) {
+    case 0:
+    case -13:
+    case -16:
+        return kNoMessage;
+    case -10:
+        return 162;
+    case -12:
+        return 164;
+    case -14:
+        return 166;
+    case -15:
+        return 167;
+    case -33:
+        return 223;
+    case -65:
+        return 291;
+    case -67:
+    case -71:
+        return 276;
+    case -70:
+        return 289;
+    case -80:
+        return 277;
+    case -90:
+        return 298;
+    default:
+        break;
+    }
+    if (result >= -40 && result <= -30) {
+        return 168;
+    }
+    if (result == -66 || (result >= -64 && result <= -60)) {
+        return 169;
+    }
+    return 160;
+}
+
+} // namespace
+
+void ShowLockResult(EngineUi& ui) {
+    LockJobState& state = TheLockJobState();
+    const int result = state.lockResult;
+    if (result == -69) {
+        const std::u16string text =
+            state.lockSource + u"\n" + ui.Text(kStringConvertedNames) + u"\n\n\n" + state.lockConvertedNames;
+        state.lockConvertedNames.clear();
+        state.lockSource.clear();
+        ui.ShowConvertedNames(text, DialogRole::MainWindow);
+        return;
+    }
+    if (const int id = LockMessageFor(result); id != kNoMessage) {
+        ui.Message(id, MB_OK | MB_ICONWARNING);
+    }
+}
+
+} // namespace kestrum::core

@@ -1,0 +1,121 @@
+#include "core/engine/unlock_item.h"
+
+#include <cstring>
+
+#include "core/engine/engine_paths.h"
+#include "core/engine/engine_settings.h"
+#include "core/engine/find_group_for_file.h"
+#include "core/engine/unlock_names.h"
+#include "core/engine/unlock_worker.h"
+#include "core/format/lock_header.h"
+#include "core/format/locked_file.h"
+#include "core/fs/path_append.h"
+#include "platform/file_attributes.h"
+#include "platform/file_ops.h"
+
+namespace kestrum::core {
+
+namespace {
+
+int Return(int result) {
+    LockJobState& state = TheLockJobState();
+    state.unlockResult = result;
+    WipeKeyText(state.unlockKey);
+    return result;
+}
+
+int RunUnlockJob(ProgressHost& host) {
+    LockJobState& state = TheLockJobState();
+    // Until the worker says otherwise the unlock has not happened.
+    state.unlockResult = kUnlockItemNotStarted;
+    CAesDec engine;
+    const ProgressJob job = MakeUnlockProgressJob(engine);
+    if (host.RunJob(job) == kProgressNoThread) {
+        return kUnlockItemNotStarted;
+    }
+    return state.unlockResult;
+}
+
+bool IsSuccess(int result) {
+    return result == kUnlockItemDone || result == kUnlockNamesChanged;
+}
+
+} // namespace
+
+int UnlockItem(EngineUi& ui, ProgressHost& host, CAesDec& engine, const std::u16string& lockedPath, int mode) {
+    LockJobState& state = TheLockJobState();
+    state.unlockOverwrite = 0;
+    state.unlockSource = lockedPath;
+    state.unlockTarget.clear();
+    WipeKeyText(state.unlockKey);
+
+    // The name is checked before the header is read: for any other file the stored extension
+    // would be noise.
+    if (!IsUnlockableName(lockedPath)) {
+        return Return(kUnlockItemNotUnlockable);
+    }
+    // A damaged file is told as such (string 224) before its header is trusted for a name.
+    if (IsLockedFile(lockedPath) != kIsLockedFileYes) {
+        return Return(kUnlockItemNotLocked);
+    }
+    std::u16string target;
+    if (MakeUnlockTarget(ui, lockedPath, target, mode) != kUnlockTargetFormed) {
+        return Return(state.unlockResult);
+    }
+    state.unlockTarget = target;
+
+    const std::u16string tested = IsLockedFolderName(lockedPath) ? PlainFolderOf(target) : target;
+    int result;
+    if (platform::FileExists(tested)) {
+        if (ui.ConfirmOverwrite() != IDOK) {
+            return Return(kUnlockItemOverwriteDeclined);
+        }
+        if (FindGroupForFile(engine) != kGroupFound) {
+            return Return(state.unlockResult);
+        }
+        state.unlockOverwrite = 1;
+        result = RunUnlockJob(host);
+    } else {
+        if (FindGroupForFile(engine) != kGroupFound) {
+            return Return(state.unlockResult);
+        }
+        result = RunUnlockJob(host);
+    }
+
+    if (IsSuccess(result) && DelLockSetting() == kDeleteAfterJob) {
+        platform::SetFileAttributes(lockedPath,
+                                    platform::GetFileAttributes(lockedPath) & ~platform::kFileAttributeReadOnly);
+        if (platform::DeletePlainFile(lockedPath) != platform::FileResult::Ok) {
+            result = kUnlockItemLockedNotDeleted;
+        }
+    }
+    return Return(result);
+}
+
+int UnlockKeyBundle(ProgressHost& host, const std::u16string& bundlePath, const KeyText& keyText) {
+    LockJobState& state = TheLockJobState();
+    // The plain image replaces whatever holds its name, as the bundle reader expects it there.
+    state.unlockOverwrite = 1;
+    state.unlockSource = bundlePath;
+    std::u16string target = WithoutExtension(bundlePath);
+    if (AppendPathText(target, u".kestrumtmp") != kAppendPathDone) {
+        return Return(kUnlockKeyBundleTooLong);
+    }
+    state.unlockTarget = target;
+    if (IsLockedFile(bundlePath) != kIsLockedFileYes) {
+        return Return(kUnlockKeyBundleNotLocked);
+    }
+    KeyText key{};
+    SetKeyText(key, std::string_view(keyText.data(), strnlen(keyText.data(), keyText.size() - 1)));
+    CAesDec tester;
+    const int opens = TestKeyOnFile(tester.cipher, bundlePath, key.data());
+    state.unlockKey = key;
+    WipeKeyText(key);
+    if (opens != kTestKeyOnFileOpens) {
+        return Return(kUnlockKeyBundleWrongKey);
+    }
+    state.unlockDateFlag = 1;
+    return Return(RunUnlockJob(host));
+}
+
+} // namespace kestrum::core

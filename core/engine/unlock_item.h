@@ -1,0 +1,46 @@
+// UnlockItem: unlocks one locked file or folder with the first group that opens it under the
+// progress host, then deletes the locked item when Settings delLock asks for it;
+// ShowUnlockResult reports the outcome; UnlockKeyBundle opens a key bundle with its password.
+#pragma once
+
+#include <string>
+
+#include "core/engine/engine_ui.h"
+#include "core/engine/lock_job_state.h"
+#include "core/engine/progress_host.h"
+#include "core/engine/unlock_engine.h"
+
+namespace kestrum::core {
+
+enum UnlockItemResult : int {
+    kUnlockItemDone = 0,
+    kUnlockItemNotUnlockable = -14, // not a .kvt or .kvc name
+    kUnlockItemOverwriteDeclined = -15,
+    kUnlockItemLockedNotDeleted = -81,
+    // The progress host could not start the worker: nothing was unlocked.
+    kUnlockItemNotStarted = -95,
+    kUnlockItemNotLocked = -100, // the caller shows string 224
+    kUnlockTargetExists = -13,
+};
+
+// engine: the application's unlock engine, whose cipher area tries the groups. mode: unlockMode.
+// 0 and -69 are success; the result is also in unlockResult.
+int UnlockItem(EngineUi& ui, ProgressHost& host, CAesDec& engine, const std::u16string& lockedPath, int mode);
+
+// The message for unlockResult, caption 158; -69 shows the converted-names report and clears
+// unlockSource and unlockConvertedNames. -100 shows nothing: its caller has reported it.
+void ShowUnlockResult(EngineUi& ui);
+
+enum UnlockKeyBundleResult : int {
+    kUnlockKeyBundleDone = 0,
+    kUnlockKeyBundleWrongKey = -11,
+    kUnlockKeyBundleTooLong = -82,
+    kUnlockKeyBundleNotLocked = -100,
+    // and the worker's codes
+};
+
+// Unlocks the bundle with its password into <bundle without extension>.kestrumtmp beside it,
+// replacing a file of that name; no group search, date check, message or deletion.
+int UnlockKeyBundle(ProgressHost& host, const std::u16string& bundlePath, const KeyText& keyText);
+
+} // namespace kestrum::core

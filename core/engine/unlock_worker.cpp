@@ -1,0 +1,174 @@
+#include "core/engine/unlock_worker.h"
+
+#include "core/engine/lock_job_state.h"
+#include "core/engine/place_file.h"
+#include "core/engine/plain_output.h"
+#include "core/engine/unlock_names.h"
+#include "core/format/locked_file.h"
+#include "core/format/whitening.h"
+#include "core/fs/delete_helpers.h"
+#include "platform/file.h"
+#include "platform/file_attributes.h"
+#include "platform/file_ops.h"
+
+namespace kestrum::core {
+
+namespace {
+
+constexpr int kUnlockTemplate = 133;
+constexpr int kUnlockCaption = 178;
+constexpr int kUnlockBar = 1012;
+constexpr std::uint32_t kFileAttributeNormal = 0x80;
+
+template <typename T> std::int64_t Ratio(const std::atomic<T>& done, const std::atomic<T>& total) {
+    const std::int64_t t = total.load(std::memory_order_relaxed);
+    return t == 0 ? 0 : static_cast<std::int64_t>(done.load(std::memory_order_relaxed)) * 100 / t;
+}
+
+int ReadTimes(const std::u16string& lockedPath, HeaderTimes& times, std::uint32_t& attributes) {
+    attributes = kFileAttributeNormal;
+    platform::File file;
+    if (file.Open(lockedPath, "rb") != platform::FileResult::Ok) {
+        return kUnlockHeaderUnreadable;
+    }
+    return ReadHeaderTimes(times, attributes, std::move(file)) == kReadHeaderTimesDone ? kUnlockDone
+                                                                                       : kUnlockHeaderUnreadable;
+}
+
+} // namespace
+
+int DecryptToWorkCopy(CAesDec& engine, const std::u16string& workCopy, HeaderTimes& times, std::uint32_t& attributes) {
+    const LockJobState& state = TheLockJobState();
+    engine.EnterStage(kUnlockDecrypting);
+    if (const int read = ReadTimes(state.unlockSource, times, attributes); read != kUnlockDone) {
+        return read;
+    }
+    return DecryptFile(engine.cipher, state.unlockSource, workCopy, state.unlockKey.data(), state.unlockDateFlag != 0);
+}
+
+ProgressJob MakeUnlockProgressJob(CAesDec& engine) {
+    engine.ResetJob();
+    ProgressJob job;
+    job.templateId = kUnlockTemplate;
+    job.captionId = kUnlockCaption;
+    job.barId = kUnlockBar;
+    job.work = [&engine](ProgressStages& stages) {
+        engine.stages = &stages;
+        UnlockWorker(engine);
+        engine.stages = nullptr;
+    };
+    job.percent = [&engine] { return PollUnlockProgress(engine); };
+    job.cancel = [&engine] { CancelUnlock(engine); };
+    return job;
+}
+
+void UnlockWorker(CAesDec& engine) {
+    LockJobState& state = TheLockJobState();
+    {
+        JobFolders folders;
+        std::u16string workCopy;
+        int result;
+        if (!folders.Create()) {
+            result = kUnlockNoWorkFolder;
+        } else if (MakeWorkCopyPath(folders.work(), state.unlockSource, workCopy) != kUnlockNameFormed) {
+            result = kUnlockPathTooLong;
+        } else {
+            result = DecryptToTarget(engine, folders, workCopy);
+        }
+        engine.percent = 100;
+        state.unlockResult = result;
+        CleanUpFailedUnlock(engine);
+    }
+    engine.workerDone = 1;
+}
+
+int DecryptToTarget(CAesDec& engine, const JobFolders& folders, const std::u16string& workCopy) {
+    LockJobState& state = TheLockJobState();
+    const bool folder = IsLockedFolderName(state.unlockSource);
+    engine.kind = folder ? kUnlockKindFolder : kUnlockKindFile;
+    HeaderTimes times;
+    std::uint32_t attributes = kFileAttributeNormal;
+    if (const int decrypted = DecryptToWorkCopy(engine, workCopy, times, attributes); decrypted != kDecryptFileDone) {
+        return decrypted;
+    }
+
+    engine.EnterStage(kUnlockUnWhitening);
+    platform::File whitened;
+    if (whitened.Open(workCopy, "rb") != platform::FileResult::Ok) {
+        RemoveItem(workCopy);
+        return kUnlockWorkCopyUnreadable;
+    }
+    if (!folder) {
+        const int result = UnWhitenIntoPlace(engine.cipher, state.unlockTarget, times, attributes, std::move(whitened),
+                                             state.unlockOverwrite ? ExistingPlain::Replace : ExistingPlain::Keep);
+        RemoveItem(workCopy);
+        return result;
+    }
+
+    std::u16string archive;
+    if (MakeZipCopyPath(folders.zip(), state.unlockSource, archive) != kUnlockNameFormed) {
+        RemoveItem(workCopy);
+        return kUnlockPathTooLong;
+    }
+    int result = UnWhiten(engine.cipher, archive, times, attributes, std::move(whitened));
+    RemoveItem(workCopy);
+    if (result == kUnWhitenDone) {
+        engine.EnterStage(kUnlockUnpacking);
+        const std::u16string plainFolder = PlainFolderOf(state.unlockTarget);
+        if (engine.archiver.unpackCancel) {
+            result = kUnlockCancelled;
+        } else {
+            engine.plainFolderMade = !platform::FileExists(plainFolder);
+            result = engine.archiver.UnzipFolder(archive, plainFolder);
+            if (result == kUnzipFolderNamesChanged) {
+                state.unlockConvertedNames = engine.archiver.ConvertedNames();
+            }
+        }
+    }
+    RemoveItem(archive);
+    return result;
+}
+
+void CleanUpFailedUnlock(CAesDec& engine) {
+    const LockJobState& state = TheLockJobState();
+    const int result = state.unlockResult;
+    if (result == kUnlockDone || result == kUnlockNamesChanged || result == kUnzipFolderNotCreated) {
+        return;
+    }
+    // A plain file only ever appears by the last rename of a successful write, so only a folder
+    // that the unpacking began can be left behind.
+    if (engine.plainFolderMade && state.unlockOverwrite == 0) {
+        DeleteFolderTree(PlainFolderOf(state.unlockTarget));
+    }
+    engine.plainFolderMade = false;
+}
+
+int PollUnlockProgress(CAesDec& engine) {
+    int percent = 0;
+    if (engine.workerDone) {
+        percent = 100;
+    } else {
+        const CipherContext& c = engine.cipher;
+        const std::int64_t p1 = Ratio(c.decBlocksDone, c.decBlocksTotal);
+        const std::int64_t p2 = Ratio(c.whitenChunksDone, c.whitenChunksTotal);
+        const std::int64_t p3 = Ratio(engine.archiver.unpackIndex, engine.archiver.unpackTotal);
+        const int stage = engine.stage;
+        if (engine.kind == kUnlockKindFile) {
+            percent = stage == 1 ? static_cast<int>(p1 / 2) : stage == 2 ? static_cast<int>((p2 + 100) / 2) : 0;
+        } else {
+            percent = stage == 1   ? static_cast<int>(p1 / 3)
+                      : stage == 2 ? static_cast<int>((p2 + 100) / 3)
+                      : stage == 3 ? static_cast<int>((p3 + 200) / 3)
+                                   : 0;
+        }
+    }
+    engine.percent = percent;
+    return percent;
+}
+
+void CancelUnlock(CAesDec& engine) {
+    engine.archiver.unpackCancel = 1;
+    DecryptCancelFlag = true;
+}
+
+} // namespace kestrum::core
