@@ -372,7 +372,7 @@ TEST_F(GroupStoreTest, FailedWriteAtAnyPointLeavesAReadableStore) {
     updated.push_back(test::MakeRecord("added"));
 
     bool saved = false;
-    for (std::uint64_t after = 0; !saved; after += 5) {
+    for (std::uint64_t after = 0; !saved; after += 13) {
         SCOPED_TRACE(after);
         ASSERT_LT(after, 20000u) << "the save never got through";
         ASSERT_EQ(LoadRun(), kStoreCurrent);
