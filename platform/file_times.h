@@ -64,7 +64,7 @@ FileResult ReadFileTimes(const std::u16string& path, FileTimes& out);
 FileResult ReadFileTimes(const File& file, FileTimes& out);
 
 // Sets last access and last write; the creation time cannot be set here and is left alone without
-// failing. Links are followed, as opening the file would.
+// failing. A time of 0 leaves that time as it is. Links are followed, as opening the file would.
 FileResult ApplyFileTimes(const std::u16string& path, const FileTimes& times);
 FileResult ApplyFileTimes(File& file, const FileTimes& times);
 

@@ -1,0 +1,61 @@
+#include "platform/file_attributes.h"
+
+#include <sys/stat.h>
+
+#include "platform/path.h"
+#include "platform/text.h"
+
+namespace kestrum::platform {
+
+namespace {
+
+bool IsHiddenName(std::u16string_view path) {
+    while (path.size() > 1 && path.back() == u'/') {
+        path.remove_suffix(1);
+    }
+    const auto name = FindFileName(path);
+    return !name.empty() && name.front() == u'.' && name != u"." && name != u"..";
+}
+
+} // namespace
+
+std::uint32_t GetFileAttributes(const std::u16string& path) {
+    const auto native = ToUtf8(path);
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0) {
+        if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return kInvalidFileAttributes;
+        }
+        return kFileAttributeArchive | (IsHiddenName(path) ? kFileAttributeHidden : 0);
+    }
+    std::uint32_t attributes = 0;
+    if (S_ISDIR(st.st_mode)) {
+        attributes |= kFileAttributeDirectory;
+    } else if (S_ISREG(st.st_mode)) {
+        attributes |= kFileAttributeArchive;
+    }
+    if ((st.st_mode & S_IWUSR) == 0) {
+        attributes |= kFileAttributeReadOnly;
+    }
+    if (IsHiddenName(path)) {
+        attributes |= kFileAttributeHidden;
+    }
+    return attributes;
+}
+
+bool SetFileAttributes(const std::u16string& path, std::uint32_t attributes) {
+    const auto native = ToUtf8(path);
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) != 0) {
+        return false;
+    }
+    // chmod would reach through a link to its target, which may lie anywhere.
+    if (S_ISLNK(st.st_mode)) {
+        return true;
+    }
+    const mode_t mode = st.st_mode & 07777;
+    const mode_t wanted = (attributes & kFileAttributeReadOnly) != 0 ? mode & ~mode_t{0222} : mode | S_IWUSR;
+    return wanted == mode || ::chmod(native.c_str(), wanted) == 0;
+}
+
+} // namespace kestrum::platform

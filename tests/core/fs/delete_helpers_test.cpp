@@ -1,0 +1,205 @@
+#include "core/fs/delete_helpers.h"
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/dir_listing.h"
+#include "platform/fault_injection.h"
+#include "platform/file.h"
+#include "platform/text.h"
+#include "tests/support/fresh_user.h"
+
+namespace kestrum::core {
+namespace {
+
+using std::chrono::milliseconds;
+namespace fs = std::filesystem;
+
+class DeleteHelpersTest : public test::FreshUserTest {
+protected:
+    fs::path Native(const std::string& name) const { return user.tmpDir() / name; }
+    std::u16string Path(const std::string& name) const { return platform::FromUtf8(Native(name).string()); }
+    void WriteText(const std::string& name, const std::string& text) const {
+        std::ofstream(Native(name), std::ios::binary) << text;
+    }
+    bool Exists(const std::string& name) const {
+        struct stat st {};
+        return ::lstat(Native(name).c_str(), &st) == 0;
+    }
+    // A tree whose files and folders are read-only, the top folder included.
+    void MakeReadOnlyTree(const std::string& top) const {
+        fs::create_directories(Native(top + "/a/b"));
+        fs::create_directories(Native(top + "/empty"));
+        WriteText(top + "/top.txt", "x");
+        WriteText(top + "/a/mid.txt", "x");
+        WriteText(top + "/a/b/.deep", "x");
+        for (const char* file : {"/top.txt", "/a/mid.txt", "/a/b/.deep"}) {
+            ::chmod(Native(top + file).c_str(), 0444);
+        }
+        for (const char* folder : {"/a/b", "/a", "/empty", ""}) {
+            ::chmod(Native(top + folder).c_str(), 0555);
+        }
+    }
+};
+
+TEST_F(DeleteHelpersTest, DeletesReadOnlyTreesWithOrWithoutTrailingSlash) {
+    for (const char* suffix : {"", "/"}) {
+        MakeReadOnlyTree("tree");
+        EXPECT_EQ(DeleteFolderTree(Path("tree") + platform::FromUtf8(suffix)), kFolderTreeDeleted) << suffix;
+        EXPECT_FALSE(Exists("tree"));
+    }
+}
+
+TEST_F(DeleteHelpersTest, RemovesLinksWithoutTouchingWhatTheyPointAt) {
+    fs::create_directories(Native("outside/keep"));
+    WriteText("outside/keep/file", "x");
+    ::chmod(Native("outside/keep/file").c_str(), 0444);
+    fs::create_directories(Native("tree/sub"));
+    ::symlink(Native("outside").c_str(), Native("tree/to_outside").c_str());
+    ::symlink(Native("outside/keep/file").c_str(), Native("tree/sub/to_file").c_str());
+    ASSERT_EQ(DeleteFolderTree(Path("tree")), kFolderTreeDeleted);
+    EXPECT_FALSE(Exists("tree"));
+    EXPECT_TRUE(Exists("outside/keep/file"));
+    struct stat st {};
+    ASSERT_EQ(::stat(Native("outside/keep/file").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+
+    // A link given as the folder itself is no folder of its own.
+    ::symlink(Native("outside").c_str(), Native("link").c_str());
+    EXPECT_EQ(DeleteFolderTree(Path("link")), kFolderTreeNotDeleted);
+    EXPECT_EQ(DeleteFolderTree(Path("link/")), kFolderTreeNotDeleted);
+    EXPECT_TRUE(Exists("outside/keep/file"));
+}
+
+TEST_F(DeleteHelpersTest, TreeRefusesFilesNothingAndStopsAtTheFirstFailure) {
+    WriteText("file", "x");
+    EXPECT_EQ(DeleteFolderTree(Path("file")), kFolderTreeNotDeleted);
+    EXPECT_EQ(DeleteFolderTree(Path("absent")), kFolderTreeNotDeleted);
+    EXPECT_EQ(DeleteFolderTree(u""), kFolderTreeNotDeleted);
+    EXPECT_TRUE(Exists("file"));
+
+    fs::create_directories(Native("tree"));
+    WriteText("tree/held", "x");
+    platform::File holder;
+    ASSERT_EQ(holder.Open(Path("tree/held"), "rb"), platform::FileResult::Ok);
+    EXPECT_EQ(DeleteFolderTree(Path("tree")), kFolderTreeNotDeleted);
+    EXPECT_TRUE(Exists("tree/held"));
+}
+
+TEST_F(DeleteHelpersTest, TreeNeverActsOnALookAlikeOfANameThatIsNotUtf8) {
+    // Such a name reads as U+FFFD; deleting by that reading would hit the look-alike when the odd
+    // name is listed first. Listing order is the file system's, so several pairs make sure it is.
+    int oddFirst = 0;
+    for (int i = 0; i < 16; ++i) {
+        const auto folder = "pair" + std::to_string(i);
+        const auto odd = folder + "/n" + std::to_string(i) + "\xff";
+        const auto lookAlike = folder + "/n" + std::to_string(i) + "\xef\xbf\xbd";
+        fs::create_directories(Native(folder));
+        WriteText(lookAlike, "keep");
+        WriteText(odd, "x");
+        std::vector<platform::DirEntry> entries;
+        ASSERT_EQ(platform::ListDirectory(Path(folder), entries), platform::FileResult::Ok);
+        ASSERT_EQ(entries.size(), 2u);
+        const bool listedFirst = !entries.front().exactName;
+        oddFirst += listedFirst ? 1 : 0;
+        EXPECT_EQ(DeleteFolderTree(Path(folder)), kFolderTreeNotDeleted);
+        EXPECT_TRUE(Exists(odd));
+        if (listedFirst) {
+            EXPECT_TRUE(Exists(lookAlike)) << i;
+        }
+    }
+    EXPECT_GT(oddFirst, 0);
+}
+
+TEST_F(DeleteHelpersTest, FileRetryAnswersByWhatThePathNames) {
+    WriteText("ro", "x");
+    ::chmod(Native("ro").c_str(), 0444);
+    MakeReadOnlyTree("tree");
+    WriteText("outside", "x");
+    ::symlink(Native("outside").c_str(), Native("link").c_str());
+    fs::create_directories(Native("busy"));
+    WriteText("busy/held", "x");
+    platform::File holder;
+    ASSERT_EQ(holder.Open(Path("busy/held"), "rb"), platform::FileResult::Ok);
+    platform::ScopedFakeClock clock;
+    struct Case {
+        std::string name;
+        int expected;
+        bool remains;
+    };
+    const Case cases[] = {
+        {"absent", kDeleteFileRetryDone, false},      {"ro", kDeleteFileRetryDone, false},
+        {"tree", kDeleteFileRetryDone, false},        {"link", kDeleteFileRetryDone, false},
+        {"busy", kDeleteFileRetryFolderFailed, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DeleteFileRetry(Path(c.name)), c.expected) << c.name;
+        EXPECT_EQ(Exists(c.name), c.remains) << c.name;
+    }
+    EXPECT_TRUE(Exists("outside"));
+    EXPECT_TRUE(clock.Sleeps().empty());
+}
+
+TEST_F(DeleteHelpersTest, FileRetryTriesFiveTimesWhileTheShareLockIsHeld) {
+    WriteText("held", "x");
+    platform::File holder;
+    ASSERT_EQ(holder.Open(Path("held"), "rb"), platform::FileResult::Ok);
+    platform::ScopedFakeClock clock;
+    EXPECT_EQ(DeleteFileRetry(Path("held")), kDeleteFileRetryFileFailed);
+    EXPECT_EQ(clock.Sleeps(), std::vector<milliseconds>(4, milliseconds(250)));
+    EXPECT_TRUE(Exists("held"));
+    holder.Close();
+    EXPECT_EQ(DeleteFileRetry(Path("held")), kDeleteFileRetryDone);
+    EXPECT_FALSE(Exists("held"));
+}
+
+// Lets the holder go once the deleter has slept twice.
+class ReleasingClock : public platform::ScopedFakeClock {
+public:
+    explicit ReleasingClock(platform::File& holder) : holder_(holder) {}
+    void Sleep(milliseconds duration) override {
+        ScopedFakeClock::Sleep(duration);
+        if (Sleeps().size() == 2) {
+            holder_.Close();
+        }
+    }
+
+private:
+    platform::File& holder_;
+};
+
+TEST_F(DeleteHelpersTest, FileRetrySucceedsWhenTheLockGoesAndGivesUpAtOnceOnOtherErrors) {
+    WriteText("f", "x");
+    {
+        platform::File holder;
+        ASSERT_EQ(holder.Open(Path("f"), "rb"), platform::FileResult::Ok);
+        ReleasingClock clock(holder);
+        EXPECT_EQ(DeleteFileRetry(Path("f")), kDeleteFileRetryDone);
+        EXPECT_EQ(clock.Sleeps().size(), 2u);
+        EXPECT_FALSE(Exists("f"));
+    }
+    WriteText("f", "x");
+    platform::ScopedFakeClock clock;
+    platform::ScopedFault fault(platform::FaultPoint::Delete, 0, platform::FileResult::AccessDenied);
+    EXPECT_EQ(DeleteFileRetry(Path("f")), kDeleteFileRetryFileFailed);
+    EXPECT_TRUE(clock.Sleeps().empty());
+    EXPECT_TRUE(Exists("f"));
+}
+
+TEST_F(DeleteHelpersTest, FileRetryNeverCallsALongPathDeletedWhileItStays) {
+    std::string name(200, 'a');
+    fs::create_directories(Native(name));
+    name += "/" + std::string(260 - Path(name).size() - 1, 'b');
+    WriteText(name, "x");
+    ASSERT_EQ(Path(name).size(), 260u);
+    EXPECT_EQ(DeleteFileRetry(Path(name)), kDeleteFileRetryFileFailed);
+    EXPECT_TRUE(Exists(name));
+    EXPECT_EQ(DeleteFileRetry(Path(name + "c")), kDeleteFileRetryDone); // nothing there
+}
+
+} // namespace
+} // namespace kestrum::core
