@@ -10,6 +10,7 @@
 #include "core/format/file_digest.h"
 #include "core/format/header_times.h"
 #include "core/format/lock_header.h"
+#include "core/format/locked_layout.h"
 #include "core/format/result_codes.h"
 #include "core/format/wipe.h"
 #include "platform/code_page.h"
@@ -158,23 +159,6 @@ int WriteLockTrailer(CipherContext& context, const std::u16string& outputPath, c
     return detail::CloseWritten(output);
 }
 
-// The body must be whole blocks after the header and R1, with room for D1, R2 and the trailer, and
-// the recorded size must end in its last block; anything else is a damaged file.
-bool BodyFitsLayout(std::int64_t lockedLength, std::uint64_t plainSize, std::uint64_t& blocks) {
-    if (lockedLength < static_cast<std::int64_t>(kLockedFileOverhead)) {
-        return false;
-    }
-    const auto bodyBytes = static_cast<std::uint64_t>(lockedLength) - kLockedFileOverhead;
-    if (bodyBytes % kBlock != 0) {
-        return false;
-    }
-    blocks = bodyBytes / kBlock;
-    if (blocks == 0) {
-        return plainSize == 0;
-    }
-    return plainSize > (blocks - 1) * kBlock && plainSize <= bodyBytes;
-}
-
 // Leaves d1Read false unless the plain digest after the body was read.
 int DecryptBody(CipherContext& context, File& locked, File& output, std::uint64_t plainSize, std::uint8_t* d1,
                 bool& d1Read) {
@@ -192,7 +176,7 @@ int DecryptBody(CipherContext& context, File& locked, File& output, std::uint64_
         return kDecryptFileReadFailed;
     }
     std::uint64_t blocks = 0;
-    if (!BodyFitsLayout(length, plainSize, blocks)) {
+    if (!detail::BodyFitsLayout(length, plainSize, blocks)) {
         return kDecryptFileReadFailed;
     }
     // 1 to 16, as the layout check guarantees.
@@ -247,6 +231,25 @@ bool VerifyPlainDigest(const std::u16string& outputPath, bool large, const std::
 }
 
 } // namespace
+
+namespace detail {
+
+bool BodyFitsLayout(std::int64_t lockedLength, std::uint64_t plainSize, std::uint64_t& blocks) {
+    if (lockedLength < static_cast<std::int64_t>(kLockedFileOverhead)) {
+        return false;
+    }
+    const auto bodyBytes = static_cast<std::uint64_t>(lockedLength) - kLockedFileOverhead;
+    if (bodyBytes % kBlock != 0) {
+        return false;
+    }
+    blocks = bodyBytes / kBlock;
+    if (blocks == 0) {
+        return plainSize == 0;
+    }
+    return plainSize > (blocks - 1) * kBlock && plainSize <= bodyBytes;
+}
+
+} // namespace detail
 
 int EncryptFile(CipherContext& context, const std::u16string& headerSourcePath, const std::u16string& inputPath,
                 const std::u16string& outputPath, const char* keyText) {

@@ -12,6 +12,7 @@
 #include "core/cipher/sha256.h"
 #include "core/format/lock_header.h"
 #include "core/format/locked_file.h"
+#include "core/format/locked_layout.h"
 #include "core/format/whitening.h"
 #include "platform/clock.h"
 #include "platform/code_page.h"
@@ -439,6 +440,29 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"GarbageLargeFlag", [](const fs::path& p) { SetLargeFlag(p, 0xDEADBEEF); }, kGroupId,
                                  kDecryptFileDigestMismatch, kTestKeyOnFileReadFailed}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The guard that keeps the reader inside one block: a recorded size must end in the last block.
+TEST(LockedLayoutTest, PlainSizeMustEndInTheLastBlock) {
+    struct Case {
+        std::int64_t length;
+        std::uint64_t plainSize;
+        bool fits;
+        std::uint64_t blocks;
+    };
+    const Case cases[] = {
+        {456, 0, true, 0},   {456, 1, false, 0},  {455, 0, false, 0},     {-1, 0, false, 0},
+        {472, 0, false, 1},  {472, 1, true, 1},   {472, 16, true, 1},     {472, 17, false, 1},
+        {504, 32, false, 3}, {504, 33, true, 3},  {504, 48, true, 3},     {504, 49, false, 3},
+        {503, 40, false, 0}, {505, 40, false, 0}, {504, ~0ull, false, 3}, {504, 0x8000000000000021ull, false, 3},
+    };
+    for (const Case& c : cases) {
+        std::uint64_t blocks = 99;
+        EXPECT_EQ(detail::BodyFitsLayout(c.length, c.plainSize, blocks), c.fits) << c.length << " " << c.plainSize;
+        if (c.fits) {
+            EXPECT_EQ(blocks, c.blocks) << c.length;
+        }
+    }
+}
 
 TEST_F(LockedFileTest, VerifyOnlyDeletesTheOutput) {
     const fs::path locked = LockedSample(40);
