@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <vector>
+#include <string.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "core/cipher/aes.h"
-#include "core/cipher/built_in_passphrase.h"
 #include "core/cipher/cipher_context.h"
-#include "core/cipher/key_text.h"
 #include "core/cipher/sha256.h"
 #include "core/format/format_constants.h"
 #include "core/format/list_file.h"
@@ -304,7 +302,11 @@ int DecryptGroupStore(int& state) {
     if (read != platform::FileResult::Ok || stored.size() < 8) {
         return kStoreNotReadable;
     }
-    const bool current = (stored.data()[7] & 0x80) != 0;
+    std::uint64_t length = 0;
+    for (int i = 7; i >= 0; --i) {
+        length = (length << 8) | stored.data()[i];
+    }
+    const bool current = (length & kStoreLengthMark) != 0;
     SecretBytes plain;
     if (current ? !DecryptCurrentForm(*paths, plain) : !DecryptLegacyForm(*paths, plain)) {
         return kStoreNotReadable;

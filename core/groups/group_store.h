@@ -44,7 +44,7 @@ enum ReadImageTagResult : int {
 
 std::u16string GroupStoreFilePath();   // kestrum.gid
 std::u16string GroupStoreBackupPath(); // kestrum.gid~
-std::u16string GroupStoreImagePath();  // kestrum.dat, a plain image left behind by older versions
+std::u16string GroupStoreImagePath();  // kestrum.dat, the 0600 plain work image of one load or save
 
 // Writes the whole table as the current form. The new store goes to a temporary file in the
 // folder, is flushed and renamed into place, so a failure or a crash leaves the old one intact.
