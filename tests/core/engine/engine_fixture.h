@@ -1,0 +1,143 @@
+// A fresh user with one group, the fake progress host and engine UI, and file helpers, for the
+// lock and unlock engine tests.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "core/engine/lock_item.h"
+#include "core/engine/lock_job_state.h"
+#include "core/engine/unlock_engine.h"
+#include "core/engine/unlock_item.h"
+#include "core/groups/group_table.h"
+#include "platform/fault_injection.h"
+#include "platform/profile.h"
+#include "platform/text.h"
+#include "tests/core/groups/test_records.h"
+#include "tests/support/fake_engine_ui.h"
+#include "tests/support/fake_progress_host.h"
+#include "tests/support/fresh_user.h"
+
+namespace kestrum::core::test {
+
+namespace fs = std::filesystem;
+
+inline const std::string kGroupId = IdFor(7);
+
+inline std::u16string U(const fs::path& path) {
+    return platform::FromUtf8(path.string());
+}
+
+inline void WriteFile(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+inline std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Some bytes that differ from file to file and are long enough for every loop to poll its cancel
+// word more than once.
+inline std::string Content(std::size_t size, char seed) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        s[i] = static_cast<char>(seed + i * 7 + i / 251);
+    }
+    return s;
+}
+
+inline void SetTimes(const fs::path& path, std::time_t access, std::time_t write) {
+    const utimbuf times{access, write};
+    ::utime(path.c_str(), &times);
+}
+
+inline void SetReadOnly(const fs::path& path, bool readOnly) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    readOnly ? fs::perm_options::remove : fs::perm_options::add);
+}
+
+inline bool IsReadOnly(const fs::path& path) {
+    return (fs::status(path).permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+struct Stamp {
+    std::time_t access = 0;
+    std::time_t write = 0;
+    bool readOnly = false;
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+
+inline Stamp StampOf(const fs::path& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return {st.st_atime, st.st_mtime, IsReadOnly(path)};
+}
+
+// Relative path -> content ("/" for a folder) of everything below root.
+inline std::map<std::string, std::string> Tree(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    if (!fs::exists(root)) {
+        return tree;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        tree[name] = entry.is_directory() ? "/" : ReadFile(entry.path());
+    }
+    return tree;
+}
+
+inline std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    if (fs::exists(folder)) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+
+class EngineTest : public kestrum::test::FreshUserTest {
+protected:
+    void SetUp() override {
+        platform::DisarmAllFaults();
+        ResetLockJobState();
+        ClearGroupTable();
+        AddGroup(MakeRecord(kGroupId), 0);
+        docs = user.home() / "docs";
+        fs::create_directories(docs);
+    }
+
+    void TearDown() override {
+        platform::DisarmAllFaults();
+        ClearGroupTable();
+        ResetLockJobState();
+    }
+
+    fs::path data() const { return user.dataHome() / "Kestrum"; }
+
+    // Nothing of any job is left in the work folders.
+    bool WorkFoldersEmpty() const { return Names(data() / "Work").empty() && Names(data() / "Zip").empty(); }
+
+    void SetSetting(std::u16string_view name, int value) { platform::WriteProfileInt(u"Settings", name, value); }
+    void SetSetting(std::u16string_view name, const fs::path& value) {
+        platform::WriteProfileString(u"Settings", name, U(value));
+    }
+
+    int Lock(const fs::path& source, int mode = 1) { return LockItem(ui, host, U(source), kGroupId, mode); }
+    int Unlock(const fs::path& locked, int mode = 1) { return UnlockItem(ui, host, appEngine, U(locked), mode); }
+
+    kestrum::test::FakeEngineUi ui;
+    kestrum::test::FakeProgressHost host;
+    CAesDec appEngine;
+    fs::path docs;
+};
+
+} // namespace kestrum::core::test

@@ -1,0 +1,206 @@
+// A lock from the pre-check to the deletion of the source: overwriting, failures while placing,
+// delPlain, converted names, a worker that cannot start, and cancelling at every stage.
+#include "core/engine/lock_target.h"
+#include "engine_fixture.h"
+
+namespace kestrum::core::test {
+namespace {
+
+// Runs the job, then makes every deletion fail: the source cannot be removed after the lock.
+class UndeletableAfterJob : public ProgressHost {
+public:
+    explicit UndeletableAfterJob(ProgressHost& inner) : inner_(inner) {}
+    int RunJob(const ProgressJob& job) override {
+        const int result = inner_.RunJob(job);
+        platform::ArmFault(platform::FaultPoint::Delete, 0);
+        return result;
+    }
+
+private:
+    ProgressHost& inner_;
+};
+
+class LockFlowTest : public EngineTest {
+protected:
+    fs::path MakeSource() {
+        WriteFile(docs / "report.txt", Content(5000, 'a'));
+        return docs / "report.txt";
+    }
+    std::vector<std::string> HiddenLeftovers() const {
+        std::vector<std::string> found;
+        for (const std::string& name : Names(docs)) {
+            if (name.starts_with(".KSE")) {
+                found.push_back(name);
+            }
+        }
+        return found;
+    }
+};
+
+TEST_F(LockFlowTest, LocksBesideTheSourceAndDeletesIt) {
+    const fs::path source = MakeSource();
+    ASSERT_EQ(Lock(source), 0);
+    EXPECT_FALSE(fs::exists(source));
+    EXPECT_TRUE(fs::is_regular_file(docs / "report_txt.kvt"));
+    ASSERT_EQ(host.runs().size(), 1u);
+    const auto& run = host.runs()[0];
+    EXPECT_EQ(std::tie(run.templateId, run.captionId, run.barId), std::tuple(135, 161, 1015));
+    EXPECT_EQ(run.stages, (std::vector<int>{1, 2}));
+    EXPECT_EQ(run.percentAtEnd, 100);
+    EXPECT_TRUE(WorkFoldersEmpty());
+    EXPECT_TRUE(IsKeyTextEmpty(TheLockJobState().lockGroupId));
+}
+
+TEST_F(LockFlowTest, DeclinedOverwriteChangesNothing) {
+    const fs::path source = MakeSource();
+    WriteFile(docs / "report_txt.kvt", "old target");
+    ui.AnswerOverwrite(IDCANCEL);
+    EXPECT_EQ(Lock(source), -15);
+    ShowLockResult(ui);
+    EXPECT_EQ(ui.MessageIds(), std::vector<int>{167});
+    EXPECT_TRUE(host.runs().empty());
+    EXPECT_EQ(ReadFile(docs / "report_txt.kvt"), "old target");
+    EXPECT_EQ(ReadFile(source), Content(5000, 'a'));
+}
+
+TEST_F(LockFlowTest, ConfirmedOverwriteReplacesTheTarget) {
+    const fs::path source = MakeSource();
+    WriteFile(docs / "report_txt.kvt", "old target");
+    ui.AnswerOverwrite(IDOK);
+    ASSERT_EQ(Lock(source), 0);
+    EXPECT_GT(fs::file_size(docs / "report_txt.kvt"), 5000u);
+    EXPECT_TRUE(HiddenLeftovers().empty());
+    EXPECT_TRUE(WorkFoldersEmpty());
+}
+
+enum class OldTarget { ReadOnlyFile, Folder, None };
+
+class LockCopyFailureTest : public LockFlowTest, public ::testing::WithParamInterface<OldTarget> {};
+
+TEST_P(LockCopyFailureTest, OldTargetComesBackAsItWas) {
+    const fs::path source = MakeSource();
+    const fs::path target = docs / "report_txt.kvt";
+    if (GetParam() == OldTarget::ReadOnlyFile) {
+        WriteFile(target, "old target");
+        SetReadOnly(target, true);
+    } else if (GetParam() == OldTarget::Folder) {
+        WriteFile(target / "inside", "old folder");
+    }
+    const auto oldTree = Tree(docs);
+    ui.AnswerOverwrite(IDOK);
+    platform::ScopedFault copyFails(platform::FaultPoint::Copy, 0);
+
+    EXPECT_EQ(Lock(source), -30);
+    ShowLockResult(ui);
+    EXPECT_EQ(ui.MessageIds(), std::vector<int>{168});
+    EXPECT_EQ(Tree(docs), oldTree); // the source too, and no hidden copy left
+    if (GetParam() == OldTarget::ReadOnlyFile) {
+        EXPECT_TRUE(IsReadOnly(target));
+    }
+    EXPECT_EQ(fs::exists(target), GetParam() != OldTarget::None);
+    EXPECT_TRUE(WorkFoldersEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, LockCopyFailureTest,
+                         ::testing::Values(OldTarget::ReadOnlyFile, OldTarget::Folder, OldTarget::None));
+
+struct DelPlainCase {
+    int delPlain; // 0: absent
+    bool sourceKept;
+};
+
+class DelPlainTest : public LockFlowTest, public ::testing::WithParamInterface<DelPlainCase> {};
+
+TEST_P(DelPlainTest, DeletesTheSourceOnlyForTwo) {
+    const fs::path source = MakeSource();
+    if (GetParam().delPlain != 0) {
+        SetSetting(u"delPlain", GetParam().delPlain);
+    }
+    ASSERT_EQ(Lock(source), 0);
+    EXPECT_EQ(fs::exists(source), GetParam().sourceKept);
+    EXPECT_TRUE(fs::exists(docs / "report_txt.kvt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DelPlainTest,
+                         ::testing::Values(DelPlainCase{0, false}, DelPlainCase{2, false}, DelPlainCase{1, true},
+                                           DelPlainCase{3, true}));
+
+TEST_F(LockFlowTest, UndeletableSourceGivesMinus80AndKeepsBoth) {
+    WriteFile(docs / "photos" / "a.jpg", "jpeg");
+    UndeletableAfterJob undeletable(host);
+    EXPECT_EQ(LockItem(ui, undeletable, U(docs / "photos"), kGroupId, kLockBesideSource), -80);
+    platform::DisarmAllFaults();
+    ShowLockResult(ui);
+    EXPECT_EQ(ui.MessageIds(), std::vector<int>{277});
+    EXPECT_TRUE(fs::exists(docs / "photos.kvc"));
+    EXPECT_EQ(ReadFile(docs / "photos" / "a.jpg"), "jpeg");
+}
+
+TEST_F(LockFlowTest, WorkerThatCannotStartKeepsTheSource) {
+    const fs::path source = MakeSource();
+    host.FailNextThreadStart();
+    EXPECT_EQ(Lock(source), -95);
+    EXPECT_EQ(TheLockJobState().lockResult, -95);
+    ShowLockResult(ui);
+    EXPECT_EQ(ui.MessageIds(), std::vector<int>{160});
+    EXPECT_EQ(ReadFile(source), Content(5000, 'a'));
+    EXPECT_FALSE(fs::exists(docs / "report_txt.kvt"));
+}
+
+TEST_F(LockFlowTest, ConvertedNamesKeepTheSource) {
+    WriteFile(docs / "photos" / "\xE6\x97\xA5\xE6\x9C\xAC.txt", "nihon");
+    WriteFile(docs / "photos" / "plain.txt", "plain");
+    ui.SetText(287, u"converted");
+    ASSERT_EQ(Lock(docs / "photos"), -69);
+    EXPECT_TRUE(fs::exists(docs / "photos.kvc"));
+    EXPECT_EQ(ReadFile(docs / "photos" / "\xE6\x97\xA5\xE6\x9C\xAC.txt"), "nihon");
+
+    ShowLockResult(ui);
+    ASSERT_EQ(ui.calls().size(), 1u);
+    const auto& call = ui.calls()[0];
+    EXPECT_EQ(call.kind, kestrum::test::FakeEngineUi::Kind::ConvertedNames);
+    EXPECT_EQ(call.role, DialogRole::MainWindow);
+    EXPECT_EQ(call.text, U(docs / "photos") + u"\nconverted\n\n\nphotos/\u65E5\u672C.txt");
+    EXPECT_TRUE(TheLockJobState().lockSource.empty());
+    EXPECT_TRUE(TheLockJobState().lockConvertedNames.empty());
+}
+
+struct CancelCase {
+    bool folder;
+    int stage;
+};
+
+class LockCancelTest : public LockFlowTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(LockCancelTest, LeavesNothingBehind) {
+    fs::path source = MakeSource();
+    fs::path target = docs / "report_txt.kvt";
+    if (GetParam().folder) {
+        source = docs / "photos";
+        for (int i = 0; i < 5; ++i) {
+            WriteFile(source / ("f" + std::to_string(i)), Content(3000, static_cast<char>('a' + i)));
+        }
+        target = docs / "photos.kvc";
+    }
+    const auto before = Tree(docs);
+    host.CancelAtStage(GetParam().stage);
+
+    EXPECT_EQ(Lock(source), -15);
+    ShowLockResult(ui);
+    EXPECT_EQ(ui.MessageIds(), std::vector<int>{167});
+    ASSERT_EQ(host.runs().size(), 1u);
+    EXPECT_TRUE(host.runs()[0].cancelled);
+    // The job stops in the stage it was cancelled in.
+    const std::vector<int>& stages = host.runs()[0].stages;
+    EXPECT_EQ(stages.empty() ? 0 : stages.back(), GetParam().stage);
+    EXPECT_EQ(Tree(docs), before);
+    EXPECT_TRUE(WorkFoldersEmpty());
+}
+
+// File: 1 whitening, 2 encrypting; folder: 1 packing, 2 whitening, 3 encrypting; 0 before the start.
+INSTANTIATE_TEST_SUITE_P(Stages, LockCancelTest,
+                         ::testing::Values(CancelCase{false, 0}, CancelCase{false, 1}, CancelCase{false, 2},
+                                           CancelCase{true, 1}, CancelCase{true, 2}, CancelCase{true, 3}));
+
+} // namespace
+} // namespace kestrum::core::test
