@@ -57,7 +57,8 @@ int DeleteFolderTree(const std::u16string& folder) {
     if (base.back() != u'/' && AppendPathText(base, u"/") != kAppendPathDone) {
         return kFolderTreeNotDeleted;
     }
-    // A folder must leave room for a three-unit name below it, as its enumeration always did.
+    // The walk is bound by the same budget as a wildcard enumeration ("*.*" below the folder), so a
+    // folder path within a few units of the limit is refused wherever the tree was made.
     if (auto probe = base; AppendPathText(probe, u"*.*") != kAppendPathDone) {
         return kFolderTreeNotDeleted;
     }

@@ -14,7 +14,8 @@ enum DeleteFolderTreeResult : int {
 // each file first. A link below it is removed itself and never descended into; an entry whose name
 // cannot be represented ends the walk. Stops at the first entry it cannot delete (or whose path
 // would reach 260 units) with kFolderTreeNotDeleted; what was deleted before stays deleted. A path
-// that names a file, a link or nothing gives kFolderTreeNotDeleted.
+// that names a file, a link or nothing gives kFolderTreeNotDeleted, and so does a folder path that
+// leaves no room for '/' and a three-unit name under the limit.
 int DeleteFolderTree(const std::u16string& folder);
 
 enum DeleteFileRetryResult : int {
