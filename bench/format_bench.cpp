@@ -1,5 +1,6 @@
 // Throughput of locking (PreWhiten + EncryptFile) and unlocking (DecryptFile + UnWhiten) a 256 MiB
 // file, with the files in a private folder under $TMPDIR (or /tmp) that is removed afterwards.
+// KESTRUM_BENCH_INPUT names a file to copy in instead, to compare with other tools on the same data.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -32,6 +33,11 @@ public:
             std::abort();
         }
         folder_ = pattern;
+        if (const char* input = std::getenv("KESTRUM_BENCH_INPUT"); input != nullptr && *input != 0) {
+            fs::copy_file(input, folder_ / "plain.bin");
+            bytes_ = static_cast<std::int64_t>(fs::file_size(folder_ / "plain.bin"));
+            return;
+        }
         std::ofstream out(folder_ / "plain.bin", std::ios::binary);
         std::vector<char> chunk(1 << 20);
         std::uint32_t x = 1;
@@ -48,9 +54,11 @@ public:
         fs::remove_all(folder_, ignored);
     }
     std::u16string Path(const char* name) const { return kestrum::platform::FromUtf8((folder_ / name).string()); }
+    std::int64_t Bytes() const { return bytes_; }
 
 private:
     fs::path folder_;
+    std::int64_t bytes_ = kFileBytes;
 };
 
 BenchFolder& Folder() {
@@ -78,7 +86,7 @@ void BM_Lock(benchmark::State& state) {
     for (auto _ : state) {
         Lock(context, state);
     }
-    state.SetBytesProcessed(state.iterations() * kFileBytes);
+    state.SetBytesProcessed(state.iterations() * Folder().Bytes());
 }
 
 void BM_Unlock(benchmark::State& state) {
@@ -96,7 +104,7 @@ void BM_Unlock(benchmark::State& state) {
             state.SkipWithError("unlock failed");
         }
     }
-    state.SetBytesProcessed(state.iterations() * kFileBytes);
+    state.SetBytesProcessed(state.iterations() * Folder().Bytes());
 }
 
 BENCHMARK(BM_Lock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
