@@ -29,6 +29,19 @@ std::vector<ActiveModal>& Active() {
     return active;
 }
 
+// Where quit requests from other threads are queued: an object of the UI thread that receives
+// nothing else, so its queue can be worked off before a dialog opens.
+QObject* QuitTarget() {
+    static QObject* const target = [] {
+        auto* object = new QObject;
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            object->moveToThread(app->thread());
+        }
+        return object;
+    }();
+    return target;
+}
+
 // As a posted quit message reaches the innermost loop first and is put back for the next one.
 void EndInnermostLater() {
     if (Active().empty()) {
@@ -51,6 +64,9 @@ int ModalRunner::Run(KestrumDialog& dialog, core::DialogRole role) {
     }
 
     int result = core::kEndedByQuit;
+    // A quit that another thread has already posted is in the queue before this dialog: it ends
+    // the dialog before it is shown, as the queued message would on Windows.
+    QCoreApplication::sendPostedEvents(QuitTarget(), QEvent::MetaCall);
     if (!dialog.RunInit()) {
         result = dialog.Ended() ? dialog.EndResult() : core::kEndedByQuit;
     } else if (quitRequested.load()) {
@@ -85,9 +101,9 @@ void ModalRunner::RequestQuit() {
 }
 
 void ModalRunner::PostQuit() {
-    if (QCoreApplication* app = QCoreApplication::instance()) {
+    if (QCoreApplication::instance() != nullptr) {
         QMetaObject::invokeMethod(
-            app, [] { RequestQuit(); }, Qt::QueuedConnection);
+            QuitTarget(), [] { RequestQuit(); }, Qt::QueuedConnection);
     }
 }
 

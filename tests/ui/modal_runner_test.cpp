@@ -64,6 +64,15 @@ TEST_F(UiTest, AQuitPostedFromAnotherThreadEndsTheDialog) {
     EXPECT_TRUE(ModalRunner::QuitRequested());
 }
 
+TEST_F(UiTest, AQuitPostedBeforeADialogOpensEndsItUnseen) {
+    std::thread watch([] { ModalRunner::PostQuit(); });
+    watch.join();
+    ProbeDialog dialog;
+    EXPECT_EQ(ModalRunner::Run(dialog), -1);
+    EXPECT_TRUE(dialog.initialised);
+    EXPECT_FALSE(dialog.shown);
+}
+
 TEST_F(UiTest, EndingTheMainWindowEndsTheRun) {
     ProbeDialog main;
     std::uint64_t published = 0;
