@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
+#include "platform/file_times.h"
 #include "platform/path.h"
 
 namespace kestrum::core {
@@ -46,7 +47,14 @@ int WhitenAndEncrypt(CAesEnc& engine, const JobFolders& folders, const std::u16s
     if (input.Open(source, "rb") != platform::FileResult::Ok) {
         return kLockSourceUnreadable;
     }
+    // Reading the source moves its access time on, and the header takes its times only after the
+    // whitening: the lock must record the file's own times, not its own visit.
+    platform::FileTimes before;
+    const bool timesRead = platform::ReadFileTimes(source, before) == platform::FileResult::Ok;
     int result = PreWhiten(engine.cipher, whitened, std::move(input));
+    if (timesRead) {
+        platform::ApplyFileTimes(source, platform::FileTimes{{}, before.lastAccess, before.lastWrite});
+    }
     if (result == kPreWhitenDone) {
         engine.EnterStage(encryptStage);
         result = EncryptFile(engine.cipher, headerSource, whitened, output, keyText);

@@ -134,6 +134,14 @@ protected:
     int Lock(const fs::path& source, int mode = 1) { return LockItem(ui, host, U(source), kGroupId, mode); }
     int Unlock(const fs::path& locked, int mode = 1) { return UnlockItem(ui, host, appEngine, U(locked), mode); }
 
+    // Locks a new file of that name and content beside itself (the source goes, as delPlain says
+    // by default) and gives the locked file.
+    fs::path LockedFile(const std::string& name, const std::string& content, const std::string& lockedName) {
+        WriteFile(docs / name, content);
+        EXPECT_EQ(Lock(docs / name), 0);
+        return docs / lockedName;
+    }
+
     kestrum::test::FakeEngineUi ui;
     kestrum::test::FakeProgressHost host;
     CAesDec appEngine;

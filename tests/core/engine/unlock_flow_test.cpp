@@ -1,0 +1,288 @@
+// An unlock from the group search to the deletion of the locked item: refusals, overwriting
+// through a swap, delLock, expired and damaged files, a worker that cannot start, cancelling.
+#include "core/engine/unlock_names.h"
+#include "core/format/lock_header.h"
+#include "engine_fixture.h"
+
+namespace kestrum::core::test {
+namespace {
+
+class UndeletableAfterJob : public ProgressHost {
+public:
+    explicit UndeletableAfterJob(ProgressHost& inner) : inner_(inner) {}
+    int RunJob(const ProgressJob& job) override {
+        const int result = inner_.RunJob(job);
+        platform::ArmFault(platform::FaultPoint::Delete, 0);
+        return result;
+    }
+
+private:
+    ProgressHost& inner_;
+};
+
+class UnlockFlowTest : public EngineTest {
+protected:
+    fs::path Locked() { return LockedFile("report.txt", Content(5000, 'r'), "report_txt.kvt"); }
+    fs::path LockedFolder() {
+        for (int i = 0; i < 4; ++i) {
+            WriteFile(docs / "Photos" / "sub" / ("p" + std::to_string(i)), Content(3000, static_cast<char>('p' + i)));
+        }
+        EXPECT_EQ(Lock(docs / "Photos"), 0);
+        return docs / "Photos.kvc";
+    }
+    std::vector<std::string> Leftovers() const {
+        std::vector<std::string> found;
+        for (const std::string& name : Names(docs)) {
+            if (name.starts_with(".KS")) {
+                found.push_back(name);
+            }
+        }
+        return found;
+    }
+};
+
+TEST_F(UnlockFlowTest, UnlocksBesideAndDeletesTheLockedFile) {
+    const fs::path locked = Locked();
+    ASSERT_EQ(Unlock(locked), 0);
+    EXPECT_EQ(ReadFile(docs / "report.txt"), Content(5000, 'r'));
+    EXPECT_FALSE(fs::exists(locked));
+    const auto& run = host.runs().back();
+    EXPECT_EQ(std::tie(run.templateId, run.captionId, run.barId), std::tuple(133, 178, 1012));
+    EXPECT_EQ(run.stages, (std::vector<int>{1, 2}));
+    EXPECT_EQ(run.percentAtEnd, 100);
+    EXPECT_TRUE(WorkFoldersEmpty());
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_TRUE(IsKeyTextEmpty(TheLockJobState().unlockKey));
+}
+
+TEST_F(UnlockFlowTest, RefusalsBeforeTheJob) {
+    const fs::path locked = Locked();
+    WriteFile(docs / "broken.kvt", "not a locked file");
+    WriteFile(docs / "plain.txt", "plain");
+    struct Case {
+        const char* name;
+        fs::path item;
+        bool emptyTable;
+        int result;
+        std::vector<int> messages;
+    };
+    const Case cases[] = {
+        {"NotAnUnlockableName", docs / "plain.txt", false, -14, {170}},
+        {"NotALockedFile", docs / "broken.kvt", false, -100, {}},
+        {"NoGroups", locked, true, -12, {175}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearGroupTable();
+        if (!c.emptyTable) {
+            AddGroup(MakeRecord(kGroupId), 0);
+        }
+        kestrum::test::FakeEngineUi freshUi;
+        const std::size_t runs = host.runs().size();
+        EXPECT_EQ(UnlockItem(freshUi, host, appEngine, U(c.item), kUnlockBesideItem), c.result);
+        EXPECT_EQ(TheLockJobState().unlockResult, c.result);
+        ShowUnlockResult(freshUi);
+        EXPECT_EQ(freshUi.MessageIds(), c.messages);
+        EXPECT_EQ(host.runs().size(), runs);
+    }
+    ClearGroupTable();
+    AddGroup(MakeRecord(IdFor(1)), 0);
+    AddGroup(MakeRecord(IdFor(2)), 0);
+    EXPECT_EQ(Unlock(locked), -11);
+    ShowUnlockResult(ui);
+    EXPECT_EQ(ui.MessageIds(), std::vector<int>{174});
+    EXPECT_TRUE(fs::exists(locked));
+    EXPECT_FALSE(fs::exists(docs / "report.txt"));
+}
+
+TEST_F(UnlockFlowTest, FirstGroupThatOpensTheFileIsTaken) {
+    const fs::path locked = Locked();
+    ClearGroupTable();
+    AddGroup(MakeRecord(IdFor(1)), 0);
+    AddGroup(MakeRecord(kGroupId), 0);
+    EXPECT_EQ(Unlock(locked), 0);
+    EXPECT_EQ(ReadFile(docs / "report.txt"), Content(5000, 'r'));
+}
+
+TEST_F(UnlockFlowTest, DeclinedOverwriteWritesNothing) {
+    const fs::path locked = Locked();
+    WriteFile(docs / "report.txt", "mine");
+    ui.AnswerOverwrite(IDCANCEL);
+    EXPECT_EQ(Unlock(locked), -15);
+    ShowUnlockResult(ui);
+    ASSERT_EQ(ui.MessageIds(), std::vector<int>{167});
+    EXPECT_EQ(ui.calls().back().flags & kMbIconMask, MB_ICONINFORMATION);
+    EXPECT_EQ(ReadFile(docs / "report.txt"), "mine");
+    EXPECT_TRUE(fs::exists(locked));
+}
+
+TEST_F(UnlockFlowTest, ConfirmedOverwriteReplacesThePlainFileWhole) {
+    const fs::path locked = Locked();
+    WriteFile(docs / "report.txt", "mine");
+    ui.AnswerOverwrite(IDOK);
+    ASSERT_EQ(Unlock(locked), 0);
+    EXPECT_EQ(ReadFile(docs / "report.txt"), Content(5000, 'r'));
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+struct SwapFault {
+    const char* name;
+    platform::FaultPoint point;
+    std::uint64_t after; // Write: bytes; the Work copy takes the first 5000
+};
+
+class UnlockSwapFailureTest : public UnlockFlowTest, public ::testing::WithParamInterface<SwapFault> {};
+
+TEST_P(UnlockSwapFailureTest, ExistingPlainFileSurvives) {
+    const fs::path locked = Locked();
+    WriteFile(docs / "report.txt", "mine");
+    ui.AnswerOverwrite(IDOK);
+    int result;
+    {
+        platform::ScopedFault fault(GetParam().point, GetParam().after);
+        result = Unlock(locked);
+    }
+    EXPECT_NE(result, 0);
+    ShowUnlockResult(ui);
+    EXPECT_EQ(ui.MessageIds(), std::vector<int>{177});
+    EXPECT_EQ(ReadFile(docs / "report.txt"), "mine"); // never truncated in place
+    EXPECT_TRUE(fs::exists(locked));
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_TRUE(WorkFoldersEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, UnlockSwapFailureTest,
+                         ::testing::Values(SwapFault{"Rename", platform::FaultPoint::Rename, 0},
+                                           SwapFault{"WriteMidway", platform::FaultPoint::Write, 7000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DelLockCase {
+    int delLock; // 0: absent
+    bool lockedKept;
+};
+
+class DelLockTest : public UnlockFlowTest, public ::testing::WithParamInterface<DelLockCase> {};
+
+TEST_P(DelLockTest, DeletesTheLockedFileOnlyForTwo) {
+    const fs::path locked = Locked();
+    if (GetParam().delLock != 0) {
+        SetSetting(u"delLock", GetParam().delLock);
+    }
+    ASSERT_EQ(Unlock(locked), 0);
+    EXPECT_EQ(fs::exists(locked), GetParam().lockedKept);
+    EXPECT_TRUE(fs::exists(docs / "report.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DelLockTest,
+                         ::testing::Values(DelLockCase{0, false}, DelLockCase{2, false}, DelLockCase{1, true}));
+
+TEST_F(UnlockFlowTest, UndeletableLockedFileGivesMinus81AndKeepsThePlainFile) {
+    const fs::path locked = Locked();
+    UndeletableAfterJob undeletable(host);
+    EXPECT_EQ(UnlockItem(ui, undeletable, appEngine, U(locked), kUnlockBesideItem), -81);
+    platform::DisarmAllFaults();
+    ShowUnlockResult(ui);
+    ASSERT_EQ(ui.MessageIds(), std::vector<int>{278});
+    EXPECT_EQ(ui.calls().back().flags & kMbIconMask, MB_ICONINFORMATION);
+    EXPECT_TRUE(fs::exists(locked));
+    EXPECT_EQ(ReadFile(docs / "report.txt"), Content(5000, 'r'));
+}
+
+TEST_F(UnlockFlowTest, WorkerThatCannotStartKeepsTheLockedFile) {
+    const fs::path locked = Locked();
+    host.FailNextThreadStart();
+    EXPECT_EQ(Unlock(locked), -95);
+    EXPECT_EQ(TheLockJobState().unlockResult, -95);
+    ShowUnlockResult(ui);
+    EXPECT_EQ(ui.MessageIds(), std::vector<int>{177});
+    EXPECT_TRUE(fs::exists(locked));
+    EXPECT_FALSE(fs::exists(docs / "report.txt"));
+}
+
+TEST_F(UnlockFlowTest, DateBPassedDiscardsTheOutput) {
+    const fs::path locked = Locked();
+    TheGroupTable()[0].dateB = GroupDate{2000, 1, 1};
+    EXPECT_EQ(Unlock(locked), -50);
+    ShowUnlockResult(ui);
+    EXPECT_EQ(ui.MessageIds(), std::vector<int>{173});
+    EXPECT_FALSE(fs::exists(docs / "report.txt"));
+    EXPECT_TRUE(fs::exists(locked));
+    EXPECT_TRUE(WorkFoldersEmpty());
+}
+
+TEST_F(UnlockFlowTest, DamagedBodyIsReportedNotSilent) {
+    const fs::path locked = LockedFile("big.bin", Content(1'200'000, 'b'), "big_bin.kvt");
+    // Past the first 1,000,000 bytes of the file, which the trailer covers, so the group still
+    // opens it; within the first 1,000,000 bytes of data, which the plain digest covers.
+    std::string bytes = ReadFile(locked);
+    bytes[1'000'200] = static_cast<char>(bytes[1'000'200] ^ 0x01);
+    WriteFile(locked, bytes);
+
+    EXPECT_EQ(Unlock(locked), -48);
+    ShowUnlockResult(ui);
+    EXPECT_EQ(ui.MessageIds(), std::vector<int>{177});
+    EXPECT_FALSE(fs::exists(docs / "big.bin"));
+    EXPECT_TRUE(fs::exists(locked));
+    EXPECT_TRUE(WorkFoldersEmpty());
+}
+
+TEST_F(UnlockFlowTest, LockedFolderUnpacksBesideAndLeavesAnUnrelatedArchive) {
+    const fs::path locked = LockedFolder();
+    WriteFile(docs / "Photos.zip", "someone else's archive");
+    ASSERT_EQ(Unlock(locked), 0);
+    EXPECT_EQ(ReadFile(docs / "Photos" / "sub" / "p2"), Content(3000, 'r'));
+    EXPECT_EQ(ReadFile(docs / "Photos.zip"), "someone else's archive");
+    EXPECT_EQ(host.runs().back().stages, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(WorkFoldersEmpty());
+}
+
+TEST_F(UnlockFlowTest, FailedUnpackingRemovesThePartialFolder) {
+    const fs::path locked = LockedFolder();
+    WriteFile(docs / "Photos.zip", "someone else's archive");
+    std::array<std::uint8_t, kLockHeaderBytes> header{};
+    const std::string bytes = ReadFile(locked);
+    std::copy_n(bytes.begin(), header.size(), header.begin());
+    UnchainLockHeader(header);
+    const std::uint64_t archive = ParseLockHeader(header).plainSize;
+    int result;
+    {
+        // Decrypting and un-whitening write the archive twice; the unpacking fails after that.
+        platform::ScopedFault fault(platform::FaultPoint::Write, 2 * archive + 4000);
+        result = Unlock(locked);
+    }
+    EXPECT_EQ(result, -66);
+    EXPECT_FALSE(fs::exists(docs / "Photos"));
+    EXPECT_TRUE(fs::exists(locked));
+    EXPECT_EQ(ReadFile(docs / "Photos.zip"), "someone else's archive");
+    EXPECT_TRUE(WorkFoldersEmpty());
+}
+
+struct UnlockCancelCase {
+    bool folder;
+    int stage; // 1 decrypting, 2 un-whitening, 3 unpacking
+    int result;
+};
+
+class UnlockCancelTest : public UnlockFlowTest, public ::testing::WithParamInterface<UnlockCancelCase> {};
+
+TEST_P(UnlockCancelTest, LeavesNothingBehind) {
+    const fs::path locked = GetParam().folder ? LockedFolder() : Locked();
+    const auto before = Tree(docs);
+    host.CancelAtStage(GetParam().stage);
+
+    EXPECT_EQ(Unlock(locked), GetParam().result);
+    ShowUnlockResult(ui);
+    EXPECT_EQ(ui.MessageIds(), std::vector<int>{167});
+    const std::vector<int>& stages = host.runs().back().stages;
+    EXPECT_EQ(stages.back(), GetParam().stage);
+    EXPECT_EQ(Tree(docs), before);
+    EXPECT_TRUE(WorkFoldersEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, UnlockCancelTest,
+                         ::testing::Values(UnlockCancelCase{false, 1, -15}, UnlockCancelCase{false, 2, -16},
+                                           UnlockCancelCase{true, 1, -15}, UnlockCancelCase{true, 2, -16},
+                                           UnlockCancelCase{true, 3, -15}));
+
+} // namespace
+} // namespace kestrum::core::test
