@@ -1,0 +1,46 @@
+// Key bundles (.kgt): chosen groups in a plain image locked with a backup password as key text,
+// and reading one back in place of every group of the table.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/engine/engine_ui.h"
+#include "core/engine/progress_host.h"
+#include "core/groups/group_record.h"
+#include "core/groups/secret_bytes.h"
+
+namespace kestrum::core {
+
+// A backup password is at most this many 8-bit bytes.
+inline constexpr std::size_t kBundlePasswordBytes = 32;
+
+// Tag "Qzva", the packed records, and the digest over the records laid 267 bytes apart.
+SecretBytes BuildKeyBundleImage(std::span<const GroupRecord> records);
+
+enum WriteKeyBundleResult : int {
+    kKeyBundleNotWritten = 0, // also: the lock was refused, declined or failed
+    kKeyBundleWritten = 1,
+    kKeyBundleNoTarget = -1,
+};
+
+// Writes <target without extension>.kestrumtmp (0600) and locks it into <target without
+// extension>.kgt in mode 101; the plain image is gone afterwards on every path.
+int WriteKeyBundle(EngineUi& ui, ProgressHost& host, const std::u16string& target, std::string_view password,
+                   std::span<const GroupRecord> records);
+
+enum ReadKeyBundleResult : int {
+    kKeyBundleLoaded = 1,
+    kKeyBundleNotUnlocked = -1, // wrong password, or no locked file
+    kKeyBundleBadImage = -2,    // not 36 + 263 n bytes with n at most 1000
+    kKeyBundleUnreadable = -3,  // the unlocked image cannot be opened or read
+};
+
+// Unlocks the bundle beside itself and, only when its image is sound, replaces every group of the
+// table with its records. The table is unchanged on every failure; the plain image is gone
+// afterwards on every path.
+int ReadKeyBundle(ProgressHost& host, const std::u16string& bundlePath, std::string_view password);
+
+} // namespace kestrum::core

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "core/cipher/sha256.h"
+#include "core/engine/lock_item.h"
+#include "core/engine/lock_target.h"
+#include "core/format/lock_header.h"
+#include "core/groups/group_image.h"
+#include "core/keys/key_bundle.h"
+#include "tests/core/keys/keys_fixture.h"
+
+namespace kestrum::core::test {
+namespace {
+
+std::vector<GroupRecord> Records(int count) {
+    std::vector<GroupRecord> records;
+    for (int i = 0; i < count; ++i) {
+        records.push_back(
+            RecordWithRemark(100 + i, "Group " + std::to_string(i), "remark of group " + std::to_string(i)));
+    }
+    if (count > 1) {
+        records[1].authority = kAuthorityMember;
+        records[1].passwordFlag = 1;
+        records[1].dateB = {2031, 12, 31};
+    }
+    return records;
+}
+
+void FillTable(const std::vector<GroupRecord>& records) {
+    ClearGroupTable();
+    for (const GroupRecord& r : records) {
+        AddGroup(r, 0);
+    }
+}
+
+class KeyBundleTest : public KeysTest {
+protected:
+    fs::path bundle() const { return docs / "backup.kgt"; }
+    fs::path plain() const { return docs / "backup.kestrumtmp"; }
+
+    // Locks crafted image bytes as a bundle, the way WriteKeyBundle would.
+    void LockCrafted(const std::string& image, std::string_view password) {
+        WriteBytes(plain(), image);
+        ASSERT_EQ(LockItem(ui, host, U(plain()), password, kLockKeyBundle), kLockItemDone);
+        ASSERT_TRUE(fs::exists(bundle()));
+    }
+};
+
+TEST_F(KeyBundleTest, WrittenBundleRestoresTheTableExactly) {
+    for (const int count : {0, 3}) {
+        SCOPED_TRACE(count);
+        const std::vector<GroupRecord> records = Records(count);
+        FillTable(records);
+        const GroupTable saved = TheGroupTable();
+        ASSERT_EQ(WriteKeyBundle(ui, host, U(bundle()), "backup pw", records), kKeyBundleWritten);
+        EXPECT_EQ(IsLockedFile(U(bundle())), kIsLockedFileYes);
+        EXPECT_FALSE(fs::exists(plain()));
+
+        FillTable(Records(5));
+        ASSERT_EQ(ReadKeyBundle(host, U(bundle()), "backup pw"), kKeyBundleLoaded);
+        EXPECT_TRUE(TheGroupTable() == saved);
+        EXPECT_EQ(CountUsedSlots(), static_cast<std::size_t>(count));
+        EXPECT_FALSE(fs::exists(plain()));
+        fs::remove(bundle());
+    }
+    EXPECT_TRUE(ui.calls().empty());
+}
+
+TEST_F(KeyBundleTest, ImageLayout) {
+    const std::vector<GroupRecord> records = Records(2);
+    const SecretBytes image = BuildKeyBundleImage(records);
+    ASSERT_EQ(image.size(), 36u + 2 * 263);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data()), 4), "Qzva");
+    EXPECT_EQ(BuildKeyBundleImage({}).size(), 36u);
+    // The digest covers the records laid 267 bytes apart, each followed by four zero bytes.
+    std::vector<std::uint8_t> spaced(4 + 2 * 267, 0);
+    std::copy(image.data(), image.data() + 4 + 263, spaced.begin());
+    std::copy(image.data() + 4 + 263, image.data() + 4 + 2 * 263, spaced.begin() + 4 + 267);
+    std::uint8_t digest[32];
+    Sha256Digest(spaced.data(), static_cast<std::int32_t>(spaced.size()), digest);
+    EXPECT_TRUE(std::equal(digest, digest + 32, image.data() + image.size() - 32));
+}
+
+TEST_F(KeyBundleTest, WrongPasswordLeavesTable) {
+    ASSERT_EQ(WriteKeyBundle(ui, host, U(bundle()), "right", Records(2)), kKeyBundleWritten);
+    FillTable(Records(4));
+    const GroupTable before = TheGroupTable();
+    EXPECT_EQ(ReadKeyBundle(host, U(bundle()), "wrong"), kKeyBundleNotUnlocked);
+    EXPECT_TRUE(TheGroupTable() == before);
+    EXPECT_FALSE(fs::exists(plain()));
+}
+
+TEST_F(KeyBundleTest, UnsoundImagesLeaveTable) {
+    std::string tooMany = "Qzva";
+    for (int i = 0; i < 1001; ++i) {
+        std::array<std::uint8_t, kPackedGroupRecordSize> packed{};
+        PackGroupRecord(MakeRecord(IdFor(i)), packed);
+        tooMany.append(reinterpret_cast<const char*>(packed.data()), packed.size());
+    }
+    tooMany.append(32, '\0');
+    struct Case {
+        const char* name;
+        std::string image;
+    };
+    const Case cases[] = {
+        {"1001 records", tooMany},
+        {"one byte more than no record", std::string("Qzva") + std::string(33, '\0')},
+        {"shorter than tag and digest", "Qzva"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LockCrafted(c.image, "pw");
+        FillTable(Records(3));
+        const GroupTable before = TheGroupTable();
+        EXPECT_EQ(ReadKeyBundle(host, U(bundle()), "pw"), kKeyBundleBadImage);
+        EXPECT_TRUE(TheGroupTable() == before);
+        EXPECT_FALSE(fs::exists(plain()));
+        fs::remove(bundle());
+    }
+}
+
+TEST_F(KeyBundleTest, EmptySlotsInACraftedBundleLeaveNoGap) {
+    const std::vector<GroupRecord> records = Records(2);
+    const GroupRecord unused{};
+    const std::vector<GroupRecord> withGap = {records[0], unused, records[1]};
+    const SecretBytes image = BuildKeyBundleImage(withGap);
+    LockCrafted(std::string(reinterpret_cast<const char*>(image.data()), image.size()), "pw");
+    ASSERT_EQ(ReadKeyBundle(host, U(bundle()), "pw"), kKeyBundleLoaded);
+    FillTable(records);
+    const GroupTable expected = TheGroupTable();
+    ASSERT_EQ(ReadKeyBundle(host, U(bundle()), "pw"), kKeyBundleLoaded);
+    EXPECT_TRUE(TheGroupTable() == expected);
+}
+
+TEST_F(KeyBundleTest, DeclinedOverwriteKeepsTheOldBundle) {
+    WriteBytes(bundle(), std::string("an older bundle"));
+    ui.AnswerOverwrite(IDCANCEL);
+    EXPECT_EQ(WriteKeyBundle(ui, host, U(bundle()), "pw", Records(1)), kKeyBundleNotWritten);
+    EXPECT_EQ(ReadBytes(bundle()), "an older bundle");
+    EXPECT_FALSE(fs::exists(plain()));
+    EXPECT_EQ(Names(docs).size(), 1u);
+}
+
+TEST_F(KeyBundleTest, StaleLongerPlainImageIsNotCarriedAlong) {
+    WriteBytes(plain(), std::string(5000, 'S'));
+    const std::vector<GroupRecord> records = Records(1);
+    ASSERT_EQ(WriteKeyBundle(ui, host, U(bundle()), "pw", records), kKeyBundleWritten);
+    ClearGroupTable();
+    ASSERT_EQ(ReadKeyBundle(host, U(bundle()), "pw"), kKeyBundleLoaded);
+    ASSERT_EQ(CountUsedSlots(), 1u);
+    EXPECT_EQ(TheGroupTable()[0], records[0]);
+}
+
+TEST_F(KeyBundleTest, NoTargetAndFailedLock) {
+    EXPECT_EQ(WriteKeyBundle(ui, host, u"", "pw", Records(1)), kKeyBundleNoTarget);
+    host.FailNextThreadStart();
+    EXPECT_EQ(WriteKeyBundle(ui, host, U(bundle()), "pw", Records(1)), kKeyBundleNotWritten);
+    EXPECT_FALSE(fs::exists(bundle()));
+    EXPECT_FALSE(fs::exists(plain()));
+}
+
+} // namespace
+} // namespace kestrum::core::test
