@@ -20,7 +20,6 @@ enum UnlockItemResult : int {
     // The progress host could not start the worker: nothing was unlocked.
     kUnlockItemNotStarted = -95,
     kUnlockItemNotLocked = -100, // the caller shows string 224
-    kUnlockTargetExists = -13,
 };
 
 // engine: the application's unlock engine, whose cipher area tries the groups. mode: unlockMode.

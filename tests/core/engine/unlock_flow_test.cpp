@@ -1,5 +1,7 @@
 // An unlock from the group search to the deletion of the locked item: refusals, overwriting
 // through a swap, delLock, expired and damaged files, a worker that cannot start, cancelling.
+#include <algorithm>
+
 #include "core/engine/unlock_names.h"
 #include "core/format/lock_header.h"
 #include "engine_fixture.h"
@@ -255,6 +257,23 @@ TEST_F(UnlockFlowTest, FailedUnpackingRemovesThePartialFolder) {
     EXPECT_TRUE(fs::exists(locked));
     EXPECT_EQ(ReadFile(docs / "Photos.zip"), "someone else's archive");
     EXPECT_TRUE(WorkFoldersEmpty());
+}
+
+TEST_F(UnlockFlowTest, LockedFileInsideWorkIsNeverItsOwnWorkCopy) {
+    const fs::path work = data() / "Work";
+    fs::create_directories(work / "job-0badf00d");
+    WriteFile(work / "job-0badf00d" / "report_txt.kvt", "stale output of a crashed job");
+    const fs::path locked = work / "report_txt.kvt";
+    fs::rename(Locked(), locked);
+    const std::string lockedBytes = ReadFile(locked);
+    SetSetting(u"delLock", 1);
+
+    ASSERT_EQ(Unlock(locked), 0);
+    EXPECT_EQ(ReadFile(work / "report.txt"), Content(5000, 'r'));
+    EXPECT_EQ(ReadFile(locked), lockedBytes);
+    std::vector<std::string> names = Names(work);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"report.txt", "report_txt.kvt"})); // the stale job is gone
 }
 
 struct UnlockCancelCase {
