@@ -2,6 +2,7 @@
 // list that survives a failed rewrite.
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,7 @@ struct ListFailureCase {
     const char* list;
     const char* output;
     int expected;
+    friend void PrintTo(const ListFailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ListFailureTest : public ListFileTest, public ::testing::WithParamInterface<ListFailureCase> {};

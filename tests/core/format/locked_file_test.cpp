@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +273,7 @@ struct ExtensionCase {
     unsigned codePage;
     std::u16string fileName;
     std::string recorded;
+    friend void PrintTo(const ExtensionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RecordedExtensionTest : public LockedFileTest, public ::testing::WithParamInterface<ExtensionCase> {};
@@ -310,6 +312,7 @@ struct VersionCase {
     std::uint32_t version;
     int isLocked;
     int decrypt;
+    friend void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LockVersionTest : public LockedFileTest, public ::testing::WithParamInterface<VersionCase> {};
@@ -371,6 +374,7 @@ struct DamageCase {
     const char* key;
     int decrypt;
     int testKey;
+    friend void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 void Resize(const fs::path& path, std::uintmax_t size) {
@@ -505,6 +509,7 @@ struct LockFailureCase {
     const char* input;
     const char* output;
     int expected;
+    friend void PrintTo(const LockFailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LockFailureTest : public LockedFileTest, public ::testing::WithParamInterface<LockFailureCase> {};

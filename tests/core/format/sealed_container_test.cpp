@@ -2,6 +2,7 @@
 // output behind.
 #include <array>
 #include <filesystem>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,7 @@ struct TamperCase {
     const char* name;
     std::size_t flippedByte; // 0: none
     const char* password;
+    friend void PrintTo(const TamperCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ContainerTamperTest : public SealedContainerTest, public ::testing::WithParamInterface<TamperCase> {};
@@ -95,6 +97,7 @@ struct ProbeCase {
     const char* name;
     Bytes content;
     int expected;
+    friend void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class IsContainerTest : public SealedContainerTest, public ::testing::WithParamInterface<ProbeCase> {};

@@ -1,5 +1,6 @@
 // The whitening pass: its transform on known bytes, the 4 GiB limit, cancelling and the counters.
 #include <filesystem>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ struct WhitenCase {
     const char* name;
     Bytes plain;
     Bytes whitened;
+    friend void PrintTo(const WhitenCase& c, std::ostream* os) { *os << c.name; }
 };
 
 Bytes ZerosThenWhitenedZeros() {
