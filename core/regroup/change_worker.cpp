@@ -1,0 +1,278 @@
+#include "core/regroup/change_worker.h"
+
+#include "core/engine/place_file.h"
+#include "core/engine/unlock_names.h"
+#include "core/format/header_times.h"
+#include "core/format/lock_header.h"
+#include "core/format/locked_file.h"
+#include "core/format/whitening.h"
+#include "core/fs/path_append.h"
+#include "core/groups/group_dates.h"
+#include "core/regroup/change_group.h"
+#include "core/regroup/change_job_state.h"
+#include "core/regroup/find_current_group.h"
+#include "platform/file.h"
+#include "platform/path.h"
+
+namespace kestrum::core {
+
+namespace {
+
+constexpr int kChangeTemplate = 152;
+constexpr int kChangeBar = 1015;
+constexpr std::uint32_t kFileAttributeNormal = 0x80;
+constexpr std::u16string_view kSafetyPrefix = u".KSC";
+
+template <typename T> std::int64_t Ratio(const std::atomic<T>& done, const std::atomic<T>& total) {
+    const std::int64_t t = total.load(std::memory_order_relaxed);
+    return t == 0 ? 0 : static_cast<std::int64_t>(done.load(std::memory_order_relaxed)) * 100 / t;
+}
+
+int ReadTimes(const std::u16string& lockedPath, HeaderTimes& times, std::uint32_t& attributes) {
+    attributes = kFileAttributeNormal;
+    platform::File file;
+    if (file.Open(lockedPath, "rb") != platform::FileResult::Ok) {
+        return kChangeHeaderUnreadable;
+    }
+    return ReadHeaderTimes(times, attributes, std::move(file)) == kReadHeaderTimesDone ? kChangeDone
+                                                                                       : kChangeHeaderUnreadable;
+}
+
+bool Join(const std::u16string& folder, std::u16string_view name, std::u16string& path) {
+    std::u16string formed = folder;
+    if (AppendPath(formed, name) != kAppendPathDone) {
+        return false;
+    }
+    path = std::move(formed);
+    return true;
+}
+
+// The plain copy's path: ChGp/<plain name> for a locked file, the job's Zip/<name>.zip for a
+// locked folder.
+int PlainCopyPath(const JobFolders& folders, const std::u16string& source, std::u16string& plain) {
+    if (IsLockedFolderName(source)) {
+        return MakeZipCopyPath(folders.zip(), source, plain) == kUnlockNameFormed ? kChangeDone : kChangePathTooLong;
+    }
+    std::u16string name;
+    if (const int named = MakeUnlockNameBeside(source, name); named != kUnlockNameFormed) {
+        return named;
+    }
+    const std::u16string chgp = DataSubFolder(u"ChGp");
+    if (chgp.empty()) {
+        return kChangeNoWorkFolder;
+    }
+    return Join(chgp, name, plain) ? kChangeDone : kChangePathTooLong;
+}
+
+int DecryptSource(CGroupConf& engine, const JobFolders& folders, const std::u16string& source) {
+    ChangeJobState& state = TheChangeJobState();
+    if (!IsUnlockableName(source)) {
+        return kChangeNotLockedName;
+    }
+    if (IsLockedFile(source) != kIsLockedFileYes) {
+        return kChangeNotLocked;
+    }
+    if (const int found = FindGroupForChange(engine, source); found != kChangeDone) {
+        return found;
+    }
+    std::u16string workCopy;
+    if (MakeWorkCopyPath(folders.work(), source, workCopy) != kUnlockNameFormed) {
+        return kChangePathTooLong;
+    }
+    engine.kind = IsLockedFolderName(source) ? kChangeKindFolder : kChangeKindFile;
+    engine.EnterStage(kChangeDecrypting);
+    std::u16string plain;
+    if (const int named = PlainCopyPath(folders, source, plain); named != kChangeDone) {
+        return named;
+    }
+    std::uint32_t attributes = kFileAttributeNormal;
+    if (const int read = ReadTimes(source, engine.itemTimes, attributes); read != kChangeDone) {
+        return read;
+    }
+    const int decrypted =
+        DecryptFile(engine.cipher, source, workCopy, state.currentKey.data(), state.changeDateFlag != 0);
+    if (decrypted != kDecryptFileDone) {
+        RemoveItem(workCopy);
+        return decrypted;
+    }
+
+    engine.EnterStage(kChangeUnWhitening);
+    platform::File whitened;
+    if (whitened.Open(workCopy, "rb") != platform::FileResult::Ok) {
+        RemoveItem(workCopy);
+        return kChangeWorkCopyUnreadable;
+    }
+    // From here on the plain copy may exist, so every way out removes it.
+    engine.plainPath = plain;
+    const int result = UnWhiten(engine.cipher, plain, engine.itemTimes, attributes, std::move(whitened));
+    RemoveItem(workCopy);
+    return result;
+}
+
+// The new group and the plain copy before anything is locked again.
+int CheckNewGroup(const CGroupConf& engine) {
+    const ChangeJobState& state = TheChangeJobState();
+    const int dates = CheckGroupDates(std::string_view(state.newGroupId.data()));
+    if (dates == kDateAPassed || dates == kBothDatesPassed) {
+        return kChangeNewDateAPassed;
+    }
+    if (IsUnlockableName(engine.plainPath)) {
+        return kChangeNotLockedName;
+    }
+    return kChangeDone;
+}
+
+} // namespace
+
+ProgressJob MakeChangeGroupProgressJob(CGroupConf& engine) {
+    engine.ResetJob();
+    ProgressJob job;
+    job.templateId = kChangeTemplate;
+    job.captionId = 0;
+    job.barId = kChangeBar;
+    job.work = [&engine](ProgressStages& stages) {
+        engine.stages = &stages;
+        ChangeGroupWorker(engine);
+        engine.stages = nullptr;
+    };
+    job.percent = [&engine] { return PollChangeGroupProgress(engine); };
+    job.cancel = [&engine] { CancelChangeGroup(engine); };
+    return job;
+}
+
+void ChangeGroupWorker(CGroupConf& engine) {
+    ChangeJobState& state = TheChangeJobState();
+    DeleteChangeGroupFolder();
+    {
+        JobFolders folders;
+        std::u16string newLocked;
+        int result;
+        if (engine.cancelRequested) {
+            result = kChangeCancelled;
+        } else if (!folders.Create()) {
+            result = kChangeNoWorkFolder;
+        } else {
+            result = DecryptForChange(engine, folders);
+            if (result == kChangeDone) {
+                engine.decrypted = 1;
+                result = CheckNewGroup(engine);
+                if (result == kChangeDone) {
+                    result = ReencryptForChange(engine, folders, newLocked);
+                }
+            }
+        }
+        state.changeResult = result;
+        ReplaceRegroupedItem(engine, newLocked);
+        if (!engine.plainPath.empty()) {
+            RemoveItem(engine.plainPath);
+            engine.plainPath.clear();
+        }
+    }
+    DeleteChangeGroupFolder();
+    engine.percent = 100;
+    engine.workerDone = 1;
+}
+
+int DecryptForChange(CGroupConf& engine, const JobFolders& folders) {
+    ChangeJobState& state = TheChangeJobState();
+    state.changeSource = state.changePath;
+    const int result = DecryptSource(engine, folders, state.changeSource);
+    state.changeSource.clear();
+    return result;
+}
+
+int ReencryptForChange(CGroupConf& engine, const JobFolders& folders, std::u16string& newLocked) {
+    const ChangeJobState& state = TheChangeJobState();
+    if (engine.cancelRequested) {
+        return kChangeCancelled;
+    }
+    if (IsKeyTextEmpty(state.newGroupId)) {
+        return kChangeNoGroups;
+    }
+    if (!Join(folders.work(), platform::FindFileName(state.changePath), newLocked)) {
+        return kChangePathTooLong;
+    }
+    if (engine.cancelRequested) {
+        return kChangeCancelled;
+    }
+    int result = EncryptPlainCopy(engine, folders, newLocked);
+    if (engine.cancelRequested) {
+        RemoveItem(newLocked);
+        result = kChangeCancelled;
+    }
+    return result;
+}
+
+int EncryptPlainCopy(CGroupConf& engine, const JobFolders& folders, const std::u16string& newLocked) {
+    const ChangeJobState& state = TheChangeJobState();
+    engine.EnterStage(kChangeWhitening);
+    std::u16string whitenedPath;
+    if (!Join(folders.work(), platform::FindFileName(engine.plainPath), whitenedPath)) {
+        return kChangePathTooLong;
+    }
+    int result;
+    platform::File plain;
+    if (plain.Open(engine.plainPath, "rb") != platform::FileResult::Ok) {
+        result = kChangeWorkCopyUnreadable;
+    } else {
+        result = PreWhiten(engine.cipher, whitenedPath, std::move(plain));
+    }
+    if (result == kPreWhitenDone) {
+        engine.EnterStage(kChangeEncrypting);
+        // Reading the plain copy may have moved its access time; the header takes the item's.
+        detail::ApplyHeaderTimes(engine.plainPath, engine.itemTimes);
+        result = EncryptFile(engine.cipher, engine.plainPath, whitenedPath, newLocked, state.newGroupId.data());
+    }
+    RemoveItem(whitenedPath);
+    RemoveItem(engine.plainPath);
+    return result;
+}
+
+void ReplaceRegroupedItem(CGroupConf& engine, const std::u16string& newLocked) {
+    ChangeJobState& state = TheChangeJobState();
+    if (state.changeResult == kChangeDone &&
+        PlaceFileCopy(newLocked, state.changePath, kSafetyPrefix, OldAttributes::Restore) != kPlaceFileDone) {
+        state.changeResult = kChangeNotPlaced;
+    }
+    if (!newLocked.empty()) {
+        RemoveItem(newLocked);
+    }
+    engine.plainPath.clear();
+    WipeKeyText(state.newGroupId);
+}
+
+int PollChangeGroupProgress(CGroupConf& engine) {
+    int percent = 0;
+    if (engine.workerDone) {
+        percent = 100;
+    } else {
+        const CipherContext& c = engine.cipher;
+        switch (engine.stage) {
+        case kChangeDecrypting:
+            percent = static_cast<int>(Ratio(c.decBlocksDone, c.decBlocksTotal) / 4);
+            break;
+        case kChangeUnWhitening:
+            percent = static_cast<int>((Ratio(c.whitenChunksDone, c.whitenChunksTotal) + 100) / 4);
+            break;
+        case kChangeWhitening:
+            percent = static_cast<int>((Ratio(c.whitenChunksDone, c.whitenChunksTotal) + 200) / 4);
+            break;
+        case kChangeEncrypting:
+            percent =
+                c.encBlocksTotal == 0 ? 75 : static_cast<int>((Ratio(c.encBlocksDone, c.encBlocksTotal) + 300) / 4);
+            break;
+        default:
+            break;
+        }
+    }
+    engine.percent = percent;
+    return percent;
+}
+
+void CancelChangeGroup(CGroupConf& engine) {
+    engine.cancelRequested = 1;
+    DecryptCancelFlag = true;
+    EncryptCancelFlag = true;
+}
+
+} // namespace kestrum::core
