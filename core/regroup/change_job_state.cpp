@@ -1,7 +1,5 @@
 #include "core/regroup/change_job_state.h"
 
-#include "platform/text.h"
-
 namespace kestrum::core {
 
 ChangeJobState& TheChangeJobState() {
@@ -20,7 +18,7 @@ void ResetChangeJobState() {
 }
 
 void SetChangeGroupPath(std::u16string_view path) {
-    TheChangeJobState().changePath = path.substr(0, std::min(path.size(), platform::kMaxPath - 1));
+    TheChangeJobState().changePath = path;
 }
 
 void SetChangeGroupId(std::string_view groupId) {

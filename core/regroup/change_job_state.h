@@ -31,7 +31,8 @@ ChangeJobState& TheChangeJobState();
 // Back to the state of a fresh process, key texts wiped; for tests.
 void ResetChangeJobState();
 
-// changePath := the path, at most 259 units.
+// changePath := the path. It is kept whole, never cut: a path of 260 units or more is refused by
+// the change (-82) rather than shortened into the name of some other item.
 void SetChangeGroupPath(std::u16string_view path);
 
 // newGroupId := the chosen group's key text (at most 42 characters).

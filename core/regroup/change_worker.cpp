@@ -13,6 +13,7 @@
 #include "core/regroup/find_current_group.h"
 #include "platform/file.h"
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace kestrum::core {
 
@@ -66,6 +67,9 @@ int PlainCopyPath(const JobFolders& folders, const std::u16string& source, std::
 
 int DecryptSource(CGroupConf& engine, const JobFolders& folders, const std::u16string& source) {
     ChangeJobState& state = TheChangeJobState();
+    if (source.size() >= platform::kMaxPath) {
+        return kChangePathTooLong;
+    }
     if (!IsUnlockableName(source)) {
         return kChangeNotLockedName;
     }

@@ -118,17 +118,23 @@ TEST_F(KeyBundleTest, UnsoundImagesLeaveTable) {
     }
 }
 
-TEST_F(KeyBundleTest, EmptySlotsInACraftedBundleLeaveNoGap) {
-    const std::vector<GroupRecord> records = Records(2);
-    const GroupRecord unused{};
-    const std::vector<GroupRecord> withGap = {records[0], unused, records[1]};
+TEST_F(KeyBundleTest, CraftedRecordsLoadWithoutGapsOrOpenTexts) {
+    std::vector<GroupRecord> records = Records(2);
+    records[1].groupId.fill('x');
+    records[1].name.fill('n');
+    records[1].remark.fill('r');
+    const std::vector<GroupRecord> withGap = {records[0], GroupRecord{}, records[1]};
     const SecretBytes image = BuildKeyBundleImage(withGap);
     LockCrafted(std::string(reinterpret_cast<const char*>(image.data()), image.size()), "pw");
     ASSERT_EQ(ReadKeyBundle(host, U(bundle()), "pw"), kKeyBundleLoaded);
-    FillTable(records);
-    const GroupTable expected = TheGroupTable();
-    ASSERT_EQ(ReadKeyBundle(host, U(bundle()), "pw"), kKeyBundleLoaded);
-    EXPECT_TRUE(TheGroupTable() == expected);
+
+    ASSERT_EQ(CountUsedSlots(), 2u);
+    EXPECT_EQ(TheGroupTable()[0], records[0]);
+    const GroupRecord& loaded = TheGroupTable()[1];
+    EXPECT_EQ(GroupIdText(loaded), std::string(kGroupIdLength, 'x'));
+    EXPECT_EQ(GroupNameText(loaded), std::string(kGroupNameFieldSize - 1, 'n'));
+    EXPECT_EQ(GroupRemarkText(loaded), std::string(kGroupRemarkFieldSize - 1, 'r'));
+    EXPECT_EQ(TheGroupTable()[2], GroupRecord{});
 }
 
 TEST_F(KeyBundleTest, DeclinedOverwriteKeepsTheOldBundle) {

@@ -114,8 +114,13 @@ TEST_F(KeysTest, MailCopyCarriesTheGivenAuthorityAndDates) {
     const PasswordBytes password = Password("pw");
     const GroupDate a{2031, 2, 3};
     const GroupDate b{2032, 4, 5};
+    // A longer stale plain image of the same name must not trail the new one.
+    WriteBytes(work() / "beta.tmp", std::string(4000, 'S'));
     ASSERT_EQ(WriteMemberKeyForMail(source, kAuthorityAdministrator, a, b, u"beta.tam", password), kMemberKeyWritten);
     EXPECT_EQ(ReadBytes(work() / "beta.tam").size(), kMemberKeyFileBytes);
+    EXPECT_EQ(fs::file_size(work() / "beta.tmp"), kMemberKeyImageBytes);
+    EXPECT_EQ(fs::status(work() / "beta.tmp").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 
     ui.AnswerMemberPassword(IDOK, password);
     ImportWorkRecord record;

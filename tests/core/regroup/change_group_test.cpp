@@ -237,6 +237,27 @@ TEST_F(RegroupTest, RefusedItemsAreNeverReplaced) {
     }
 }
 
+TEST_F(RegroupTest, OpeningGroupWithDateBPassedOnlyVerifies) {
+    const fs::path item = LockFile("report.txt", Content(8000, 'e'));
+    const std::string bytes = ReadFile(item);
+    ClearGroupTable();
+    GroupRecord expired = MakeRecord(kIdA, "A");
+    expired.dateB = {2001, 1, 1};
+    AddGroup(expired, 0);
+    AddGroup(MakeRecord(kIdB, "B"), 0);
+    EXPECT_EQ(Change(item, kIdB), kDecryptFileVerifiedOnly);
+    EXPECT_EQ(Messages(ui), (std::vector<Shown>{{173, kWarning}}));
+    EXPECT_EQ(ReadFile(item), bytes);
+    ExpectNoLeftovers({"report_txt.kvt"});
+}
+
+TEST_F(RegroupTest, PathOfFullLengthIsRefusedNotCut) {
+    std::string name(platform::kMaxPath, 'p');
+    const fs::path item = docs / (name + ".kvt");
+    EXPECT_EQ(Change(item, kIdB), kChangePathTooLong);
+    EXPECT_EQ(Messages(ui), (std::vector<Shown>{{292, kWarning}}));
+}
+
 TEST_F(RegroupTest, WorkerThatCannotStartChangesNothing) {
     const fs::path item = LockFile("report.txt", Content(5000, 'n'));
     const std::string bytes = ReadFile(item);
