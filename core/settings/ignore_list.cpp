@@ -1,0 +1,120 @@
+#include "core/settings/ignore_list.h"
+
+#include <cstdint>
+
+#include "core/format/list_file.h"
+#include "core/fs/path_append.h"
+#include "core/settings/ignore_list_text.h"
+#include "platform/file.h"
+#include "platform/file_attributes.h"
+#include "platform/file_ops.h"
+#include "platform/folders.h"
+
+namespace kestrum::core::settings {
+
+namespace {
+
+using platform::File;
+using platform::FileResult;
+
+// The plain twin holds the list in clear: it is removed on every way out.
+class PlainTwin {
+public:
+    explicit PlainTwin(std::u16string path) : path_(std::move(path)) { Remove(); }
+    ~PlainTwin() { Remove(); }
+    PlainTwin(const PlainTwin&) = delete;
+    PlainTwin& operator=(const PlainTwin&) = delete;
+
+    const std::u16string& path() const { return path_; }
+
+private:
+    void Remove() {
+        if (!path_.empty() && platform::FileExists(path_)) {
+            platform::SetFileAttributes(path_, 0);
+            platform::DeletePlainFile(path_);
+        }
+    }
+
+    std::u16string path_;
+};
+
+bool ReadWholeFile(const std::u16string& path, std::vector<std::uint8_t>& bytes) {
+    File file;
+    if (file.Open(path, "rb") != FileResult::Ok) {
+        return false;
+    }
+    const std::int64_t size = file.Size();
+    if (size < 0) {
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(size));
+    const bool complete = file.Read(bytes.data(), bytes.size()) == bytes.size();
+    return file.Close() == FileResult::Ok && complete;
+}
+
+bool WriteWholeFile(const std::u16string& path, const std::vector<std::uint8_t>& bytes) {
+    File file;
+    if (file.Open(path, "wb", platform::FileShare::Exclusive, platform::FileCreation::Private) != FileResult::Ok) {
+        return false;
+    }
+    const bool complete = file.Write(bytes.data(), bytes.size()) == bytes.size();
+    return file.Close() == FileResult::Ok && complete;
+}
+
+} // namespace
+
+std::u16string IgnoreListPath() {
+    std::u16string path = platform::KestrumDataFolder();
+    if (AppendPath(path, kIgnoreListFileName) != kAppendPathDone) {
+        return {};
+    }
+    return path;
+}
+
+std::u16string IgnoreListPlainPath() {
+    std::u16string path = IgnoreListPath();
+    if (path.empty()) {
+        return {};
+    }
+    path.resize(path.size() - std::u16string_view(u"gid").size());
+    return path + u"tmp";
+}
+
+int ReadIgnoreList(CipherContext& context, std::vector<std::u16string>& extensions) {
+    extensions.clear();
+    const std::u16string listPath = IgnoreListPath();
+    if (listPath.empty() || !platform::FileExists(listPath)) {
+        return kIgnoreListUnreadable;
+    }
+    PlainTwin twin(IgnoreListPlainPath());
+    if (DecryptListFile(context, listPath, twin.path()) != kDecryptListFileDone) {
+        return kIgnoreListUnreadable;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(twin.path(), bytes)) {
+        return kIgnoreListUnreadable;
+    }
+    extensions = DecodeIgnoreListText(bytes);
+    return kIgnoreListRead;
+}
+
+int SaveIgnoreList(CipherContext& context, const std::vector<std::u16string>& extensions) {
+    const std::u16string listPath = IgnoreListPath();
+    if (listPath.empty()) {
+        return kIgnoreListPlainNotWritten;
+    }
+    // The data folder is made at start-up; a first save from a fresh account may come before that.
+    platform::CreateDirectories(platform::KestrumDataFolder(), 0700);
+    PlainTwin twin(IgnoreListPlainPath());
+    if (!WriteWholeFile(twin.path(), EncodeIgnoreListText(extensions))) {
+        return kIgnoreListPlainNotWritten;
+    }
+    // EncryptListFile writes beside the list and renames over it only when the new file is whole,
+    // so the old list survives every failure here.
+    if (EncryptListFile(context, twin.path(), listPath) != kEncryptListFileDone) {
+        return kIgnoreListNotEncrypted;
+    }
+    return kIgnoreListSaved;
+}
+
+} // namespace kestrum::core::settings

@@ -1,0 +1,119 @@
+// The Settings section of the profile: the one table of its values with what each reads as when
+// absent, and the readers that every program acts on, so that they all agree with the settings dialog.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kestrum::core::settings {
+
+inline constexpr std::u16string_view kSection = u"Settings";
+
+enum class SettingId {
+    lockMode,
+    lockPath,
+    unlockMode,
+    unlockPath,
+    delPlain,
+    delLock,
+    dblclk,
+    dnd,
+    loginMode,
+    scrMode,
+    gidSortMode,
+    gidSortItem,
+    gidIndexes,
+};
+
+enum class SettingKind { Integer, Text };
+
+struct SettingSpec {
+    SettingId id;
+    std::u16string_view name;
+    SettingKind kind;
+    int absentInt;                  // integers: the value assumed when none is stored
+    std::u16string_view absentText; // texts: the same
+};
+
+// Every value of the section in the order the settings dialog writes them, then the key list's.
+std::span<const SettingSpec> SettingsTable();
+const SettingSpec& SpecOf(SettingId id);
+
+// The stored value as it stands (absent, or stored with another type: the table's value).
+int ReadRawInt(SettingId id);
+std::u16string ReadText(SettingId id);
+// True when the value has been stored (the section is made when missing).
+bool WriteInt(SettingId id, int value);
+bool WriteText(SettingId id, std::u16string_view value);
+
+// Where a lock or an unlock puts its result.
+enum OutputPlace : int {
+    kPlaceDesktop = 0,
+    kPlaceBeside = 1,
+    kPlaceFolder = 2, // lockPath / unlockPath
+};
+
+// What opening (dblclk) or dropping (dnd) a locked item does.
+enum LockedItemAction : int {
+    kActionTempView = 0, // a locked folder is unlocked instead
+    kActionUnlock = 1,
+    kActionChangeGroup = 2,
+};
+
+// delPlain, delLock: only kDeleteItem deletes; every other value keeps the item.
+enum AfterJob : int {
+    kKeepItem = 1,
+    kDeleteItem = 2,
+};
+
+// loginMode: only 1 asks at every command; every other value, absence included, is skip mode.
+enum LoginModeValue : int {
+    kLoginEveryTime = 1,
+    kLoginSkip = 2,
+};
+
+// scrMode: only 2 turns the screen-saver rule off.
+enum ScreenSaverModeValue : int {
+    kScreenSaverOn = 1,
+    kScreenSaverOff = 2,
+};
+
+// The values as programs act on them. A stored value that none of the dialog's choices writes
+// reads as the absent value, except delPlain and delLock, which read as kKeepItem.
+int LockMode();              // OutputPlace, absent kPlaceBeside
+int UnlockMode();            // OutputPlace, absent kPlaceBeside
+std::u16string LockPath();   // absent empty
+std::u16string UnlockPath(); // absent empty
+int DelPlain();              // AfterJob, absent kDeleteItem
+int DelLock();               // AfterJob, absent kDeleteItem
+int Dblclk();                // LockedItemAction, absent kActionTempView
+int Dnd();                   // LockedItemAction, absent kActionUnlock
+int LoginMode();             // LoginModeValue, absent kLoginSkip
+int ScrMode();               // ScreenSaverModeValue, absent kScreenSaverOn
+
+// The key list's values, as stored (absent: 0, -1 and empty).
+int GidSortMode();
+int GidSortItem();
+std::u16string GidIndexes();
+
+// The ten values of the settings dialog together.
+struct SettingsValues {
+    int lockMode = kPlaceBeside;
+    std::u16string lockPath;
+    int unlockMode = kPlaceBeside;
+    std::u16string unlockPath;
+    int delPlain = kDeleteItem;
+    int delLock = kDeleteItem;
+    int dblclk = kActionTempView;
+    int dnd = kActionUnlock;
+    int loginMode = kLoginSkip;
+    int scrMode = kScreenSaverOn;
+};
+
+// Each value as its reader above gives it.
+SettingsValues ReadSettingsValues();
+// Writes every one of the ten, changed or not, in the table's order; true when all were stored.
+bool WriteSettingsValues(const SettingsValues& values);
+
+} // namespace kestrum::core::settings
