@@ -108,8 +108,10 @@ struct ArchiveReader::State {
         item.attributes = zip::AttributesOfEntry(static_cast<std::uint16_t>(info.version), info.external_fa);
         item.compressedSize = static_cast<std::uint32_t>(info.compressed_size);
         item.uncompressedSize = static_cast<std::uint32_t>(info.uncompressed_size);
-        const platform::FileTime dosTime = DosTimeAsUtc(info.dosDate);
         const zip::ExtendedTimes extended = zip::ParseExtendedTimestamp(extra);
+        // Local-time conversion is slow; most entries carry all three times and need none.
+        const bool complete = extended.modified && extended.accessed && extended.created;
+        const platform::FileTime dosTime = complete ? platform::FileTime{} : DosTimeAsUtc(info.dosDate);
         item.writeTime = extended.modified ? zip::FileTimeOfUnixSeconds(*extended.modified) : dosTime;
         item.accessTime = extended.accessed ? zip::FileTimeOfUnixSeconds(*extended.accessed) : dosTime;
         item.creationTime = extended.created ? zip::FileTimeOfUnixSeconds(*extended.created) : dosTime;

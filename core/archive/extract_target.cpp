@@ -75,7 +75,9 @@ ArchiveResult ReplacingOutput::Begin(const std::u16string& path) {
         }
     }
     begun_ = true;
-    if (file_.Open(path, "wb", platform::FileShare::Exclusive) != FileResult::Ok) {
+    // The name is free now (an existing file went aside), so appending makes a new file without the
+    // truncation that has some file systems flush it on close.
+    if (file_.Open(path, "ab", platform::FileShare::Exclusive) != FileResult::Ok) {
         RollBack();
         return ArchiveResult::CannotCreate;
     }

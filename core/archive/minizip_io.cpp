@@ -1,6 +1,9 @@
 #include "core/archive/minizip_io.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -10,6 +13,93 @@ namespace {
 
 using platform::File;
 using platform::FileResult;
+using platform::SeekOrigin;
+
+// One open archive. Reading goes through a buffer, because minizip reads headers a few bytes at a
+// time; writing goes straight to the file, so that a failed write shows at the call that made it.
+class Stream {
+public:
+    explicit Stream(bool reading) : reading_(reading) {
+        if (reading_) {
+            buffer_.resize(64 * 1024);
+        }
+    }
+
+    File& file() { return file_; }
+
+    uLong Read(void* out, uLong size) {
+        if (!reading_) {
+            return static_cast<uLong>(file_.Read(out, size));
+        }
+        auto* to = static_cast<char*>(out);
+        std::size_t done = 0;
+        while (done < size) {
+            if (position_ >= bufferStart_ && position_ < bufferStart_ + static_cast<std::int64_t>(bufferLength_)) {
+                const auto offset = static_cast<std::size_t>(position_ - bufferStart_);
+                const std::size_t take = std::min<std::size_t>(size - done, bufferLength_ - offset);
+                std::memcpy(to + done, buffer_.data() + offset, take);
+                done += take;
+                position_ += static_cast<std::int64_t>(take);
+                continue;
+            }
+            if (!file_.Seek(position_, SeekOrigin::Begin)) {
+                break;
+            }
+            if (size - done >= buffer_.size()) {
+                const std::size_t got = file_.Read(to + done, size - done);
+                done += got;
+                position_ += static_cast<std::int64_t>(got);
+                break;
+            }
+            bufferStart_ = position_;
+            bufferLength_ = file_.Read(buffer_.data(), buffer_.size());
+            if (bufferLength_ == 0) {
+                break;
+            }
+        }
+        return static_cast<uLong>(done);
+    }
+
+    uLong Write(const void* data, uLong size) { return reading_ ? 0 : static_cast<uLong>(file_.Write(data, size)); }
+
+    ZPOS64_T Tell() {
+        const std::int64_t position = reading_ ? position_ : file_.Tell();
+        return position < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(position);
+    }
+
+    // minizip passes distances back from the end or the current position as wrapped unsigned values.
+    long Seek(ZPOS64_T offset, int origin) {
+        const auto distance = static_cast<std::int64_t>(offset);
+        if (!reading_) {
+            const SeekOrigin from = origin == ZLIB_FILEFUNC_SEEK_CUR   ? SeekOrigin::Current
+                                    : origin == ZLIB_FILEFUNC_SEEK_END ? SeekOrigin::End
+                                                                       : SeekOrigin::Begin;
+            return file_.Seek(distance, from) ? 0 : -1;
+        }
+        std::int64_t base = 0;
+        if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
+            base = position_;
+        } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
+            base = file_.Size();
+            if (base < 0) {
+                return -1;
+            }
+        }
+        if (base + distance < 0) {
+            return -1;
+        }
+        position_ = base + distance;
+        return 0;
+    }
+
+private:
+    File file_;
+    bool reading_;
+    std::vector<char> buffer_;
+    std::int64_t bufferStart_ = 0;
+    std::size_t bufferLength_ = 0;
+    std::int64_t position_ = 0;
+};
 
 voidpf OpenFile(voidpf opaque, const void* filename, int mode) {
     auto* state = static_cast<MinizipIoState*>(opaque);
@@ -18,53 +108,43 @@ voidpf OpenFile(voidpf opaque, const void* filename, int mode) {
         state->lastOpen = FileResult::Failed;
         return nullptr;
     }
-    auto file = std::make_unique<File>();
     const bool reading = (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) == ZLIB_FILEFUNC_MODE_READ;
+    auto stream = std::make_unique<Stream>(reading);
     if (reading) {
-        state->lastOpen = file->Open(*path, "rb", platform::FileShare::Read);
+        state->lastOpen = stream->file().Open(*path, "rb", platform::FileShare::Read);
     } else if (mode & ZLIB_FILEFUNC_MODE_CREATE) {
         // A new archive belongs to its writer alone until it is closed.
-        state->lastOpen = file->Open(*path, "w+b", platform::FileShare::Exclusive);
+        state->lastOpen = stream->file().Open(*path, "w+b", platform::FileShare::Exclusive);
     } else {
-        state->lastOpen = file->Open(*path, "r+b", platform::FileShare::Exclusive);
+        state->lastOpen = stream->file().Open(*path, "r+b", platform::FileShare::Exclusive);
     }
-    return state->lastOpen == FileResult::Ok ? file.release() : nullptr;
+    return state->lastOpen == FileResult::Ok ? stream.release() : nullptr;
 }
 
 uLong ReadFile(voidpf, voidpf stream, void* buf, uLong size) {
-    return static_cast<File*>(stream)->Read(buf, size);
+    return static_cast<Stream*>(stream)->Read(buf, size);
 }
 
 uLong WriteFile(voidpf, voidpf stream, const void* buf, uLong size) {
-    return static_cast<File*>(stream)->Write(buf, size);
+    return static_cast<Stream*>(stream)->Write(buf, size);
 }
 
 ZPOS64_T TellFile(voidpf, voidpf stream) {
-    const std::int64_t position = static_cast<File*>(stream)->Tell();
-    return position < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(position);
+    return static_cast<Stream*>(stream)->Tell();
 }
 
 long SeekFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    platform::SeekOrigin from = platform::SeekOrigin::Begin;
-    if (origin == ZLIB_FILEFUNC_SEEK_CUR) {
-        from = platform::SeekOrigin::Current;
-    } else if (origin == ZLIB_FILEFUNC_SEEK_END) {
-        from = platform::SeekOrigin::End;
-    } else if (origin != ZLIB_FILEFUNC_SEEK_SET) {
-        return -1;
-    }
-    // minizip passes negative distances from the end or the current position as wrapped unsigned values.
-    return static_cast<File*>(stream)->Seek(static_cast<std::int64_t>(offset), from) ? 0 : -1;
+    return static_cast<Stream*>(stream)->Seek(offset, origin);
 }
 
 int CloseFile(voidpf, voidpf stream) {
-    std::unique_ptr<File> file(static_cast<File*>(stream));
-    const bool earlierError = file->LastError() != FileResult::Ok;
-    return file->Close() == FileResult::Ok && !earlierError ? 0 : -1;
+    std::unique_ptr<Stream> owned(static_cast<Stream*>(stream));
+    const bool earlierError = owned->file().LastError() != FileResult::Ok;
+    return owned->file().Close() == FileResult::Ok && !earlierError ? 0 : -1;
 }
 
 int TestError(voidpf, voidpf stream) {
-    return static_cast<File*>(stream)->LastError() != FileResult::Ok ? 1 : 0;
+    return static_cast<Stream*>(stream)->file().LastError() != FileResult::Ok ? 1 : 0;
 }
 
 } // namespace
