@@ -252,8 +252,8 @@ TEST_F(RegroupTest, OpeningGroupWithDateBPassedOnlyVerifies) {
 }
 
 TEST_F(RegroupTest, PathOfFullLengthIsRefusedNotCut) {
-    std::string name(platform::kMaxPath, 'p');
-    const fs::path item = docs / (name + ".kvt");
+    // Each component stays a valid name; only the whole path reaches the limit.
+    const fs::path item = docs / std::string(200, 'q') / (std::string(platform::kMaxPath - 200, 'p') + ".kvt");
     EXPECT_EQ(Change(item, kIdB), kChangePathTooLong);
     EXPECT_EQ(Messages(ui), (std::vector<Shown>{{292, kWarning}}));
 }
