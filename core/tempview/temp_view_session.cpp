@@ -1,0 +1,227 @@
+#include "core/tempview/temp_view_session.h"
+
+#include <string_view>
+#include <system_error>
+
+#include "core/engine/lock_item.h"
+#include "core/engine/relock_temp_view.h"
+#include "core/engine/temp_view_decrypt.h"
+#include "core/engine/unlock_item.h"
+#include "core/engine/unlock_worker.h"
+#include "core/fs/delete_helpers.h"
+#include "platform/dir_listing.h"
+#include "platform/file_attributes.h"
+#include "platform/file_ops.h"
+#include "platform/file_times.h"
+#include "platform/folders.h"
+
+namespace kestrum::core {
+
+namespace {
+
+constexpr unsigned kWarning = MB_OK | MB_ICONWARNING;
+
+void RemoveViewFolder(const std::u16string& folder) {
+    const std::optional<platform::EntryKind> kind = platform::ItemKind(folder);
+    if (!kind) {
+        return;
+    }
+    if (*kind == platform::EntryKind::Directory) {
+        DeleteFolderTree(folder);
+    } else {
+        // A file or a link in its place is removed itself; a link is never followed.
+        platform::SetFileAttributes(folder, 0);
+        platform::DeletePlainFile(folder);
+    }
+}
+
+// An earlier view that crashed may have left its plain copy behind: it goes before a new one.
+bool PrepareViewFolder(const std::u16string& folder) {
+    RemoveViewFolder(folder);
+    if (platform::CreateDirectories(platform::KestrumDataFolder(), 0700) != platform::FileResult::Ok) {
+        return false;
+    }
+    return !platform::FileExists(folder) && platform::EnsurePrivateFolder(folder);
+}
+
+} // namespace
+
+std::u16string TempViewFolder() {
+    return platform::KestrumDataFolder() + u"/TempView";
+}
+
+TempViewSession::TempViewSession(EngineUi& ui, EngineUi& ownedUi, ViewDesktop& desktop)
+    : ui_(ui), ownedUi_(ownedUi), desktop_(desktop) {}
+
+TempViewSession::~TempViewSession() {
+    StopWatch();
+    JoinWatch();
+    Cleanup();
+}
+
+int TempViewSession::Start(const std::u16string& lockedPath) {
+    lockedPath_ = lockedPath;
+    folder_ = TempViewFolder();
+    LockJobState& state = TheLockJobState();
+    if (!PrepareViewFolder(folder_)) {
+        state.unlockResult = kUnlockNoWorkFolder;
+        ShowUnlockResult(ui_);
+        return kTempViewNotOpened;
+    }
+
+    const int decrypted = DecryptForTempView(ui_, decryptor_, lockedPath);
+    key_ = state.unlockKey;
+    WipeKeyText(state.unlockKey);
+    if (decrypted != kTempViewDecrypted) {
+        Cleanup();
+        ShowUnlockResult(ui_);
+        return kTempViewNotOpened;
+    }
+    temporary_ = decryptor_.temporaryFile;
+    platform::FileTimes times;
+    if (platform::ReadFileTimes(temporary_, times) != platform::FileResult::Ok) {
+        times = {};
+    }
+
+    OpenedViewer opened = desktop_.Open(temporary_);
+    if (!opened.started) {
+        ownedUi_.Message(kStringNoViewer, kWarning);
+        Cleanup();
+        return kTempViewNoViewer;
+    }
+    viewer_ = std::move(opened.process);
+    const bool held = platform::FileExists(temporary_) && desktop_.IsHeld(temporary_);
+    note_ = held ? kNoteCloseDocument : kNoteCloseApplication;
+    watch_.emplace(!held, times.lastWrite);
+    events_ = desktop_.Watch(folder_, held ? nullptr : viewer_.get());
+    return kTempViewStarted;
+}
+
+bool TempViewSession::StartWatch(WatchHost& host) {
+    if (!watch_ || !events_ || thread_.joinable()) {
+        return false;
+    }
+    watchRunning_.store(true);
+    try {
+        thread_ = std::thread([this, &host] { RunWatch(host); });
+    } catch (const std::system_error&) {
+        watchRunning_.store(false);
+        return false;
+    }
+    return true;
+}
+
+void TempViewSession::StopWatch() {
+    if (events_) {
+        events_->Stop();
+    }
+}
+
+void TempViewSession::JoinWatch() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void TempViewSession::RunWatch(WatchHost& host) {
+    while (true) {
+        const WatchEvent event = events_->Next();
+        const ViewFileState file = event == WatchEvent::QuietSecond ? ProbeFile(true) : ViewFileState{};
+        switch (watch_->OnEvent(event, file)) {
+        case WatchStep::Wait:
+            break;
+        case WatchStep::NoteHeld:
+            events_->StopWatchingViewer();
+            host.ShowHeldNote();
+            break;
+        case WatchStep::WriteBack:
+            watch_->WriteBackDone(host.WriteBack());
+            break;
+        case WatchStep::End:
+            watchRunning_.store(false);
+            return;
+        }
+    }
+}
+
+ViewFileState TempViewSession::ProbeFile(bool askHolder) {
+    ViewFileState file;
+    platform::FileTimes times;
+    const platform::FileResult read = platform::ReadFileTimes(temporary_, times);
+    file.exists = read == platform::FileResult::Ok || platform::FileExists(temporary_);
+    file.readable = read == platform::FileResult::Ok;
+    file.lastWrite = times.lastWrite;
+    file.held = askHolder && file.exists && desktop_.IsHeld(temporary_);
+    return file;
+}
+
+WriteBackOutcome TempViewSession::WriteBack() {
+    const std::uint32_t attributes = platform::GetFileAttributes(lockedPath_);
+    if (attributes != platform::kInvalidFileAttributes && (attributes & platform::kFileAttributeReadOnly) != 0) {
+        ownedUi_.Message(kStringReadOnlyLocked, kWarning);
+        lastFailure_ = Failure::ReadOnly;
+        return WriteBackOutcome::Failed;
+    }
+    const int result = RelockTempView(encryptor_, temporary_, std::string_view(key_.data()), lockedPath_);
+    if (result == kRelockDone) {
+        lastFailure_ = Failure::None;
+        return WriteBackOutcome::Written;
+    }
+    if (result == kRelockDateAPassed) {
+        ui_.Message(kStringDateAPassed, kWarning);
+        lastFailure_ = Failure::DateA;
+    } else {
+        ShowLockResult(ui_);
+        lastFailure_ = Failure::Lock;
+        lastLockResult_ = result;
+    }
+    return WriteBackOutcome::Failed;
+}
+
+bool TempViewSession::FinishWriteBack() {
+    failureShownAtEnd_ = false;
+    if (!watch_ || temporary_.empty()) {
+        return false;
+    }
+    ViewFileState file = ProbeFile(false);
+    if (watch_->FinalCheck(file) == WatchStep::WriteBack) {
+        const WriteBackOutcome outcome = WriteBack();
+        watch_->WriteBackDone(outcome);
+        failureShownAtEnd_ = outcome == WriteBackOutcome::Failed;
+        file = ProbeFile(false);
+    }
+    return watch_->HasUnsavedEdits(file);
+}
+
+void TempViewSession::ReportLastFailure() {
+    if (failureShownAtEnd_) {
+        return;
+    }
+    switch (lastFailure_) {
+    case Failure::None:
+        break;
+    case Failure::ReadOnly:
+        ownedUi_.Message(kStringReadOnlyLocked, kWarning);
+        break;
+    case Failure::DateA:
+        ui_.Message(kStringDateAPassed, kWarning);
+        break;
+    case Failure::Lock:
+        TheLockJobState().lockResult = lastLockResult_;
+        ShowLockResult(ui_);
+        break;
+    }
+}
+
+bool TempViewSession::SaveCopyAs(const std::u16string& target) {
+    return !temporary_.empty() && platform::CopyFileTo(temporary_, target, false) == platform::FileResult::Ok;
+}
+
+void TempViewSession::Cleanup() {
+    if (!folder_.empty()) {
+        RemoveViewFolder(folder_);
+    }
+    WipeKeyText(key_);
+}
+
+} // namespace kestrum::core
