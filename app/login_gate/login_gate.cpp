@@ -1,0 +1,150 @@
+#include "app/login_gate/login_gate.h"
+
+#include "core/groups/group_store.h"
+#include "platform/named_mutex.h"
+#include "platform/profile.h"
+#include "ui/login/login_ctrl.h"
+#include "ui/login/target_window_link.h"
+
+namespace kestrum::app {
+
+namespace {
+
+constexpr int kEveryTimeLoginMode = 1;
+constexpr int kDefaultLoginMode = 2;
+
+bool TargetRuns(const LoginGateContext& context) {
+    if (context.isTargetAbsent) {
+        return context.isTargetAbsent() == 0;
+    }
+    return platform::NamedMutex::IsHeldElsewhere(u"KESTRUM_TARGET");
+}
+
+int EndCommand(LoginGateContext& context) {
+    // The command did nothing, so there is nothing to save; after a wipe and a cancelled password dialog
+    // a save could only fail (no password, no store key).
+    context.commandDone = 1;
+    return kGateEndsCommand;
+}
+
+bool OwnLogin(LoginGateContext& context) {
+    const int result = context.login.RunLogin();
+    return result == ui::kLoginPasswordRight || result == ui::kLoginNewPasswordSet;
+}
+
+// Asks kestrum_target whether the password it holds is the stored one. Only the answer 0 lets the command
+// go on: a window that is gone, does not answer or answers late may not stand for a login. A gate that
+// skipped its own login always asks, even when loginMode has changed to every-time meanwhile.
+bool HeldPasswordAgrees(ui::TargetWindowLink& link, std::optional<ui::WindowRef> window, bool loginSkipped) {
+    if (!loginSkipped && IsEveryTimeLoginMode()) {
+        return true;
+    }
+    if (!window) {
+        window = link.FindTargetWindow();
+    }
+    if (!window) {
+        return true;
+    }
+    const ui::SendResult answer = link.SendToTarget(*window, ui::KestrumMsgCode::QueryHeldPassword);
+    return answer.answered() && answer.answer != 1;
+}
+
+void LoadStore(LoginGateContext& context) {
+    if (context.groupStoreState != core::kStoreCurrent) {
+        return;
+    }
+    int state = core::kStoreMissing;
+    if (core::DecryptGroupStore(state) == core::kStoreImageReady) {
+        core::LoadGroupStore();
+    } else if (state != core::kStoreMissing) {
+        // Present but unreadable: the empty table must never be saved over it. A store that is gone (the
+        // login wiped it) has nothing to protect, and what the command makes may be saved.
+        context.commandDone = 1;
+    }
+    core::DeletePlainGroupStore();
+}
+
+} // namespace
+
+std::optional<LoginGateForm> GateFormOfCommand(int code) {
+    switch (code) {
+    case 1:  // drop
+    case 6:  // encrypt
+    case 7:  // decrypt
+    case 14: // unlock
+    case 15: // tempview
+    case 16: // chggrp
+        return LoginGateForm::kItem;
+    case 2:  // send
+    case 3:  // edit
+    case 4:  // skin
+    case 18: // editpro
+        return LoginGateForm::kMenu;
+    case 5:
+        return LoginGateForm::kConf;
+    case 10:
+        return LoginGateForm::kAddGroup;
+    case 13:
+        return LoginGateForm::kQueryOnly;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool IsEveryTimeLoginMode() {
+    return platform::GetProfileInt(u"Settings", u"loginMode", kDefaultLoginMode) == kEveryTimeLoginMode;
+}
+
+int LoginGate(LoginGateContext& context, LoginGateForm form) {
+    ui::TargetWindowLink& link = context.target != nullptr ? *context.target : ui::DefaultTargetWindowLink();
+    std::optional<ui::WindowRef> window;
+    switch (form) {
+    case LoginGateForm::kItem:
+    case LoginGateForm::kAddGroup: {
+        bool ownLogin = IsEveryTimeLoginMode();
+        if (!ownLogin) {
+            const bool runs = TargetRuns(context);
+            if (runs) {
+                window = link.FindTargetWindow();
+            }
+            ownLogin = !runs || !window || !link.IsTargetWindowVisible(*window);
+        }
+        if (ownLogin && !OwnLogin(context)) {
+            return EndCommand(context);
+        }
+        if (!HeldPasswordAgrees(link, window, !ownLogin)) {
+            return EndCommand(context);
+        }
+        break;
+    }
+    case LoginGateForm::kMenu:
+    case LoginGateForm::kConf:
+        if (IsEveryTimeLoginMode()) {
+            if (!OwnLogin(context)) {
+                return EndCommand(context);
+            }
+            if (form == LoginGateForm::kConf) {
+                context.login.OfferTypedPassword();
+            }
+            break;
+        }
+        // Without its own login the command stands on kestrum_target's: its window must be there and shown.
+        if (!TargetRuns(context)) {
+            return EndCommand(context);
+        }
+        window = link.FindTargetWindow();
+        if (!window || !link.IsTargetWindowVisible(*window) || !HeldPasswordAgrees(link, window, true)) {
+            return EndCommand(context);
+        }
+        break;
+    case LoginGateForm::kQueryOnly:
+        if (!HeldPasswordAgrees(link, std::nullopt, false)) {
+            return EndCommand(context);
+        }
+        break;
+    }
+    LoadStore(context);
+    return kGateGoesOn;
+}
+
+} // namespace kestrum::app

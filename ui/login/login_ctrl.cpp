@@ -1,0 +1,112 @@
+#include "ui/login/login_ctrl.h"
+
+#include <exception>
+#include <memory>
+
+#include "core/engine/engine_ui.h"
+#include "core/login/login_password.h"
+#include "platform/named_mutex.h"
+#include "ui/login/login_ctrl_dlg.h"
+#include "ui/login/login_last_one_dlg.h"
+#include "ui/login/pswd_reset_dlg.h"
+#include "ui/login/target_window_link.h"
+#include "ui/login/wipe_key_store.h"
+#include "ui/message_boxes.h"
+#include "ui/modal_runner.h"
+
+namespace kestrum::ui {
+
+CLoginCtrl::CLoginCtrl(LoginPolicy policy) : policy_(std::move(policy)) {}
+
+CLoginCtrl::~CLoginCtrl() = default;
+
+TargetWindowLink& CLoginCtrl::target() const {
+    return policy_.target != nullptr ? *policy_.target : DefaultTargetWindowLink();
+}
+
+int CLoginCtrl::RunLogin() {
+    platform::NamedMutex mutex;
+    const platform::MutexCreateResult created = mutex.Create(kLoginMutexName, true);
+    if (created == platform::MutexCreateResult::kFailed) {
+        return kLoginFailed;
+    }
+    if (created == platform::MutexCreateResult::kAlreadyExists) {
+        return kLoginAlreadyOpen;
+    }
+    accepted_.Clear();
+    int result = kLoginFailed;
+    if (core::HasLoginPassword() == core::kLoginPasswordPresent) {
+        result = RunLoginDialog();
+        if (result == kLastTryWrongPassword) {
+            WipeKeyStore(policy_.wipeClearsGroupTable);
+            MessageBoxes::Show(policy_.wipedMessage, core::MB_OK, policy_.messageCaption);
+            result = RunPasswordDialog();
+        }
+    } else {
+        WipeKeyStore(policy_.wipeClearsGroupTable);
+        result = RunPasswordDialog();
+    }
+    if (result != kLoginPasswordRight && result != kLoginNewPasswordSet) {
+        accepted_.Clear();
+    }
+    mutex.Release();
+    mutex.Close();
+    return result;
+}
+
+int CLoginCtrl::RunLoginDialog() {
+    int result = kLoginFailed;
+    {
+        CLoginCtrlDlg dialog(policy_);
+        ModalRunner::Run(dialog);
+        result = dialog.loginResult();
+        dialogLeft_ = dialog.left();
+        dialogTop_ = dialog.top();
+        if (result == kLoginPasswordRight) {
+            accepted_.Assign(dialog.passwordText().View());
+        }
+    }
+    if (result == kLoginTriesUsedUp) {
+        lastTryUsed_ = 1;
+        return RunLastTryDialog();
+    }
+    return result;
+}
+
+int CLoginCtrl::RunLastTryDialog() {
+    CLoginLastOneDlg dialog(policy_);
+    dialog.setPosition(dialogLeft_, dialogTop_);
+    ModalRunner::Run(dialog);
+    dialogLeft_ = dialog.left();
+    dialogTop_ = dialog.top();
+    if (dialog.loginResult() == kLoginPasswordRight) {
+        accepted_.Assign(dialog.passwordText().View());
+    }
+    return dialog.loginResult();
+}
+
+int CLoginCtrl::RunPasswordDialog() {
+    try {
+        auto dialog = std::make_unique<CPswdResetDlg>(policy_);
+        dialog->setPosition(dialogLeft_, dialogTop_);
+        ModalRunner::Run(*dialog);
+        const int result = dialog->loginResult();
+        if (result == kLoginNewPasswordSet) {
+            accepted_.Assign(dialog->newPassword().View());
+        }
+        return result;
+    } catch (const std::exception&) {
+        return kLoginFailed;
+    }
+}
+
+int CLoginCtrl::OfferTypedPassword() {
+    // Only a password that passed is offered: a wrong entry must never reach UpdPw.
+    if (accepted_.Empty() || core::WriteUpdatedPassword(accepted_.View()) != core::kPasswordWritten) {
+        return kNotOffered;
+    }
+    target().Broadcast(KestrumMsgCode::AdoptUpdatedPassword);
+    return kOffered;
+}
+
+} // namespace kestrum::ui

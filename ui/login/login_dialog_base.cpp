@@ -1,0 +1,48 @@
+#include "ui/login/login_dialog_base.h"
+
+#include <QLabel>
+
+#include "core/engine/engine_ui.h"
+#include "ui/string_table.h"
+
+namespace kestrum::ui {
+
+LoginDialogBase::LoginDialogBase(const LoginPolicy& policy, int templateId, int widthDlu, int heightDlu,
+                                 QWidget* parent)
+    : KestrumDialog(templateId, widthDlu, heightDlu, Keys::Standard, parent), policy_(policy) {}
+
+void LoginDialogBase::RecordPosition() {
+    const QPoint at = pos();
+    left_ = at.x();
+    top_ = at.y();
+}
+
+void LoginDialogBase::MoveToPosition() {
+    if (left_ >= 0 && top_ >= 0) {
+        move(left_, top_);
+    }
+}
+
+QLabel* LoginDialogBase::AddText(const LoginText& text, const QRect& dlu) {
+    return AddStatic(text.controlId, LoadString(text.stringId), dlu);
+}
+
+void LoginDialogBase::AddLoginButtons(int okString, const QRect& okDlu, const QRect& cancelDlu) {
+    AddButton(core::IDOK, LoadString(okString), okDlu, true);
+    AddButton(core::IDCANCEL, LoadString(policy_.cancelString), cancelDlu, false);
+}
+
+void LoginDialogBase::Cancel() {
+    RecordPosition();
+    loginResult_ = kLoginCancelled;
+    EndDialog(core::IDCANCEL);
+}
+
+void LoginDialogBase::showEvent(QShowEvent* event) {
+    KestrumDialog::showEvent(event);
+    // The login comes up in front of the window the user worked in, as a foreground dialog.
+    raise();
+    activateWindow();
+}
+
+} // namespace kestrum::ui

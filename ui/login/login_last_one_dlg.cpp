@@ -1,0 +1,53 @@
+#include "ui/login/login_last_one_dlg.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/engine/engine_ui.h"
+#include "core/login/login_password.h"
+#include "ui/login/password_edit.h"
+#include "ui/string_table.h"
+
+namespace kestrum::ui {
+
+CLoginLastOneDlg::CLoginLastOneDlg(const LoginPolicy& policy, QWidget* parent)
+    : LoginDialogBase(policy, policy.lastTry.templateId, 221, 107, parent) {
+    const LoginPolicy::LastTry& spec = policy.lastTry;
+    auto* frame = new QGroupBox(LoadString(spec.warningFrame.stringId), this);
+    frame->setObjectName(QString::number(spec.warningFrame.controlId));
+    frame->setGeometry(DluToPixels(QRect(7, 5, 207, 38)));
+    AddText(spec.warningLine1, QRect(13, 16, 196, 10));
+    AddText(spec.warningLine2, QRect(13, 28, 196, 10));
+    AddText(spec.prompt, QRect(7, 50, 207, 10));
+    edit_ = AddPasswordEdit(*this, spec.editId, QRect(7, 62, 207, 13));
+    AddLoginButtons(policy.loginString, QRect(106, 86, 50, 14), QRect(164, 86, 50, 14));
+    connect(edit_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { control(core::IDOK)->setEnabled(!text.isEmpty()); });
+}
+
+bool CLoginLastOneDlg::InitDialog() {
+    MoveToPosition();
+    SetCaptionString(policy().lastTry.captionString);
+    control(core::IDOK)->setEnabled(false);
+    edit_->setFocus();
+    return true;
+}
+
+void CLoginLastOneDlg::OnCommand(int id) {
+    if (id == core::IDOK) {
+        ReadPasswordEdit(*edit_, password_);
+        RecordPosition();
+        const bool right = core::VerifyLoginPassword(password_.View()) == core::kPasswordMatches;
+        setLoginResult(right ? int{kLoginPasswordRight} : int{kLastTryWrongPassword});
+        EndDialog(right ? core::IDOK : core::IDCANCEL);
+    } else if (id == core::IDCANCEL) {
+        Cancel();
+    }
+}
+
+void CLoginLastOneDlg::OnDestroy() {
+    edit_->clear();
+}
+
+} // namespace kestrum::ui

@@ -1,0 +1,16 @@
+// The wipe after the tenth wrong password, and before a password is set where none is stored: the key
+// store file and the Login key (pw, NewPw, UpdPw) go; the store's "~" copy and the other data files stay.
+#pragma once
+
+namespace kestrum::ui {
+
+enum WipeKeyStoreResult : int {
+    kWipeNotDone = 0, // the application-data folder is unknown (nothing was done), or the store file could
+                      // not be deleted
+    kWipeDone = 1,    // also when there was no store file
+};
+
+// With clearGroupTable the process's group table is emptied too.
+int WipeKeyStore(bool clearGroupTable);
+
+} // namespace kestrum::ui
