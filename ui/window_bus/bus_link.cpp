@@ -27,8 +27,7 @@ BusLink::BusLink(LocalWindows& windows, QObject* parent)
         return;
     }
     wire::RegisterTypes();
-    objectRegistered_ =
-        connection_.registerObject(wire::kObjectPath, this, QDBusConnection::ExportScriptableSlots);
+    objectRegistered_ = connection_.registerObject(wire::kObjectPath, this, QDBusConnection::ExportScriptableSlots);
     serviceRegistered_ = connection_.registerService(wire::ServiceName(QCoreApplication::applicationPid()));
     connection_.connect(QString(), wire::kObjectPath, wire::kInterface, wire::kBroadcastSignal, this,
                         SLOT(OnBroadcast(uint, uint, qlonglong, QDBusMessage)));
@@ -58,9 +57,9 @@ bool BusLink::SendBroadcast(quint32 message, quint32 code, qint64 lParam) {
         return false;
     }
     // The bus handles one connection's messages in order: once it has answered this call it holds the signal.
-    const QDBusMessage flush = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
+    const QDBusMessage flush =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
     return connection_.call(flush, QDBus::Block, kFlushTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 

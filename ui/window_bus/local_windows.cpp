@@ -38,9 +38,8 @@ quint64 LocalWindows::Register(QWidget* window) {
     }
     const quint64 id = nextId_++;
     entries_.push_back(Entry{id, window, {}});
-    connect(window, &QObject::destroyed, this, [this, id] {
-        std::erase_if(entries_, [id](const Entry& entry) { return entry.id == id; });
-    });
+    connect(window, &QObject::destroyed, this,
+            [this, id] { std::erase_if(entries_, [id](const Entry& entry) { return entry.id == id; }); });
     return id;
 }
 
@@ -91,6 +90,11 @@ void LocalWindows::Drain() {
     while (!pending_.empty()) {
         const Delivery next = pending_.front();
         pending_.pop_front();
+        if (!pending_.empty()) {
+            // A modal loop that the handler may run dispatches only events posted after it started; this one
+            // lets it go on with the queue.
+            QMetaObject::invokeMethod(this, &LocalWindows::Drain, Qt::QueuedConnection);
+        }
         qint64 ignored = 0;
         Deliver(next.id, next.message, next.code, next.lParam, ignored);
     }
@@ -158,8 +162,8 @@ const LocalWindows::Entry* LocalWindows::Find(quint64 id) const {
 }
 
 LocalWindows::Entry* LocalWindows::Find(const QWidget* window) {
-    const auto it = std::find_if(entries_.begin(), entries_.end(),
-                                 [window](const Entry& e) { return e.window.data() == window; });
+    const auto it =
+        std::find_if(entries_.begin(), entries_.end(), [window](const Entry& e) { return e.window.data() == window; });
     return it == entries_.end() ? nullptr : &*it;
 }
 

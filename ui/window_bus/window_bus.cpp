@@ -68,8 +68,7 @@ SendResult CallPeer(WindowBus& bus, const WindowRef& window, const char* method,
                                                        QString::fromLatin1(method));
     call.setArguments(arguments);
     QDBusConnection connection = bus.link.connection();
-    const QDBusMessage reply =
-        connection.call(call, QDBus::Block, timeoutMs > 0 ? timeoutMs : kDefaultSendTimeoutMs);
+    const QDBusMessage reply = connection.call(call, QDBus::Block, timeoutMs > 0 ? timeoutMs : kDefaultSendTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         return {StatusOfError(reply), 0};
     }
@@ -232,8 +231,7 @@ SendResult BringWindowToFront(const WindowRef& window, int timeoutMs) {
     if (IsLocal(window)) {
         return LocalResult(bus->windows.BringToFront(window.id));
     }
-    return CallPeer(*bus, window, "BringToFront", {QVariant::fromValue(static_cast<qulonglong>(window.id))},
-                    timeoutMs);
+    return CallPeer(*bus, window, "BringToFront", {QVariant::fromValue(static_cast<qulonglong>(window.id))}, timeoutMs);
 }
 
 } // namespace kestrum::ui

@@ -43,9 +43,9 @@ struct WindowInfo {
 
 // Each field that is set must match exactly; pid limits the search to that process.
 struct WindowQuery {
-    std::optional<QString> className;
-    std::optional<QString> title;
-    std::optional<qint64> pid;
+    std::optional<QString> className = std::nullopt;
+    std::optional<QString> title = std::nullopt;
+    std::optional<qint64> pid = std::nullopt;
 };
 
 // What became of a message sent to one window (also of close and bring-to-front requests). Only kAnswered

@@ -12,6 +12,7 @@
 //                       found <title> <pid>|none          (an --find action)
 //                       result <window title> <n>         (the window was closed; n is the dialog's result)
 //   --mutex NAME      create the named mutex initially owned and hold it until the process ends
+//   --pose PID        also take the bus name of process PID, as a stray client posing as another process would
 //
 //   WINDOW:  --window TITLE  a QDialog titled TITLE, shown; the options after it apply to it:
 //     --class NAME    its window class (default "#32770")
@@ -26,6 +27,7 @@
 //     --post CODE     broadcast "KestrumMsg" with CODE, lParam 0
 //     --find TITLE    look for a window with exactly this title in every process and log the result
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDialog>
 #include <QFile>
 #include <QStringList>
@@ -43,8 +45,8 @@ namespace {
 using namespace kestrum;
 
 struct WindowSpec {
-    QString title;
-    QString className;
+    QString title = {};
+    QString className = {};
     bool hidden = false;
     bool modal = false;
     bool hasHandler = true;
@@ -60,6 +62,7 @@ struct Action {
 struct Options {
     QString logPath;
     QStringList mutexes;
+    QStringList posedPids;
     std::vector<WindowSpec> windows;
     std::vector<Action> actions;
 };
@@ -83,6 +86,8 @@ std::optional<Options> Parse(const QStringList& args) {
             options.logPath = args[++i];
         } else if (arg == "--mutex" && hasValue) {
             options.mutexes.append(args[++i]);
+        } else if (arg == "--pose" && hasValue) {
+            options.posedPids.append(args[++i]);
         } else if (arg == "--window" && hasValue) {
             options.windows.push_back(WindowSpec{args[++i]});
         } else if (arg == "--class" && hasValue && forWindow) {
@@ -143,6 +148,10 @@ int main(int argc, char** argv) {
     logPath = options->logPath;
     ui::StartWindowBus();
     Log({"registered", QString::number(ui::KestrumMessage())});
+
+    for (const QString& pid : options->posedPids) {
+        QDBusConnection::sessionBus().registerService(QStringLiteral("org.kestrum.Windows.p") + pid);
+    }
 
     std::vector<std::unique_ptr<platform::NamedMutex>> mutexes;
     for (const QString& name : options->mutexes) {
