@@ -47,6 +47,22 @@ std::u16string CurrentFolder() {
     return platform::FromUtf8(buffer.data());
 }
 
+// A ".." step would lead out of the folder the name is meant for.
+bool HasParentStep(std::u16string_view path) {
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find(u'/', start);
+        if (end == std::u16string_view::npos) {
+            end = path.size();
+        }
+        if (path.substr(start, end - start) == u"..") {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 platform::FileTime DosTimeAsUtc(std::uint32_t dosDateTime) {
     platform::FileTime utc;
     const auto local = zip::LocalTimeOfDosDateTime(dosDateTime);
@@ -260,6 +276,9 @@ ArchiveResult ArchiveReader::ExtractItem(std::int32_t index, const std::u16strin
     }
     std::u16string relative = name;
     std::replace(relative.begin(), relative.end(), u'\\', u'/');
+    if (HasParentStep(relative)) {
+        return ArchiveResult::BadArgument;
+    }
     std::u16string target;
     if (relative.front() == u'/') {
         // A path the caller spelled out in full: its folders are made as they are found.

@@ -39,7 +39,8 @@ public:
     // only once the new content is complete: until then the old one waits under a hidden name and
     // comes back on any failure. CannotCreate when the file or a folder cannot be made, a link, a
     // folder or a read-only file is in the way; DataEnded when the data fails to inflate, ends early
-    // or fails its CRC; WriteFailed when writing fails; PasswordRequired for an encrypted entry.
+    // or fails its CRC; WriteFailed when writing fails; PasswordRequired for an encrypted entry;
+    // BadArgument for an empty name or one with a ".." step.
     ArchiveResult ExtractItem(std::int32_t index, const std::u16string& name);
 
     // Closes the archive: Ok, ReadFailed when closing fails, AlreadyClosed after an earlier Close.

@@ -151,6 +151,13 @@ TEST_F(ItemLayerTest, ReaderStatesAndIndexes) {
     EXPECT_EQ(reader.GetItem(1, item), ArchiveResult::Ok);
     EXPECT_EQ(item.uncompressedSize, 1u);
     EXPECT_EQ(reader.ExtractItem(1, u""), ArchiveResult::BadArgument);
+    ASSERT_EQ(reader.SetBaseFolder(test::U16(user.root() / "base")), ArchiveResult::Ok);
+    for (const char16_t* name : {u"../f", u"a/../../f", u"a\\..\\..\\f", u"/x/../f"}) {
+        EXPECT_EQ(reader.ExtractItem(1, name), ArchiveResult::BadArgument) << platform::ToUtf8(name);
+    }
+    EXPECT_FALSE(fs::exists(user.root() / "f"));
+    EXPECT_EQ(reader.ExtractItem(1, u"a/f"), ArchiveResult::Ok);
+    EXPECT_EQ(test::ReadBytes(user.root() / "base" / "a" / "f"), "x");
     EXPECT_EQ(reader.Close(), ArchiveResult::Ok);
     EXPECT_EQ(reader.Close(), ArchiveResult::AlreadyClosed);
     EXPECT_EQ(reader.GetItem(0, item), ArchiveResult::AlreadyClosed);

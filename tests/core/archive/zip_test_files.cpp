@@ -207,4 +207,6 @@ std::vector<std::string> TreeListing(const fs::path& root) {
 // minizip 1.1 keeps the central-header buffer of an entry whose local header could not be written
 // (zipOpenNewFileInZip4_64 fails after allocating it, and nothing frees it later). The tests make
 // that write fail on purpose; the leak is minizip's, a hundred bytes per failed archive.
-extern "C" const char* __lsan_default_suppressions() { return "leak:zipOpenNewFileInZip4_64\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:zipOpenNewFileInZip4_64\n";
+}
