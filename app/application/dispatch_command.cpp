@@ -1,0 +1,82 @@
+#include "app/application/dispatch_command.h"
+
+#include <QString>
+#include <array>
+
+#include "app/application/kestrum_app.h"
+#include "core/engine/engine_ui.h"
+#include "ui/message_boxes.h"
+#include "ui/string_table.h"
+#include "ui/window_bus/window_bus.h"
+#include "ui/window_bus/window_message.h"
+
+namespace kestrum::app {
+
+namespace {
+
+constexpr int kAboutTitleString = 245;
+
+// Later work puts each command's handler in place of CommandNotAvailable.
+constexpr std::array<CommandRow, 20> kCommandTable{{
+    {kCommandNone, nullptr, true, false},
+    {kCommandDrop, CommandNotAvailable, false, true},
+    {kCommandSend, CommandNotAvailable, false, false},
+    {kCommandEdit, CommandNotAvailable, false, false},
+    {kCommandSkin, CommandNotAvailable, false, false},
+    {kCommandConf, CommandNotAvailable, false, false},
+    {kCommandEncrypt, CommandNotAvailable, false, true},
+    {kCommandDecrypt, CommandNotAvailable, false, false},
+    {kCommandRegist, CommandNotAvailable, true, false},
+    {kCommandUnregist, CommandNotAvailable, true, false},
+    {kCommandAddGroup, CommandNotAvailable, false, false},
+    {kCommandAddTarget, CommandNotAvailable, true, false},
+    {kCommandRegistP, CommandNotAvailable, true, false},
+    {kCommandDispFileInfo, CommandNotAvailable, true, false},
+    {kCommandUnlock, CommandNotAvailable, false, true},
+    {kCommandTempView, CommandNotAvailable, false, false},
+    {kCommandChangeGroup, CommandNotAvailable, false, true},
+    {kCommandVersionInfo, ShowVersionMessage, true, false},
+    {kCommandEditPro, CommandNotAvailable, false, false},
+    {kCommandUnknown, nullptr, true, false},
+}};
+
+} // namespace
+
+std::span<const CommandRow> CommandTable() {
+    return kCommandTable;
+}
+
+int DispatchCommand(CKestrumApp& app, CKestrumCommandLineInfo& commandLine, int code) {
+    const bool known = code >= 0 && static_cast<std::size_t>(code) < kCommandTable.size();
+    const CommandRow& row =
+        kCommandTable[known ? static_cast<std::size_t>(code) : static_cast<std::size_t>(kCommandUnknown)];
+    const int result = row.handler != nullptr ? row.handler(app, commandLine) : 0;
+    if (row.done) {
+        app.commandDone = 1;
+    }
+    if (row.busyOffAfter) {
+        PostKestrumMsg(app, static_cast<std::uint32_t>(ui::KestrumMsgCode::BusyOff));
+    }
+    return result;
+}
+
+void PostKestrumMsg(const CKestrumApp& app, std::uint32_t code) {
+    ui::BroadcastWindowMessage(app.sharedMessage, code);
+}
+
+int CommandNotAvailable(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+    const QString text = QStringLiteral("The command %1 is not available in this version of Kestrum 730.")
+                             .arg(QString::fromStdU16String(CommandArgument(commandLine.command)));
+    ui::MessageBoxes::ShowText(text, core::MB_OK | core::MB_ICONINFORMATION);
+    app.commandDone = 1;
+    return 0;
+}
+
+int ShowVersionMessage(CKestrumApp&, CKestrumCommandLineInfo&) {
+    const QString text = ui::LoadString(core::kCaptionString) + QStringLiteral("\n") +
+                         QStringLiteral("Version %1").arg(QStringLiteral(KESTRUM_VERSION_TEXT));
+    return ui::MessageBoxes::ShowText(text, core::MB_OK | core::MB_ICONINFORMATION, ui::LoadString(kAboutTitleString),
+                                      nullptr);
+}
+
+} // namespace kestrum::app

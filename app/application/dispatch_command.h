@@ -1,0 +1,45 @@
+// The command dispatcher: one row per command code of the command line, with the handler and what the
+// dispatcher does after it (set commandDone so that the key store is not saved; tell kestrum_target
+// that the busy state is over). Commands whose handlers are not built yet go to CommandNotAvailable.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "app/command_line/command_line_info.h"
+
+namespace kestrum::app {
+
+class CKestrumApp;
+
+// A handler gets the application object (engines, commandDone, GroupStoreState, sharedMessage) and the
+// parsed command line (paths, mode, silent) and returns its result.
+using CommandHandler = int (*)(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
+
+struct CommandRow {
+    int code;
+    CommandHandler handler; // null: the code has no handler (no command switch, an unknown switch)
+    bool done;              // set commandDone after the handler
+    bool busyOffAfter;      // broadcast KestrumMsg BusyOff after the handler, also when it ended early
+};
+
+// Rows for the codes 0 to 19, in code order.
+std::span<const CommandRow> CommandTable();
+
+// Runs the row of `code` (a code outside the table is taken as an unknown switch); the handler's
+// result, 0 without a handler.
+int DispatchCommand(CKestrumApp& app, CKestrumCommandLineInfo& commandLine, int code);
+
+// Broadcasts "KestrumMsg" with `code` to every top-level window of every process.
+void PostKestrumMsg(const CKestrumApp& app, std::uint32_t code);
+
+// The temporary path of the commands that are not built yet: says so in a message box and sets
+// commandDone. Returns 0.
+int CommandNotAvailable(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
+
+// Code 17 until the about box dialog exists: product and version in a message box captioned with the
+// about box's title (string 245), so that a second start finds and closes it as it would the dialog.
+// Returns IDOK, or 0 when the run is quitting.
+int ShowVersionMessage(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
+
+} // namespace kestrum::app

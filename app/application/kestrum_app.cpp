@@ -1,0 +1,129 @@
+#include "app/application/kestrum_app.h"
+
+#include <system_error>
+
+#include <unistd.h>
+
+#include "app/application/dispatch_command.h"
+#include "app/application/instance_owner.h"
+#include "app/command_line/tokenizer.h"
+#include "core/engine/engine_ui.h"
+#include "core/groups/group_store.h"
+#include "core/groups/work_folders.h"
+#include "ui/message_boxes.h"
+#include "ui/window_bus/window_bus.h"
+#include "ui/window_bus/window_message.h"
+
+namespace kestrum::app {
+
+namespace {
+
+constexpr int kStoreNotSavedString = 297;
+
+} // namespace
+
+CKestrumApp::CKestrumApp(KestrumAppServices services)
+    : screenSaver_(services.screenSaver != nullptr ? services.screenSaver : &desktopScreenSaver_),
+      watchPacer_(services.watchPacer != nullptr ? services.watchPacer : &intervalPacer_),
+      secondInstanceTimeouts_(services.secondInstance) {}
+
+CKestrumApp::~CKestrumApp() {
+    StopScreenSaverWatch();
+    ReleaseInstanceMutex();
+}
+
+int CKestrumApp::InitInstance(std::span<const std::u16string> arguments) {
+    // Every profile access goes to the fixed root of platform/profile.h; the locale stays the user's,
+    // since every conversion names its code page.
+    sharedMessage = ui::RegisterWindowMessage(ui::kKestrumMsgName);
+    // On the bus from the start, so that every dialog of the run can be found by a second start.
+    ui::StartWindowBus();
+
+    const platform::MutexCreateResult created = instanceMutex.Create(kInstanceMutexName, true);
+    if (created == platform::MutexCreateResult::kAlreadyExists &&
+        HandleSecondInstance(instanceMutex, secondInstanceTimeouts_) == kEndThisStart) {
+        return 0;
+    }
+    if (instanceMutex.owned()) {
+        NoteInstanceOwner(getpid());
+    }
+
+    StartScreenSaverWatch();
+    ReadKeyStore();
+
+    if (arguments.empty()) {
+        commandDone = 1;
+    } else {
+        CKestrumCommandLineInfo commandLine;
+        ParseArguments(commandLine, arguments);
+        commandLine.CollectPaths();
+        if (commandLine.command <= kCommandUnknown) {
+            DispatchCommand(*this, commandLine, commandLine.command);
+        }
+    }
+
+    SaveKeyStoreUnlessDone();
+    ReleaseInstanceMutex();
+    return 0;
+}
+
+int CKestrumApp::ExitInstance() {
+    StopScreenSaverWatch();
+    return 0;
+}
+
+bool CKestrumApp::StartScreenSaverWatch() {
+    if (watchThread.joinable()) {
+        return true;
+    }
+    watchStop = 0;
+    try {
+        watchThread = std::thread([this] { ScreenSaverWatch(*this); });
+    } catch (const std::system_error&) {
+        // Without the thread the run simply has no screen-saver rule.
+        return false;
+    }
+    return true;
+}
+
+void CKestrumApp::StopScreenSaverWatch() {
+    watchStop = 1;
+    watchPacer_->Wake();
+    if (watchThread.joinable()) {
+        watchThread.join();
+    }
+}
+
+void CKestrumApp::ReadKeyStore() {
+    core::DecryptGroupStore(GroupStoreState);
+    if (GroupStoreState == core::kStoreLegacyReady) {
+        core::LoadGroupStore();
+    }
+    core::DeletePlainGroupStore();
+    core::MakeWorkFolders();
+    // The table stays empty: saving it would put an empty store in place of the user's keys.
+    if (GroupStoreState == core::kStoreUnreadable) {
+        commandDone = 1;
+    }
+}
+
+void CKestrumApp::SaveKeyStoreUnlessDone() {
+    if (commandDone != 0) {
+        return;
+    }
+    // A refusal means the store on disk is not the one this run read: it stays, and there is nothing
+    // the user could do about a message.
+    if (core::SaveGroupStore() == core::kStoreSaveFailed) {
+        ui::MessageBoxes::Show(kStoreNotSavedString, core::MB_OK | core::MB_ICONWARNING);
+    }
+}
+
+void CKestrumApp::ReleaseInstanceMutex() {
+    if (instanceMutex.owned()) {
+        ForgetInstanceOwner(getpid());
+        instanceMutex.Release();
+    }
+    instanceMutex.Close();
+}
+
+} // namespace kestrum::app

@@ -1,0 +1,84 @@
+// CKestrumApp: the application object of the kestrum program. One run does one command: InitInstance
+// prepares the process, keeps to one Kestrum at a time, watches the screen saver, reads the key store,
+// runs the command of the command line and writes the key store back; ExitInstance ends the watch.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "app/application/screen_saver_watch.h"
+#include "app/application/second_instance.h"
+#include "app/screen_saver/screen_saver.h"
+#include "core/engine/lock_engine.h"
+#include "core/engine/unlock_engine.h"
+#include "core/groups/group_record.h"
+#include "core/regroup/change_engine.h"
+#include "platform/named_mutex.h"
+
+namespace kestrum::app {
+
+inline constexpr std::u16string_view kInstanceMutexName = u"Kestrum730";
+
+// What a run uses from outside; null members take the real ones. Tests put fakes here.
+struct KestrumAppServices {
+    ScreenSaverState* screenSaver = nullptr; // the desktop's screen saver
+    WatchPacer* watchPacer = nullptr;        // one round a second
+    SecondInstanceTimeouts secondInstance = {};
+};
+
+class CKestrumApp {
+public:
+    explicit CKestrumApp(KestrumAppServices services = {});
+    ~CKestrumApp();
+    CKestrumApp(const CKestrumApp&) = delete;
+    CKestrumApp& operator=(const CKestrumApp&) = delete;
+
+    // The whole run. `arguments` are the program's arguments after its name, one parameter each.
+    // Always 0 (FALSE): the process ends afterwards without a message loop of its own.
+    int InitInstance(std::span<const std::u16string> arguments);
+    // Ends the screen-saver watch and waits for it; 0.
+    int ExitInstance();
+
+    // Steps of InitInstance, public so that each can be run on its own.
+    // Starts ScreenSaverWatch on its own thread; false when no thread could be made (the run goes on).
+    bool StartScreenSaverWatch();
+    void StopScreenSaverWatch();
+    // DecryptGroupStore into GroupStoreState, LoadGroupStore for a legacy store, DeletePlainGroupStore
+    // and MakeWorkFolders. A store that is present but unreadable sets commandDone, so that it is never
+    // saved over.
+    void ReadKeyStore();
+    // SaveGroupStore unless commandDone; message 297 when the save failed.
+    void SaveKeyStoreUnlessDone();
+
+    ScreenSaverState& screenSaver() { return *screenSaver_; }
+    WatchPacer& watchPacer() { return *watchPacer_; }
+
+    // Members that the command handlers read and write directly. The windows that the screen-saver
+    // watch may end (the main window and the current dialog) are published by ui::ModalRunner::Run
+    // through the role a handler gives its dialog, not kept here.
+    std::thread watchThread;
+    std::atomic<int> watchStop{0};
+    core::GroupRecord workingRecord{}; // scratch record handed to ImportMemberKey
+    int GroupStoreState = 0;           // core::GroupStoreState as DecryptGroupStore found the store
+    core::CAesEnc lockEngine;
+    core::CAesDec unlockEngine;
+    core::CGroupConf changeGroupEngine;
+    int commandDone = 0; // 1: the key store is not saved at the end of the run
+    platform::NamedMutex instanceMutex;
+    std::uint32_t sharedMessage = 0; // the number of "KestrumMsg"
+
+private:
+    void ReleaseInstanceMutex();
+
+    DesktopScreenSaver desktopScreenSaver_;
+    IntervalPacer intervalPacer_;
+    ScreenSaverState* screenSaver_;
+    WatchPacer* watchPacer_;
+    SecondInstanceTimeouts secondInstanceTimeouts_;
+};
+
+} // namespace kestrum::app

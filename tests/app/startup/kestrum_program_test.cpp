@@ -1,0 +1,105 @@
+// The real kestrum program under a fresh user: a run without a command, and second starts against a
+// first instance that is the program itself or the peer.
+#include <QProcess>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <optional>
+
+#include "app/application/instance_owner.h"
+#include "app/application/kestrum_app.h"
+#include "core/groups/group_store.h"
+#include "core/login/login_password.h"
+#include "platform/named_mutex.h"
+#include "platform/text.h"
+#include "tests/app/startup/startup_test_support.h"
+#include "ui/window_bus/window_bus.h"
+
+namespace kestrum::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class KestrumProgramTest : public StartupTest {
+protected:
+    void Start(QProcess& process, const QStringList& args) {
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        process.start(KestrumProgram(), args);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+
+    static void ExpectCleanExit(QProcess& process) {
+        ASSERT_TRUE(WaitForExit(process)) << "kestrum did not end";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+
+    // A window of the process with this title, once it is there.
+    static std::optional<ui::WindowRef> WaitForWindow(qint64 pid, const QString& title) {
+        std::optional<ui::WindowRef> found;
+        PeerProcess::WaitUntil([&] {
+            found = ui::FindWindow({.title = title, .pid = pid});
+            return found.has_value();
+        });
+        return found;
+    }
+
+    fs::path DataFolder() const { return user.dataHome() / "Kestrum"; }
+};
+
+TEST_F(KestrumProgramTest, RunWithoutCommandReadsButNeverWritesTheStore) {
+    for (const bool storePresent : {false, true}) {
+        SCOPED_TRACE(storePresent ? "store present" : "no store");
+        if (storePresent) {
+            ASSERT_EQ(core::WriteLoginPassword(u"password"), core::kPasswordWritten);
+            ASSERT_EQ(core::SaveGroupStore(), core::kStoreSaved);
+        }
+        const std::string before = FileBytes(StorePath());
+        QProcess kestrum;
+        Start(kestrum, {});
+        ExpectCleanExit(kestrum);
+
+        for (const char* folder : {"Work", "Zip", "Target"}) {
+            EXPECT_TRUE(fs::is_directory(DataFolder() / folder)) << folder;
+        }
+        EXPECT_EQ(fs::exists(StorePath()), storePresent);
+        EXPECT_EQ(FileBytes(StorePath()), before);
+        EXPECT_FALSE(fs::exists(DataFolder() / "kestrum.dat"));
+        EXPECT_FALSE(platform::NamedMutex::IsHeldElsewhere(app::kInstanceMutexName));
+        EXPECT_FALSE(fs::exists(fs::path(platform::ToUtf8(app::InstanceOwnerNotePath()))));
+    }
+}
+
+TEST_F(KestrumProgramTest, SecondStartClosesTheIdleAboutBoxAndRuns) {
+    QProcess first;
+    Start(first, {QStringLiteral("/verinfo")});
+    const auto about = WaitForWindow(first.processId(), Text(245));
+    ASSERT_TRUE(about) << "the about box did not appear";
+
+    QProcess second;
+    Start(second, {});
+    // Had the second start stopped at a message, it would still be showing it.
+    ExpectCleanExit(second);
+    ExpectCleanExit(first);
+    EXPECT_TRUE(fs::is_directory(DataFolder() / "Work"));
+    EXPECT_FALSE(platform::NamedMutex::IsHeldElsewhere(app::kInstanceMutexName));
+}
+
+TEST_F(KestrumProgramTest, SecondStartAgainstABusyFirstInstanceEndsWithoutItsRun) {
+    auto first = StartPeer({QStringLiteral("--mutex"), QStringLiteral("Kestrum730"), QStringLiteral("--window"),
+                            Text(236), QStringLiteral("--window"), Text(158)});
+    QProcess second;
+    Start(second, {});
+    const auto message = WaitForWindow(second.processId(), Text(158));
+    ASSERT_TRUE(message) << "the second start showed no message";
+    EXPECT_TRUE(ui::CloseWindow(*message).answered());
+    ExpectCleanExit(second);
+
+    EXPECT_TRUE(first->running());
+    EXPECT_TRUE(first->Lines(QStringLiteral("result")).isEmpty());
+    // It ended before the key store and the work folders.
+    EXPECT_FALSE(fs::exists(DataFolder() / "Work"));
+    EXPECT_FALSE(fs::exists(StorePath()));
+}
+
+} // namespace
+} // namespace kestrum::test
