@@ -206,10 +206,7 @@ bool BroadcastWindowMessage(quint32 message, quint32 code, qint64 lParam) {
         return false;
     }
     bus->windows.Post(message, code, lParam);
-    if (bus->link.connected()) {
-        bus->link.SendBroadcast(message, code, lParam);
-    }
-    return true;
+    return !bus->link.connected() || bus->link.SendBroadcast(message, code, lParam);
 }
 
 SendResult CloseWindow(const WindowRef& window, int timeoutMs) {

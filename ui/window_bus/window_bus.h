@@ -2,7 +2,8 @@
 // user, ask whether one is visible, send one a message and wait for its answer, ask one to close or to come to
 // the front, and post a message to every top-level window of every process. The windows of each process are
 // registered on their own (every top-level QWidget once shown); the other processes are reached over the D-Bus
-// session bus, and without a session bus only this process's own windows take part. UI thread only.
+// session bus, and without a session bus only this process's own windows take part. UI thread only: from any other
+// thread every call fails (kFailed, false, nothing found) without touching a widget.
 #pragma once
 
 #include <QString>
@@ -108,7 +109,8 @@ SendResult SendWindowMessage(const WindowRef& window, quint32 message, quint32 c
 
 // Posts the message to every registered top-level window of every process, this one included. Returns at once:
 // each window's handler runs later from its process's event loop (nested modal loops included), the messages
-// of one sender in the order posted. False when nothing could be posted (no application object, no message).
+// of one sender in the order posted. False when it could not be posted (no application object, no message
+// number, not the UI thread) or the bus did not take it; this process's own windows get it in the latter case.
 bool BroadcastWindowMessage(quint32 message, quint32 code, qint64 lParam = 0);
 
 // The close box: a message box closes as its Escape button does, any other dialog as Cancel (reject), any other
