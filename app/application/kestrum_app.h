@@ -12,12 +12,14 @@
 
 #include "app/application/screen_saver_watch.h"
 #include "app/application/second_instance.h"
+#include "app/login_gate/login_gate.h"
 #include "app/screen_saver/screen_saver.h"
 #include "core/engine/lock_engine.h"
 #include "core/engine/unlock_engine.h"
 #include "core/groups/group_record.h"
 #include "core/regroup/change_engine.h"
 #include "platform/named_mutex.h"
+#include "ui/login/login_ctrl.h"
 
 namespace kestrum::app {
 
@@ -54,6 +56,9 @@ public:
     // SaveGroupStore unless commandDone; message 297 when the save failed.
     void SaveKeyStoreUnlessDone();
 
+    // What LoginGate needs of this run: commandDone, GroupStoreState, the login controller, IsTargetAbsent.
+    LoginGateContext GateContext();
+
     ScreenSaverState& screenSaver() { return *screenSaver_; }
     WatchPacer& watchPacer() { return *watchPacer_; }
 
@@ -67,7 +72,8 @@ public:
     core::CAesEnc lockEngine;
     core::CAesDec unlockEngine;
     core::CGroupConf changeGroupEngine;
-    int commandDone = 0; // 1: the key store is not saved at the end of the run
+    ui::CLoginCtrl loginControl; // runs the login of a gated command
+    int commandDone = 0;         // 1: the key store is not saved at the end of the run
     platform::NamedMutex instanceMutex;
     std::uint32_t sharedMessage = 0; // the number of "KestrumMsg"
 
