@@ -1,0 +1,265 @@
+// The login sequence: nine wrong entries in the first dialog, the last try where the first was left, the
+// wipe after the tenth wrong entry, no stored password, another login open, and the ways out.
+#include <QLineEdit>
+#include <QPushButton>
+#include <functional>
+#include <memory>
+
+#include "core/groups/group_table.h"
+#include "core/login/login_password.h"
+#include "platform/named_mutex.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "tests/ui/login/fake_target_link.h"
+#include "tests/ui/login/login_test_fixture.h"
+#include "tests/ui/login/modal_driver.h"
+#include "tests/ui/window_bus/peer_process.h"
+#include "ui/kestrum_dialog.h"
+#include "ui/login/login_ctrl.h"
+#include "ui/message_boxes.h"
+#include "ui/modal_runner.h"
+
+namespace kestrum::test {
+namespace {
+
+using ui::CLoginCtrl;
+
+const QString kRight = QString::fromStdU16String(kRightPassword);
+const QString kWrong = QStringLiteral("Right");
+const QString kNew = QStringLiteral("fresh start");
+
+ModalDriver::Step WrongEntryKeepsTheDialog(int entry) {
+    return [entry](QWidget& window) {
+        Enter(kEdit, kWrong)(window);
+        auto* dialog = qobject_cast<ui::KestrumDialog*>(&window);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(window.isVisible()) << "entry " << entry;
+        EXPECT_TRUE(window.findChild<QLineEdit*>(QString::number(kEdit))->text().isEmpty()) << "entry " << entry;
+        EXPECT_FALSE(dialog->control(1)->isEnabled()) << "entry " << entry;
+    };
+}
+
+void NineWrongEntries(ModalDriver& driver) {
+    for (int entry = 1; entry <= 8; ++entry) {
+        driver.Then(WrongEntryKeepsTheDialog(entry));
+    }
+    driver.Then(Enter(kEdit, kWrong));
+}
+
+TEST_F(LoginTest, TheNinthWrongEntryOpensTheLastTryWhereTheFirstDialogWasLeft) {
+    MakeUser();
+    const std::string store = FileBytes(StorePath());
+    FakeTargetLink target;
+    CLoginCtrl login(ui::KestrumLoginPolicy(&target));
+    ModalDriver driver;
+    const QPoint leftAt(137, 59);
+    driver.onFirstShow([&](QWidget& window) {
+        if (qobject_cast<ui::KestrumDialog*>(&window)->templateId() == 165) {
+            window.move(leftAt);
+        }
+    });
+    NineWrongEntries(driver);
+    driver.Then(Enter(kEdit, kRight));
+
+    EXPECT_EQ(login.RunLogin(), ui::kLoginPasswordRight);
+    EXPECT_EQ(driver.seenTemplates(), (std::vector<int>{165, 166}));
+    ASSERT_EQ(driver.seen().size(), 2u);
+    EXPECT_EQ(driver.seen()[1].position, leftAt);
+    EXPECT_EQ(login.lastTryUsed(), 1);
+    EXPECT_EQ(login.acceptedPassword().View(), kRightPassword);
+    EXPECT_TRUE(MessageTexts().empty());
+    EXPECT_EQ(FileBytes(StorePath()), store);
+    EXPECT_EQ(core::CountUsedSlots(), 1u);
+    EXPECT_FALSE(platform::NamedMutex::IsHeldElsewhere(ui::kLoginMutexName));
+}
+
+TEST_F(LoginTest, AWrongTenthEntryWipesTheStoreAndTheLoginKeyThenAsksForANewPassword) {
+    MakeUser();
+    const std::string backup = FileBytes(BackupPath());
+    FakeTargetLink target;
+    CLoginCtrl login(ui::KestrumLoginPolicy(&target));
+    ModalDriver driver;
+    NineWrongEntries(driver);
+    driver.Then(Enter(kEdit, kWrong));
+    driver.Then([&](QWidget& window) {
+        // What the wipe left behind when the password dialog comes up.
+        EXPECT_FALSE(std::filesystem::exists(StorePath()));
+        EXPECT_EQ(FileBytes(BackupPath()), backup);
+        EXPECT_FALSE(LoginKeyExists());
+        EXPECT_EQ(core::CountUsedSlots(), 0u);
+        EXPECT_EQ(MessageTexts(), std::vector<QString>{Text(213)});
+        EnterTwice(kEdit, kNew, kRepeatEdit, kNew)(window);
+    });
+
+    EXPECT_EQ(login.RunLogin(), ui::kLoginNewPasswordSet);
+    EXPECT_EQ(driver.seenTemplates(), (std::vector<int>{165, 166, 167}));
+    ASSERT_EQ(driver.seen().size(), 3u);
+    EXPECT_EQ(driver.seen()[2].position, driver.seen()[1].position);
+    const ui::MessageBoxRecord& wiped = ui::MessageBoxes::Records().at(0);
+    EXPECT_EQ(wiped.caption, Text(214));
+    EXPECT_FALSE(wiped.owned);
+    EXPECT_EQ(LoginValue(core::kLoginValuePassword), kNew.toStdU16String());
+    EXPECT_FALSE(LoginValueExists(core::kLoginValueNewPassword));
+    EXPECT_EQ(login.acceptedPassword().View(), kNew.toStdU16String());
+    EXPECT_TRUE(target.sent.empty());
+}
+
+struct NoPasswordCase {
+    const char* name;
+    std::function<void()> arrange;
+};
+
+TEST_F(LoginTest, WithoutAStoredPasswordTheStoreIsWipedAndThePasswordDialogOpensWithoutAMessage) {
+    const NoPasswordCase cases[] = {
+        {"NoLoginKey", [] { platform::DeleteKeyTree(platform::ProfileSectionKey(u"Login")); }},
+        {"ShortPw",
+         [] {
+             const std::vector<std::uint8_t> shorter(431, 7);
+             platform::SetBinaryValue(platform::ProfileSectionKey(u"Login"), core::kLoginValuePassword, shorter,
+                                      platform::MissingKey::kCreate);
+         }},
+    };
+    for (const NoPasswordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeUser();
+        c.arrange();
+        ui::MessageBoxes::Reset();
+        ui::MessageBoxes::SetScripted(true);
+        FakeTargetLink target;
+        CLoginCtrl login(ui::KestrumLoginPolicy(&target));
+        ModalDriver driver;
+        driver.Then(EnterTwice(kEdit, kNew, kRepeatEdit, kNew));
+
+        EXPECT_EQ(login.RunLogin(), ui::kLoginNewPasswordSet);
+        EXPECT_EQ(driver.seenTemplates(), std::vector<int>{167});
+        EXPECT_TRUE(MessageTexts().empty());
+        EXPECT_FALSE(std::filesystem::exists(StorePath()));
+        EXPECT_EQ(core::CountUsedSlots(), 0u);
+        EXPECT_EQ(core::VerifyLoginPassword(kNew.toStdU16String()), core::kPasswordMatches);
+    }
+}
+
+struct Holder {
+    const char* name;
+    // Keeps "KESTRUM_LOGIN" taken for as long as the returned object lives.
+    std::function<std::shared_ptr<void>(const std::filesystem::path& root)> hold;
+};
+
+const Holder kHolders[] = {
+    {"AnotherProcess",
+     [](const std::filesystem::path& root) -> std::shared_ptr<void> {
+         auto peer = std::make_shared<PeerProcess>(
+             root / "peer.log", QStringList{QStringLiteral("--mutex"), QStringLiteral("KESTRUM_LOGIN")});
+         EXPECT_TRUE(peer->WaitReady());
+         return peer;
+     }},
+    {"AnotherHandle",
+     [](const std::filesystem::path&) -> std::shared_ptr<void> {
+         auto mutex = std::make_shared<platform::NamedMutex>();
+         EXPECT_EQ(mutex->Create(ui::kLoginMutexName, true), platform::MutexCreateResult::kCreated);
+         return mutex;
+     }},
+};
+
+TEST_F(LoginTest, ALoginOpenElsewhereGivesNineWithoutADialogAndLeavesEverything) {
+    MakeUser();
+    const std::string store = FileBytes(StorePath());
+    for (const Holder& holder : kHolders) {
+        SCOPED_TRACE(holder.name);
+        const std::shared_ptr<void> held = holder.hold(user.root());
+        FakeTargetLink target;
+        CLoginCtrl login(ui::KestrumLoginPolicy(&target));
+        ModalDriver driver;
+
+        EXPECT_EQ(login.RunLogin(), ui::kLoginAlreadyOpen);
+        EXPECT_TRUE(driver.seen().empty());
+        EXPECT_TRUE(MessageTexts().empty());
+        EXPECT_EQ(FileBytes(StorePath()), store);
+        EXPECT_EQ(core::VerifyLoginPassword(kRightPassword), core::kPasswordMatches);
+        EXPECT_EQ(login.OfferTypedPassword(), CLoginCtrl::kNotOffered);
+    }
+}
+
+struct WayOutCase {
+    const char* name;
+    std::function<void(ModalDriver&)> script;
+    int expected;
+};
+
+const WayOutCase kWaysOut[] = {
+    {"CancelFirst", [](ModalDriver& d) { d.Then(Type(kEdit, kWrong)).Then(Click(2)); }, ui::kLoginCancelled},
+    {"CloseBoxFirst", [](ModalDriver& d) { d.Then([](QWidget& w) { CloseBox(w); }); }, ui::kLoginCancelled},
+    {"EscapeFirst", [](ModalDriver& d) { d.Then([](QWidget& w) { PressKey(w, Qt::Key_Escape); }); },
+     ui::kLoginCancelled},
+    {"CancelLastTry",
+     [](ModalDriver& d) {
+         NineWrongEntries(d);
+         d.Then(Click(2));
+     },
+     ui::kLoginCancelled},
+    {"QuitInFirst", [](ModalDriver& d) { d.Then([](QWidget&) { ui::ModalRunner::RequestQuit(); }); }, ui::kLoginFailed},
+};
+
+TEST_F(LoginTest, CancelAndQuitEndTheLoginWithoutAPasswordToOffer) {
+    for (const WayOutCase& c : kWaysOut) {
+        SCOPED_TRACE(c.name);
+        ui::ModalRunner::ClearQuit();
+        MakeUser();
+        const std::string store = FileBytes(StorePath());
+        FakeTargetLink target;
+        CLoginCtrl login(ui::KestrumLoginPolicy(&target));
+        ModalDriver driver;
+        c.script(driver);
+
+        EXPECT_EQ(login.RunLogin(), c.expected);
+        EXPECT_TRUE(login.acceptedPassword().Empty());
+        EXPECT_EQ(login.OfferTypedPassword(), CLoginCtrl::kNotOffered);
+        EXPECT_FALSE(LoginValueExists(core::kLoginValueUpdatedPassword));
+        EXPECT_TRUE(target.broadcast.empty());
+        EXPECT_EQ(FileBytes(StorePath()), store);
+        EXPECT_FALSE(platform::NamedMutex::IsHeldElsewhere(ui::kLoginMutexName));
+    }
+}
+
+struct OfferCase {
+    const char* name;
+    std::function<void(ModalDriver&)> script;
+    int loginResult;
+    std::u16string offered;
+};
+
+const OfferCase kOffers[] = {
+    {"RightAfterWrongOnes", [](ModalDriver& d) { d.Then(Enter(kEdit, kWrong)).Then(Enter(kEdit, kRight)); },
+     ui::kLoginPasswordRight, kRightPassword},
+    {"RightInTheLastTry",
+     [](ModalDriver& d) {
+         NineWrongEntries(d);
+         d.Then(Enter(kEdit, kRight));
+     },
+     ui::kLoginPasswordRight, kRightPassword},
+    {"NewAfterTheWipe",
+     [](ModalDriver& d) {
+         NineWrongEntries(d);
+         d.Then(Enter(kEdit, kWrong)).Then(EnterTwice(kEdit, kNew, kRepeatEdit, kNew));
+     },
+     ui::kLoginNewPasswordSet, kNew.toStdU16String()},
+};
+
+TEST_F(LoginTest, OfferTypedPasswordOffersOnlyThePasswordThatPassed) {
+    for (const OfferCase& c : kOffers) {
+        SCOPED_TRACE(c.name);
+        MakeUser();
+        FakeTargetLink target;
+        CLoginCtrl login(ui::KestrumLoginPolicy(&target));
+        ModalDriver driver;
+        c.script(driver);
+
+        ASSERT_EQ(login.RunLogin(), c.loginResult);
+        EXPECT_EQ(login.OfferTypedPassword(), CLoginCtrl::kOffered);
+        EXPECT_EQ(LoginValue(core::kLoginValueUpdatedPassword), c.offered);
+        EXPECT_EQ(target.broadcast, std::vector<ui::KestrumMsgCode>{ui::KestrumMsgCode::AdoptUpdatedPassword});
+    }
+}
+
+} // namespace
+} // namespace kestrum::test
