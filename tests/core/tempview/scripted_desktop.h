@@ -49,6 +49,11 @@ public:
         std::lock_guard lock(mutex_);
         return waiting_ && queue_.empty();
     }
+    // The watch has taken every queued event and is busy with the last one.
+    bool Busy() {
+        std::lock_guard lock(mutex_);
+        return !waiting_ && queue_.empty();
+    }
     // Blocks until Idle() or `ended()`; false after the guard time (the test then fails).
     bool WaitIdle(const std::function<bool()>& ended) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
