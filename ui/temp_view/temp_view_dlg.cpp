@@ -200,6 +200,7 @@ void CTempViewDlg::EndView(int result) {
 }
 
 void CTempViewDlg::FinishView() {
+    finished_ = true;
     if (session_->FinishWriteBack()) {
         session_->ReportLastFailure();
         OfferToKeepCopy();
@@ -232,15 +233,20 @@ void CTempViewDlg::OnDestroy() {
 }
 
 void CTempViewDlg::AbandonView() {
+    // Reached when the dialog goes without its own end (the application is closing, or someone
+    // ended the dialog directly): the watch gets no more write-backs from this thread and is
+    // joined, and the last changes still go back before TempView is removed.
     timer_.stop();
-    if (host_) {
-        host_->Close();
+    if (!session_) {
+        return;
     }
-    if (session_) {
-        session_->StopWatch();
-        session_->JoinWatch();
-        session_->Cleanup();
+    host_->Close();
+    session_->StopWatch();
+    session_->JoinWatch();
+    if (started_ && !finished_) {
+        FinishView();
     }
+    session_->Cleanup();
 }
 
 } // namespace kestrum::ui

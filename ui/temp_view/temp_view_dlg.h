@@ -30,7 +30,7 @@ public:
     explicit CTempViewDlg(QWidget* parent = nullptr);
     // With another desktop (tests: no real viewer).
     explicit CTempViewDlg(core::ViewDesktop& desktop, QWidget* parent = nullptr);
-    // Ends a watch that still runs and removes TempView, without asking anything.
+    // Ends a watch that still runs, writes back its last changes and removes TempView.
     ~CTempViewDlg() override;
 
     // Set before the modal run.
@@ -74,6 +74,7 @@ private:
     bool painted_ = false;
     bool started_ = false;
     bool ending_ = false;
+    bool finished_ = false;
 };
 
 } // namespace kestrum::ui

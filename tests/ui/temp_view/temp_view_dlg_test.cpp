@@ -224,6 +224,21 @@ TEST_F(TempViewDlgTest, QuitWhileTheWatchWaitsForAWriteBack) {
     EXPECT_EQ(LockedContent(locked), "checked when the quit came");
 }
 
+TEST_F(TempViewDlgTest, DialogEndedFromOutsideStillWritesBackAndRemovesTheCopy) {
+    const fs::path locked = MakeLocked();
+    CTempViewDlg dialog(desktop);
+    Open(dialog, locked);
+    const int result = RunWith(dialog, [&](ui::KestrumDialog& d) {
+        WaitStarted();
+        Save("saved before the window went");
+        d.done(core::IDCANCEL);
+    });
+    EXPECT_EQ(result, core::IDCANCEL);
+    EXPECT_TRUE(desktop.events->stopped());
+    EXPECT_FALSE(fs::exists(View()));
+    EXPECT_EQ(LockedContent(locked), "saved before the window went");
+}
+
 TEST_F(TempViewDlgTest, KeysAndTheCloseBoxDoNothingAndAnyKestrumMsgBringsItToTheFront) {
     const fs::path locked = MakeLocked();
     CTempViewDlg dialog(desktop);
