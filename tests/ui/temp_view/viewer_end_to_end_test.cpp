@@ -56,13 +56,25 @@ protected:
                   std::string("[Default Applications]\n") + kMimeType + "=kestrum-test-viewer.desktop\n");
     }
 
+    // xdg-mime's generic rules read the shared MIME database only through "mimetype"
+    // (libfile-mimeinfo-perl); without it they ask libmagic, which knows no test types and could
+    // hand the copy to a real application.
+    bool ReadsTheUsersMimeDatabase() {
+        const fs::path probe = docs / "probe.kestrumtest";
+        WriteFile(probe, "x");
+        return core::QueryFileType(probe.string()) == std::optional<std::string>(kMimeType);
+    }
+    static constexpr char kNoMimeDatabase[] = "xdg-mime does not read the user's MIME database here";
+
     fs::path viewer;
 };
 
 TEST_F(ViewerEndToEndTest, RegisteredViewerEditsTheCopyAndTheChangeIsLockedBack) {
+    if (!ReadsTheUsersMimeDatabase()) {
+        GTEST_SKIP() << kNoMimeDatabase;
+    }
     const fs::path locked = Locked("notes.kestrumtest", "first line\n", "notes_kestrumtest.kvt");
     const fs::path probe = docs / "probe.kestrumtest";
-    WriteFile(probe, "x");
     ASSERT_EQ(core::DefaultViewerCommand(U(probe)), (std::vector<std::string>{viewer.string(), probe.string()}));
 
     ui::CTempViewDlg dialog;
@@ -75,6 +87,9 @@ TEST_F(ViewerEndToEndTest, RegisteredViewerEditsTheCopyAndTheChangeIsLockedBack)
 }
 
 TEST_F(ViewerEndToEndTest, TypeWithoutAnApplicationGetsTheMessage) {
+    if (!ReadsTheUsersMimeDatabase()) {
+        GTEST_SKIP() << kNoMimeDatabase;
+    }
     const fs::path locked = Locked("data.kestrumnone", "bytes", "data_kestrumnone.kvt");
     ui::CTempViewDlg dialog;
     dialog.setLockedPath(QString::fromStdString(locked.string()));
