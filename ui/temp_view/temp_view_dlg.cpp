@@ -191,7 +191,12 @@ void CTempViewDlg::EndView(int result) {
         while (session_->watchRunning()) {
             QEventLoop slice;
             QTimer::singleShot(kWaitSliceMilliseconds, &slice, &QEventLoop::quit);
-            slice.exec();
+            if (slice.exec() != 0) {
+                // The application's event loops are ending: nothing here will run a write-back
+                // any more, so the watch must not wait for one.
+                host_->Close();
+                break;
+            }
         }
         session_->JoinWatch();
         FinishView();
