@@ -1,6 +1,6 @@
 #include "core/engine/lock_item.h"
 
-#include "core/engine/engine_settings.h"
+#include "core/settings/settings_values.h"
 #include "core/engine/lock_engine.h"
 #include "core/engine/lock_job_state.h"
 #include "core/engine/lock_target.h"
@@ -75,7 +75,7 @@ int LockItem(EngineUi& ui, ProgressHost& host, const std::u16string& source, std
     }
 
     // After -69 the source is the only copy of the names the archive had to change.
-    if (result == kLockItemDone && DelPlainSetting() == kDeleteAfterJob) {
+    if (result == kLockItemDone && settings::DelPlain() == settings::kDeleteItem) {
         if (DeleteFileRetry(path) != kDeleteFileRetryDone) {
             result = kLockItemSourceNotDeleted;
         }

@@ -1,7 +1,7 @@
 #include "core/engine/lock_target.h"
 
 #include "core/engine/engine_paths.h"
-#include "core/engine/engine_settings.h"
+#include "core/settings/settings_values.h"
 #include "core/engine/lock_job_state.h"
 #include "core/fs/path_append.h"
 #include "core/groups/group_dates.h"
@@ -98,7 +98,7 @@ int MakeLockTarget(EngineUi& ui, const std::u16string& source, std::u16string& t
     } else if (mode == kLockToDesktop) {
         destination = platform::DesktopFolder();
     } else {
-        destination = LockPathSetting();
+        destination = settings::LockPath();
         if (!platform::IsDirectory(destination)) {
             ui.Message(kStringFolderNotFound, MB_OK | MB_ICONINFORMATION);
             return Refuse(kLockTargetShown);

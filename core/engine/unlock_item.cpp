@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/engine/engine_paths.h"
-#include "core/engine/engine_settings.h"
+#include "core/settings/settings_values.h"
 #include "core/engine/find_group_for_file.h"
 #include "core/engine/unlock_names.h"
 #include "core/engine/unlock_worker.h"
@@ -82,7 +82,7 @@ int UnlockItem(EngineUi& ui, ProgressHost& host, CAesDec& engine, const std::u16
         result = RunUnlockJob(host);
     }
 
-    if (IsSuccess(result) && DelLockSetting() == kDeleteAfterJob) {
+    if (IsSuccess(result) && settings::DelLock() == settings::kDeleteItem) {
         platform::SetFileAttributes(lockedPath,
                                     platform::GetFileAttributes(lockedPath) & ~platform::kFileAttributeReadOnly);
         if (platform::DeletePlainFile(lockedPath) != platform::FileResult::Ok) {

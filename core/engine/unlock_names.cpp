@@ -3,7 +3,7 @@
 #include <array>
 
 #include "core/engine/engine_paths.h"
-#include "core/engine/engine_settings.h"
+#include "core/settings/settings_values.h"
 #include "core/engine/lock_job_state.h"
 #include "core/format/lock_header.h"
 #include "core/fs/path_append.h"
@@ -123,7 +123,7 @@ int MakeUnlockTarget(EngineUi& ui, const std::u16string& lockedPath, std::u16str
             return Refuse(kUnlockNameTooLong);
         }
     } else {
-        path = mode == kUnlockToDesktop ? platform::DesktopFolder() : UnlockPathSetting();
+        path = mode == kUnlockToDesktop ? platform::DesktopFolder() : settings::UnlockPath();
         if (mode != kUnlockToDesktop && !platform::IsDirectory(path)) {
             ui.Message(kStringFolderNotFound, MB_OK | MB_ICONINFORMATION);
             return Refuse(kUnlockNoFolder);
