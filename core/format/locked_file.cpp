@@ -253,9 +253,6 @@ bool BodyFitsLayout(std::int64_t lockedLength, std::uint64_t plainSize, std::uin
 
 int EncryptFile(CipherContext& context, const std::u16string& headerSourcePath, const std::u16string& inputPath,
                 const std::u16string& outputPath, const char* keyText) {
-    Key key;
-    WipeOnExit wipeKey(key.data(), key.size());
-    MakeKey(keyText, key);
     HeaderTimes times;
     if (!detail::ReadSourceTimes(headerSourcePath, times)) {
         return kEncryptFileSourceTimesUnreadable;
@@ -264,6 +261,14 @@ int EncryptFile(CipherContext& context, const std::u16string& headerSourcePath, 
     if (attributes == platform::kInvalidFileAttributes) {
         return kEncryptFileSourceTimesUnreadable;
     }
+    return EncryptFileWithHeader(context, times, attributes, inputPath, outputPath, keyText);
+}
+
+int EncryptFileWithHeader(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,
+                          const std::u16string& inputPath, const std::u16string& outputPath, const char* keyText) {
+    Key key;
+    WipeOnExit wipeKey(key.data(), key.size());
+    MakeKey(keyText, key);
     File input;
     if (input.Open(inputPath, "rb") != FileResult::Ok) {
         return kEncryptFileInputNotOpened;

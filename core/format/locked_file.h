@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/cipher/cipher_context.h"
+#include "core/format/lock_header.h"
 
 namespace kestrum::core {
 
@@ -30,6 +31,11 @@ enum EncryptFileResult : int {
 // On a failure other than cancelling the partial output stays; removing it is the caller's task.
 int EncryptFile(CipherContext& context, const std::u16string& headerSourcePath, const std::u16string& inputPath,
                 const std::u16string& outputPath, const char* keyText);
+
+// The same with the header's times and attributes given, for a file that is locked again under
+// another key: its recorded times, creation included, stay those of the original item.
+int EncryptFileWithHeader(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,
+                          const std::u16string& inputPath, const std::u16string& outputPath, const char* keyText);
 
 enum DecryptFileResult : int {
     kDecryptFileDone = 0,

@@ -2,7 +2,6 @@
 
 #include "core/engine/place_file.h"
 #include "core/engine/unlock_names.h"
-#include "core/format/header_times.h"
 #include "core/format/lock_header.h"
 #include "core/format/locked_file.h"
 #include "core/format/whitening.h"
@@ -12,6 +11,7 @@
 #include "core/regroup/change_job_state.h"
 #include "core/regroup/find_current_group.h"
 #include "platform/file.h"
+#include "platform/file_attributes.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -223,9 +223,12 @@ int EncryptPlainCopy(CGroupConf& engine, const JobFolders& folders, const std::u
     }
     if (result == kPreWhitenDone) {
         engine.EnterStage(kChangeEncrypting);
-        // Reading the plain copy may have moved its access time; the header takes the item's.
-        detail::ApplyHeaderTimes(engine.plainPath, engine.itemTimes);
-        result = EncryptFile(engine.cipher, engine.plainPath, whitenedPath, newLocked, state.newGroupId.data());
+        // The header keeps the item's own times (creation included, which a file here cannot be given).
+        const std::uint32_t attributes = platform::GetFileAttributes(engine.plainPath);
+        result = attributes == platform::kInvalidFileAttributes
+                     ? kEncryptFileSourceTimesUnreadable
+                     : EncryptFileWithHeader(engine.cipher, engine.itemTimes, attributes, whitenedPath, newLocked,
+                                             state.newGroupId.data());
     }
     RemoveItem(whitenedPath);
     RemoveItem(engine.plainPath);

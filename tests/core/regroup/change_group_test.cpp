@@ -78,8 +78,7 @@ TEST_F(RegroupTest, FileMovesToTheNewGroupInPlace) {
     EXPECT_EQ(PlainOf(item, kIdB), content);
     std::uint32_t attributesAfter = 0;
     const HeaderTimes after = TimesOf(item, attributesAfter);
-    EXPECT_EQ(after.lastWrite, before.lastWrite);
-    EXPECT_EQ(after.lastAccess, before.lastAccess);
+    EXPECT_EQ(after, before); // creation too: the plain copy made during the change is born later
     EXPECT_EQ(attributesAfter, attributesBefore);
     EXPECT_TRUE(IsKeyTextEmpty(TheChangeJobState().newGroupId));
     ExpectNoLeftovers({"report_txt.kvt"});
