@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/application/kestrum_app.h"
+#include "app/commands/item_commands.h"
 #include "core/engine/engine_ui.h"
 #include "ui/message_boxes.h"
 #include "ui/string_table.h"
@@ -19,22 +20,22 @@ constexpr int kAboutTitleString = 245;
 // Later work puts each command's handler in place of CommandNotAvailable.
 constexpr std::array<CommandRow, 20> kCommandTable{{
     {kCommandNone, nullptr, true, false},
-    {kCommandDrop, CommandNotAvailable, false, true},
+    {kCommandDrop, RunDrop, false, true},
     {kCommandSend, CommandNotAvailable, false, false},
     {kCommandEdit, CommandNotAvailable, false, false},
     {kCommandSkin, CommandNotAvailable, false, false},
     {kCommandConf, CommandNotAvailable, false, false},
-    {kCommandEncrypt, CommandNotAvailable, false, true},
-    {kCommandDecrypt, CommandNotAvailable, false, false},
+    {kCommandEncrypt, RunEncrypt, false, true},
+    {kCommandDecrypt, RunDecrypt, false, false},
     {kCommandRegist, CommandNotAvailable, true, false},
     {kCommandUnregist, CommandNotAvailable, true, false},
     {kCommandAddGroup, CommandNotAvailable, false, false},
     {kCommandAddTarget, CommandNotAvailable, true, false},
     {kCommandRegistP, CommandNotAvailable, true, false},
-    {kCommandDispFileInfo, CommandNotAvailable, true, false},
-    {kCommandUnlock, CommandNotAvailable, false, true},
-    {kCommandTempView, CommandNotAvailable, false, false},
-    {kCommandChangeGroup, CommandNotAvailable, false, true},
+    {kCommandDispFileInfo, RunFileInfo, true, false},
+    {kCommandUnlock, RunUnlock, false, true},
+    {kCommandTempView, RunTempView, false, false},
+    {kCommandChangeGroup, RunChangeGroup, false, true},
     {kCommandVersionInfo, ShowVersionMessage, true, false},
     {kCommandEditPro, CommandNotAvailable, false, false},
     {kCommandUnknown, nullptr, true, false},

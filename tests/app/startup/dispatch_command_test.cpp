@@ -1,13 +1,19 @@
-// The dispatcher: every code of the command line reaches its row; the row's done and BusyOff rules
-// hold also for the commands that are not built yet.
+// The dispatcher: every code of the command line reaches its row's handler, and the row's done and BusyOff
+// rules hold, also when the handler has nothing to work on.
 #include "app/application/dispatch_command.h"
 
 #include <QDialog>
 #include <QList>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "app/application/kestrum_app.h"
+#include "app/commands/command_services.h"
+#include "app/commands/item_commands.h"
 #include "tests/app/startup/startup_test_support.h"
+#include "tests/support/fake_engine_ui.h"
+#include "tests/support/fake_progress_host.h"
+#include "tests/ui/login/fake_target_link.h"
 #include "ui/message_boxes.h"
 #include "ui/window_bus/window_bus.h"
 #include "ui/window_bus/window_message.h"
@@ -22,8 +28,41 @@ constexpr quint32 kBusyOff = static_cast<quint32>(ui::KestrumMsgCode::BusyOff);
 // before it.
 constexpr quint32 kSentinel = static_cast<quint32>(ui::KestrumMsgCode::ReloadTarget);
 
-bool PostsBusyOff(int code) {
-    return code == kCommandDrop || code == kCommandEncrypt || code == kCommandUnlock || code == kCommandChangeGroup;
+// What one code does on a command line without paths, kestrum_target's window letting the gates through.
+struct DispatchRow {
+    int code;
+    CommandHandler handler;
+    int commandDone;
+    int busyOffs;
+    // The engine-UI message an item command shows (0: none); the other commands show a message box.
+    int itemMessage;
+};
+
+constexpr DispatchRow kRows[] = {
+    {kCommandNone, nullptr, 1, 0, 0},
+    {kCommandDrop, RunDrop, 0, 1, 0},
+    {kCommandSend, CommandNotAvailable, 1, 0, 0},
+    {kCommandEdit, CommandNotAvailable, 1, 0, 0},
+    {kCommandSkin, CommandNotAvailable, 1, 0, 0},
+    {kCommandConf, CommandNotAvailable, 1, 0, 0},
+    {kCommandEncrypt, RunEncrypt, 0, 1, 225},
+    {kCommandDecrypt, RunDecrypt, 0, 0, 175},
+    {kCommandRegist, CommandNotAvailable, 1, 0, 0},
+    {kCommandUnregist, CommandNotAvailable, 1, 0, 0},
+    {kCommandAddGroup, CommandNotAvailable, 1, 0, 0},
+    {kCommandAddTarget, CommandNotAvailable, 1, 0, 0},
+    {kCommandRegistP, CommandNotAvailable, 1, 0, 0},
+    {kCommandDispFileInfo, RunFileInfo, 1, 0, 0},
+    {kCommandUnlock, RunUnlock, 0, 1, 175},
+    {kCommandTempView, RunTempView, 0, 0, 175},
+    {kCommandChangeGroup, RunChangeGroup, 0, 1, 225},
+    {kCommandVersionInfo, ShowVersionMessage, 1, 0, 0},
+    {kCommandEditPro, CommandNotAvailable, 1, 0, 0},
+    {kCommandUnknown, nullptr, 1, 0, 0},
+};
+
+bool IsItemCommand(CommandHandler handler) {
+    return handler != nullptr && handler != CommandNotAvailable && handler != ShowVersionMessage;
 }
 
 TEST_F(DispatchCommandTest, EveryCodeKeepsItsRow) {
@@ -36,47 +75,74 @@ TEST_F(DispatchCommandTest, EveryCodeKeepsItsRow) {
     });
     target.show();
 
-    for (int code = kCommandNone; code <= kCommandUnknown; ++code) {
-        SCOPED_TRACE(code);
+    const auto table = CommandTable();
+    ASSERT_EQ(table.size(), std::size(kRows));
+    for (const DispatchRow& row : kRows) {
+        SCOPED_TRACE(row.code);
         ui::MessageBoxes::Reset();
         ui::MessageBoxes::SetScripted(true);
         codes.clear();
+        test::FakeEngineUi engineUi;
+        test::FakeProgressHost host;
+        test::FakeTargetLink targetLink;
+        targetLink.hasWindow = true;
+        targetLink.visible = true;
+        ItemCommandServices services;
+        services.ui = &engineUi;
+        services.host = &host;
+        services.target = &targetLink;
+        services.isTargetAbsent = [] { return 0; };
+        ScopedItemCommandServices installed(services);
         CKestrumApp app;
         app.sharedMessage = ui::KestrumMessage();
         CKestrumCommandLineInfo commandLine;
-        commandLine.command = code;
+        commandLine.command = row.code;
 
-        DispatchCommand(app, commandLine, code);
+        EXPECT_EQ(table[static_cast<std::size_t>(row.code)].code, row.code);
+        EXPECT_EQ(table[static_cast<std::size_t>(row.code)].handler, row.handler);
+        DispatchCommand(app, commandLine, row.code);
         ASSERT_TRUE(ui::BroadcastWindowMessage(app.sharedMessage, kSentinel));
         ASSERT_TRUE(test::PeerProcess::WaitUntil([&codes] { return codes.contains(kSentinel); }));
 
-        // No command changes the key store yet, so every run is done with it.
-        EXPECT_EQ(app.commandDone, 1);
-        const QList<quint32> expectedCodes =
-            PostsBusyOff(code) ? QList<quint32>{kBusyOff, kSentinel} : QList<quint32>{kSentinel};
+        EXPECT_EQ(app.commandDone, row.commandDone);
+        QList<quint32> expectedCodes(row.busyOffs, kBusyOff);
+        expectedCodes.append(kSentinel);
         EXPECT_EQ(codes, expectedCodes);
+        EXPECT_TRUE(host.runs().empty());
 
         const auto& boxes = ui::MessageBoxes::Records();
-        if (code == kCommandNone || code == kCommandUnknown) {
+        if (IsItemCommand(row.handler)) {
             EXPECT_TRUE(boxes.empty());
-        } else if (code == kCommandVersionInfo) {
+            const std::vector<int> expectedMessages =
+                row.itemMessage != 0 ? std::vector<int>{row.itemMessage} : std::vector<int>{};
+            EXPECT_EQ(engineUi.MessageIds(), expectedMessages);
+            if (row.code == kCommandDispFileInfo) {
+                ASSERT_EQ(engineUi.calls().size(), 1u);
+                EXPECT_EQ(engineUi.calls()[0].kind, test::FakeEngineUi::Kind::LockFileInfo);
+                EXPECT_EQ(engineUi.calls()[0].role, core::DialogRole::MainWindow);
+            }
+        } else if (row.handler == nullptr) {
+            EXPECT_TRUE(boxes.empty());
+        } else if (row.code == kCommandVersionInfo) {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].caption, Text(245));
             EXPECT_TRUE(boxes[0].text.startsWith(Text(158)));
         } else {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].caption, Text(158));
-            EXPECT_TRUE(boxes[0].text.contains(QString::fromStdU16String(CommandArgument(code))));
+            EXPECT_TRUE(boxes[0].text.contains(QString::fromStdU16String(CommandArgument(row.code))));
         }
     }
 }
 
-TEST(CommandTableTest, RowsAreInCodeOrder) {
-    const auto table = CommandTable();
-    ASSERT_EQ(table.size(), static_cast<std::size_t>(kCommandUnknown + 1));
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        EXPECT_EQ(table[i].code, static_cast<int>(i));
-    }
+// A code beyond the table runs as an unknown switch: nothing but the done flag.
+TEST_F(DispatchCommandTest, CodeOutsideTheTableIsAnUnknownSwitch) {
+    ui::MessageBoxes::SetScripted(true);
+    CKestrumApp app;
+    CKestrumCommandLineInfo commandLine;
+    EXPECT_EQ(DispatchCommand(app, commandLine, 57), 0);
+    EXPECT_EQ(app.commandDone, 1);
+    EXPECT_TRUE(ui::MessageBoxes::Records().empty());
 }
 
 } // namespace

@@ -1,0 +1,207 @@
+// /drop: the items dropped on kestrum_target, one or several, locked, plain or both.
+#include "app/application/kestrum_app.h"
+#include "app/commands/command_services.h"
+#include "app/commands/item_commands.h"
+#include "app/commands/item_steps.h"
+#include "app/commands/path_kind.h"
+#include "app/commands/usable_groups.h"
+#include "core/engine/lock_item.h"
+#include "core/keys/member_key_import.h"
+#include "core/settings/ignored_extension.h"
+#include "core/settings/settings_values.h"
+#include "platform/path.h"
+
+namespace kestrum::app {
+
+namespace {
+
+namespace settings = core::settings;
+
+constexpr std::size_t kMaxNameUnits = 259;
+
+void RegisterMemberKey(const std::u16string& path) {
+    core::ImportWorkRecord work;
+    switch (core::ImportMemberKey(CommandUi(), work, path)) {
+    case core::kImportRegistered:
+        ShowItemMessage(kStringKeyRegistered, core::MB_ICONINFORMATION);
+        break;
+    case core::kImportNoWorkPath:
+        ShowItemMessage(kStringTamNameTooLong, core::MB_ICONWARNING);
+        break;
+    case core::kImportTableFull:
+        ShowItemMessage(kStringTableFull, core::MB_ICONWARNING);
+        break;
+    case core::kImportWrongPassword:
+        ShowItemMessage(kStringWrongKeyPassword, core::MB_ICONWARNING);
+        break;
+    default:
+        // Cancelled, or already reported by the import.
+        break;
+    }
+}
+
+void HandleSingleLockedItem(CKestrumApp& app, const std::u16string& path, int kind) {
+    if (!GroupCheck(app.changeGroupEngine, path)) {
+        return;
+    }
+    const int action = settings::Dnd();
+    if (action == settings::kActionTempView && kind == kPathLockedFile) {
+        RunTempViewDialog(path, core::DialogRole::CurrentDialog);
+    } else if (action == settings::kActionTempView || action == settings::kActionUnlock) {
+        BusyBracket busy(app);
+        UnlockOneItem(app, path, settings::UnlockMode());
+    } else {
+        ChosenGroup group;
+        if (ChooseGroupForChange(group)) {
+            BusyBracket busy(app);
+            ChangeOneItem(path, group.id());
+        }
+    }
+}
+
+void HandleSinglePlainItem(CKestrumApp& app, const std::u16string& path) {
+    const int usable = CountUsableGroups();
+    if (usable == 0) {
+        ShowItemMessage(kStringNoValidGroups, core::MB_ICONINFORMATION);
+        return;
+    }
+    if (IsIgnoredExtension(path) == settings::kExtensionIgnored) {
+        const std::u16string name(platform::FindFileName(path).substr(0, kMaxNameUnits));
+        CommandUi().WarnIgnoredExtension(name, core::DialogRole::CurrentDialog);
+        return;
+    }
+    ChosenGroup group;
+    if (ChooseGroupForLock(group, core::DialogRole::CurrentDialog)) {
+        int result = core::kLockItemDone;
+        {
+            BusyBracket busy(app);
+            result = LockWithGroup(path, group.id(), settings::LockMode());
+        }
+        if (result != core::kLockItemDone) {
+            core::ShowLockResult(CommandUi());
+        }
+    }
+    RequestQuit();
+}
+
+// Unlocks the locked items of the list in order, each after a group check of its own.
+void UnlockListedItems(CKestrumApp& app, const CKestrumCommandLineInfo& commandLine) {
+    const int unlockMode = settings::UnlockMode();
+    BusyBracket busy(app);
+    for (const std::u16string& path : commandLine.pathList) {
+        if (!CountsAsLocked(path)) {
+            continue;
+        }
+        if (!FitsPathBuffer(path)) {
+            ShowItemMessage(kStringUnlockNameTooLong, core::MB_ICONWARNING);
+            continue;
+        }
+        if (GroupCheck(path)) {
+            UnlockOneItem(app, path, unlockMode);
+        }
+    }
+}
+
+void ChangeListedItems(CKestrumApp& app, const CKestrumCommandLineInfo& commandLine) {
+    if (CountUsableGroups() == 0) {
+        ShowItemMessage(kStringNoValidGroups, core::MB_ICONINFORMATION);
+        return;
+    }
+    ChosenGroup group;
+    if (SelectGroup(true, core::DialogRole::CurrentDialog, group.groupId) == core::IDOK) {
+        BusyBracket busy(app);
+        for (const std::u16string& path : commandLine.pathList) {
+            if (!FitsPathBuffer(path)) {
+                ShowItemMessage(kStringUnlockNameTooLong, core::MB_ICONWARNING);
+                continue;
+            }
+            if (GroupCheck(app.changeGroupEngine, path)) {
+                ChangeOneItem(path, group.id());
+            }
+        }
+    }
+    RequestQuit();
+}
+
+} // namespace
+
+int RunDrop(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+    if (!PassGate(app, LoginGateForm::kItem)) {
+        return 0;
+    }
+    switch (ClassifyItems(commandLine)) {
+    case kOneItem:
+        HandleSingleItem(app, commandLine.pathText);
+        break;
+    case kAllPlain:
+        LockPlainItems(app, commandLine);
+        break;
+    case kAllLocked:
+        HandleLockedItems(app, commandLine);
+        break;
+    case kMixedItems:
+        ChooseMixedAction(app, commandLine);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void HandleSingleItem(CKestrumApp& app, const std::u16string& path) {
+    if (!FitsPathBuffer(path)) {
+        ShowItemMessage(kStringBadItemPath, core::MB_ICONINFORMATION);
+        return;
+    }
+    const int kind = PathKind(path);
+    switch (kind) {
+    case kPathLockedFile:
+    case kPathLockedFolder:
+        HandleSingleLockedItem(app, path, kind);
+        break;
+    case kPathMemberKey:
+        RegisterMemberKey(path);
+        break;
+    case kPathOtherFile:
+    case kPathFolder:
+        HandleSinglePlainItem(app, path);
+        break;
+    default:
+        ShowItemMessage(kStringBadItemPath, core::MB_ICONINFORMATION);
+        break;
+    }
+}
+
+void HandleLockedItems(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+    const int action = settings::Dnd();
+    if (action == settings::kActionTempView || action == settings::kActionUnlock) {
+        // Several items cannot share one temporary view: offer to unlock them instead.
+        if (action == settings::kActionTempView && CommandUi().ConfirmUnlockInstead() != core::IDOK) {
+            return;
+        }
+        UnlockListedItems(app, commandLine);
+        RequestQuit();
+        return;
+    }
+    ChangeListedItems(app, commandLine);
+}
+
+void ChooseMixedAction(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+    switch (CommandUi().ChooseMixedAction(core::DialogRole::CurrentDialog)) {
+    case core::kMixedLock:
+        LockPlainOfMixed(app, commandLine);
+        break;
+    case core::kMixedUnlock:
+        UnlockLockedOfMixed(app, commandLine);
+        break;
+    default:
+        break;
+    }
+    RequestQuit();
+}
+
+void UnlockLockedOfMixed(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+    UnlockListedItems(app, commandLine);
+}
+
+} // namespace kestrum::app

@@ -1,0 +1,141 @@
+#include "app/commands/item_steps.h"
+
+#include <memory>
+
+#include "app/application/kestrum_app.h"
+#include "app/commands/command_services.h"
+#include "app/commands/path_kind.h"
+#include "app/commands/usable_groups.h"
+#include "app/settings/kestrum_config.h"
+#include "core/engine/lock_item.h"
+#include "core/engine/unlock_item.h"
+#include "core/groups/group_table.h"
+#include "core/regroup/change_group.h"
+#include "core/regroup/change_job_state.h"
+#include "core/regroup/change_messages.h"
+#include "core/regroup/find_current_group.h"
+#include "core/settings/ignored_extension.h"
+#include "platform/path.h"
+#include "ui/modal_runner.h"
+#include "ui/window_bus/window_message.h"
+
+namespace kestrum::app {
+
+namespace {
+
+// A file name in the dialogs' 260-unit buffers.
+constexpr std::size_t kMaxNameUnits = 259;
+
+} // namespace
+
+bool PassGate(CKestrumApp& app, LoginGateForm form) {
+    LoginGateContext context = app.GateContext();
+    ApplyTargetServices(context);
+    return LoginGate(context, form) == kGateGoesOn;
+}
+
+std::optional<std::u16string> SingleItemPath(const CKestrumCommandLineInfo& commandLine) {
+    const std::u16string& path = commandLine.pathText;
+    if (path.find(u'\n') != std::u16string::npos || !FitsPathBuffer(path)) {
+        ShowItemMessage(kStringBadItemPath, core::MB_ICONINFORMATION);
+        return std::nullopt;
+    }
+    return path;
+}
+
+void ShowItemMessage(int id, unsigned icon) {
+    CommandUi().Message(id, core::MB_OK | icon);
+}
+
+bool GroupCheck(core::CGroupConf& engine, const std::u16string& path) {
+    const int found = core::FindCurrentGroup(engine, path);
+    // The check needs the key no longer; a change finds it again itself.
+    core::WipeKeyText(core::TheChangeJobState().currentKey);
+    if (found == core::kCurrentGroupFound) {
+        return true;
+    }
+    core::DeleteChangeGroupFolder();
+    core::ShowChangeGroupResult(CommandUi());
+    return false;
+}
+
+bool GroupCheck(const std::u16string& path) {
+    const auto engine = std::make_unique<core::CGroupConf>();
+    return GroupCheck(*engine, path);
+}
+
+ChosenGroup::~ChosenGroup() {
+    core::WipeKeyText(groupId);
+}
+
+bool ChooseGroupForLock(ChosenGroup& group, core::DialogRole role) {
+    const int usable = CountUsableGroups();
+    if (usable == 0) {
+        ShowItemMessage(kStringNoValidGroups, core::MB_ICONINFORMATION);
+        return false;
+    }
+    if (usable == 1) {
+        core::SetKeyText(group.groupId, core::GroupIdText(core::TheGroupTable()[LastUsableGroupSlot()]));
+        return true;
+    }
+    return SelectGroup(false, role, group.groupId) == core::IDOK;
+}
+
+bool ChooseGroupForChange(ChosenGroup& group) {
+    if (CountUsableGroups() == 0) {
+        ShowItemMessage(kStringNoValidGroups, core::MB_ICONINFORMATION);
+        return false;
+    }
+    return SelectGroup(true, core::DialogRole::CurrentDialog, group.groupId) == core::IDOK;
+}
+
+int IsIgnoredExtension(std::u16string_view path) {
+    // The settings dialog's reader, on a dialog that is never shown.
+    CKestrumConfig config;
+    config.ReadIgnoreList();
+    return core::settings::IsIgnoredExtension(config.extensionList(), path);
+}
+
+void LockOneItem(const std::u16string& path, std::string_view groupId, int lockMode) {
+    if (IsIgnoredExtension(path) == core::settings::kExtensionIgnored) {
+        const std::u16string name(platform::FindFileName(path).substr(0, kMaxNameUnits));
+        CommandUi().WarnIgnoredExtension(name, core::DialogRole::CurrentDialog);
+        return;
+    }
+    if (LockWithGroup(path, groupId, lockMode) != core::kLockItemDone) {
+        core::ShowLockResult(CommandUi());
+    }
+}
+
+int LockWithGroup(const std::u16string& path, std::string_view groupId, int lockMode) {
+    return core::LockItem(CommandUi(), CommandHost(), path, groupId, lockMode);
+}
+
+void UnlockOneItem(CKestrumApp& app, const std::u16string& path, int unlockMode) {
+    const int result = core::UnlockItem(CommandUi(), CommandHost(), app.unlockEngine, path, unlockMode);
+    if (result == core::kUnlockItemNotLocked) {
+        ShowItemMessage(kStringNotLockedFile, core::MB_ICONWARNING);
+    } else if (result != core::kUnlockItemDone) {
+        core::ShowUnlockResult(CommandUi());
+    }
+}
+
+void ChangeOneItem(const std::u16string& path, std::string_view groupId) {
+    core::SetChangeGroupId(groupId);
+    core::SetChangeGroupPath(path);
+    core::ChangeGroupOfFile(CommandUi(), CommandHost());
+}
+
+BusyBracket::BusyBracket(const CKestrumApp& app) : app_(app) {
+    BroadcastKestrumMsg(app_, static_cast<std::uint32_t>(ui::KestrumMsgCode::BusyOn));
+}
+
+BusyBracket::~BusyBracket() {
+    BroadcastKestrumMsg(app_, static_cast<std::uint32_t>(ui::KestrumMsgCode::BusyOff));
+}
+
+void RequestQuit() {
+    ui::ModalRunner::RequestQuit();
+}
+
+} // namespace kestrum::app
