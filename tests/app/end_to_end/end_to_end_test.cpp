@@ -1,0 +1,172 @@
+// kestrum /encrypt and /decrypt as a user runs them: the real program under a fresh user with a login
+// password and one group in the key store, kestrum_target (a stand-in that holds the stored password) with
+// its window shown, delPlain and delLock at their defaults. A file and a folder go to locked items and
+// come back byte for byte, with their times and their tree; kestrum_target sees the busy state.
+#include <QProcess>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "core/engine/find_group_name.h"
+#include "core/groups/group_store.h"
+#include "core/groups/group_table.h"
+#include "core/login/login_password.h"
+#include "platform/profile.h"
+#include "platform/text.h"
+#include "tests/app/startup/startup_test_support.h"
+#include "tests/core/groups/test_records.h"
+
+namespace kestrum::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Folders are made anew when unpacked, so only the files' times count.
+struct Entry {
+    std::string content; // "/" for a folder
+    std::time_t modified = 0;
+    friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+void PrintTo(const Entry& e, std::ostream* os) {
+    *os << e.content.size() << " bytes, modified " << e.modified;
+}
+
+// Everything below root (root included as "").
+std::map<std::string, Entry> Tree(const fs::path& root) {
+    std::map<std::string, Entry> tree;
+    const auto add = [&](const fs::path& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        const std::string name = path == root ? "" : fs::relative(path, root).string();
+        tree[name] = fs::is_directory(path) ? Entry{"/", 0} : Entry{FileBytes(path), st.st_mtime};
+    };
+    add(root);
+    if (fs::is_directory(root)) {
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            add(entry.path());
+        }
+    }
+    return tree;
+}
+
+void WriteFile(const fs::path& path, const std::string& content, std::time_t modified) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    const utimbuf times{modified, modified};
+    ::utime(path.c_str(), &times);
+}
+
+std::string Bytes(std::size_t size, char seed) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        s[i] = static_cast<char>(seed + i * 13 + i / 509);
+    }
+    return s;
+}
+
+class EndToEndTest : public StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        ASSERT_EQ(core::WriteLoginPassword(u"login password"), core::kPasswordWritten);
+        core::AddGroup(core::test::MakeRecord(core::test::IdFor(3), "family"), 0);
+        ASSERT_EQ(core::SaveGroupStore(), core::kStoreSaved);
+        core::ClearGroupTable();
+        platform::WriteProfileInt(u"Settings", u"delPlain", 2);
+        // Opening a locked item unlocks it rather than showing a temporary view.
+        platform::WriteProfileInt(u"Settings", u"dblclk", 1);
+        docs = user.home() / "docs";
+        fs::create_directories(docs);
+    }
+
+    // kestrum_target with its window shown, holding the stored password.
+    std::unique_ptr<PeerProcess> StartTarget() {
+        return StartPeer({QStringLiteral("--mutex"), QStringLiteral("KESTRUM_TARGET"), QStringLiteral("--window"),
+                          QStringLiteral("Target"), QStringLiteral("--class"), QStringLiteral("KestrumTarget")});
+    }
+
+    void RunKestrum(const QStringList& args) {
+        QProcess kestrum;
+        kestrum.setProcessChannelMode(QProcess::ForwardedChannels);
+        kestrum.start(KestrumProgram(), args);
+        ASSERT_TRUE(kestrum.waitForStarted());
+        ASSERT_TRUE(WaitForExit(kestrum)) << "kestrum did not end: " << args.join(' ').toStdString();
+        EXPECT_EQ(kestrum.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(kestrum.exitCode(), 0);
+    }
+
+    static QString Arg(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+    fs::path DataFolder() const { return user.dataHome() / "Kestrum"; }
+
+    fs::path docs;
+};
+
+TEST_F(EndToEndTest, EncryptThenDecryptGivesBackFileAndFolder) {
+    const std::time_t day = 1600000000; // even seconds: the archive keeps times to two seconds
+    WriteFile(docs / "report.txt", Bytes(300000, 'r'), day);
+    WriteFile(docs / "album" / "a.jpg", Bytes(70000, 'a'), day + 2);
+    WriteFile(docs / "album" / "deep" / "b.txt", "b", day + 4);
+    WriteFile(docs / "album" / "deep" / "empty.txt", "", day + 6);
+    fs::create_directories(docs / "album" / "empty folder");
+    const auto fileBefore = Tree(docs / "report.txt");
+    const auto folderBefore = Tree(docs / "album");
+    const auto target = StartTarget();
+
+    RunKestrum({QStringLiteral("/encrypt"), Arg(docs / "report.txt"), Arg(docs / "album")});
+
+    EXPECT_FALSE(fs::exists(docs / "report.txt"));
+    EXPECT_FALSE(fs::exists(docs / "album"));
+    ASSERT_TRUE(fs::is_regular_file(docs / "report_txt.kvt"));
+    ASSERT_TRUE(fs::is_regular_file(docs / "album.kvc"));
+    EXPECT_EQ(FileBytes(docs / "report_txt.kvt").find(Bytes(300000, 'r').substr(1000, 64)), std::string::npos);
+    // The gate asked kestrum_target about its password; then one busy bracket, and the dispatcher's BusyOff.
+    EXPECT_EQ(target->Codes(QStringLiteral("Target")), (QList<quint32>{7, 1, 2, 2}));
+
+    // The key store kestrum wrote back still holds the group, which opens both.
+    int state = 0;
+    ASSERT_EQ(core::DecryptGroupStore(state), core::kStoreImageReady);
+    core::LoadGroupStore();
+    core::DeletePlainGroupStore();
+    EXPECT_EQ(core::CountUsedSlots(), 1u);
+    EXPECT_EQ(core::FindSlotOpeningFile(platform::FromUtf8((docs / "report_txt.kvt").string())), 0u);
+    EXPECT_EQ(core::FindSlotOpeningFile(platform::FromUtf8((docs / "album.kvc").string())), 0u);
+
+    RunKestrum({QStringLiteral("/decrypt"), Arg(docs / "report_txt.kvt")});
+    RunKestrum({QStringLiteral("/decrypt"), Arg(docs / "album.kvc")});
+
+    EXPECT_EQ(Tree(docs / "report.txt"), fileBefore);
+    EXPECT_EQ(Tree(docs / "album"), folderBefore);
+    EXPECT_FALSE(fs::exists(docs / "report_txt.kvt"));
+    EXPECT_FALSE(fs::exists(docs / "album.kvc"));
+    // Nothing of the work is left behind.
+    for (const char* folder : {"Work", "Zip", "ChGp", "TempView"}) {
+        EXPECT_TRUE(!fs::exists(DataFolder() / folder) || fs::is_empty(DataFolder() / folder)) << folder;
+    }
+    EXPECT_FALSE(fs::exists(DataFolder() / "kestrum.dat"));
+}
+
+// A user whose kestrum_target holds another password than the stored one: the command ends silently and
+// the key store is not written.
+TEST_F(EndToEndTest, EncryptEndsSilentlyWhenTargetHoldsAnotherPassword) {
+    WriteFile(docs / "report.txt", "plain", 1600000000);
+    const std::string store = FileBytes(StorePath());
+    const auto target = StartPeer({QStringLiteral("--mutex"), QStringLiteral("KESTRUM_TARGET"),
+                                   QStringLiteral("--window"), QStringLiteral("Target"), QStringLiteral("--class"),
+                                   QStringLiteral("KestrumTarget"), QStringLiteral("--answer"), QStringLiteral("1")});
+
+    RunKestrum({QStringLiteral("/encrypt"), Arg(docs / "report.txt")});
+
+    EXPECT_EQ(FileBytes(docs / "report.txt"), "plain");
+    EXPECT_FALSE(fs::exists(docs / "report_txt.kvt"));
+    EXPECT_EQ(FileBytes(StorePath()), store);
+    EXPECT_EQ(target->Codes(QStringLiteral("Target")), (QList<quint32>{7, 2}));
+}
+
+} // namespace
+} // namespace kestrum::test
