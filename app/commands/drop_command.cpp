@@ -7,17 +7,13 @@
 #include "app/commands/usable_groups.h"
 #include "core/engine/lock_item.h"
 #include "core/keys/member_key_import.h"
-#include "core/settings/ignored_extension.h"
 #include "core/settings/settings_values.h"
-#include "platform/path.h"
 
 namespace kestrum::app {
 
 namespace {
 
 namespace settings = core::settings;
-
-constexpr std::size_t kMaxNameUnits = 259;
 
 void RegisterMemberKey(const std::u16string& path) {
     core::ImportWorkRecord work;
@@ -65,9 +61,7 @@ void HandleSinglePlainItem(CKestrumApp& app, const std::u16string& path) {
         ShowItemMessage(kStringNoValidGroups, core::MB_ICONINFORMATION);
         return;
     }
-    if (IsIgnoredExtension(path) == settings::kExtensionIgnored) {
-        const std::u16string name(platform::FindFileName(path).substr(0, kMaxNameUnits));
-        CommandUi().WarnIgnoredExtension(name, core::DialogRole::CurrentDialog);
+    if (SkipIgnoredItem(path)) {
         return;
     }
     ChosenGroup group;

@@ -96,10 +96,20 @@ int IsIgnoredExtension(std::u16string_view path) {
     return core::settings::IsIgnoredExtension(config.extensionList(), path);
 }
 
+bool SkipIgnoredItem(const std::u16string& path) {
+    if (IsIgnoredExtension(path) != core::settings::kExtensionIgnored) {
+        return false;
+    }
+    CommandUi().WarnIgnoredExtension(ItemFileName(path), core::DialogRole::CurrentDialog);
+    return true;
+}
+
+std::u16string ItemFileName(std::u16string_view path) {
+    return std::u16string(platform::FindFileName(path).substr(0, kMaxNameUnits));
+}
+
 void LockOneItem(const std::u16string& path, std::string_view groupId, int lockMode) {
-    if (IsIgnoredExtension(path) == core::settings::kExtensionIgnored) {
-        const std::u16string name(platform::FindFileName(path).substr(0, kMaxNameUnits));
-        CommandUi().WarnIgnoredExtension(name, core::DialogRole::CurrentDialog);
+    if (SkipIgnoredItem(path)) {
         return;
     }
     if (LockWithGroup(path, groupId, lockMode) != core::kLockItemDone) {

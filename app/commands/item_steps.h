@@ -66,6 +66,10 @@ bool ChooseGroupForChange(ChosenGroup& group);
 
 // 1 the item's extension is on the ignore list, 0 it is not, -1 the list is empty or unreadable.
 int IsIgnoredExtension(std::u16string_view path);
+// An item on the ignore list gets the extension warning (the current dialog); true then: skip it.
+bool SkipIgnoredItem(const std::u16string& path);
+// The item's file name as the dialogs show it, at most 259 units.
+std::u16string ItemFileName(std::u16string_view path);
 
 // An item on the ignore list gets the extension warning and is skipped; any other is locked with the
 // group, and a result other than 0 is reported.

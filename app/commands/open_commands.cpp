@@ -7,13 +7,10 @@
 #include "app/commands/usable_groups.h"
 #include "core/engine/find_group_name.h"
 #include "core/settings/settings_values.h"
-#include "platform/path.h"
 
 namespace kestrum::app {
 
 namespace {
-
-constexpr std::size_t kMaxNameUnits = 259;
 
 namespace settings = core::settings;
 
@@ -100,7 +97,7 @@ int RunFileInfo(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
         return 0;
     }
     core::EngineUi& ui = CommandUi();
-    const std::u16string name(platform::FindFileName(*path).substr(0, kMaxNameUnits));
+    const std::u16string name = ItemFileName(*path);
     const std::u16string group = core::FindGroupNameForFile(*path, ui.Text(kStringUnknownGroup));
     // The main window while it is shown: its end ends the run.
     return ui.ShowLockFileInfo(name, group, core::DialogRole::MainWindow);
