@@ -90,9 +90,12 @@ protected:
                           QStringLiteral("Target"), QStringLiteral("--class"), QStringLiteral("KestrumTarget")});
     }
 
-    void RunKestrum(const QStringList& args) {
+    void RunKestrum(const QStringList& args, const fs::path& workingFolder = {}) {
         QProcess kestrum;
         kestrum.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (!workingFolder.empty()) {
+            kestrum.setWorkingDirectory(Arg(workingFolder));
+        }
         kestrum.start(KestrumProgram(), args);
         ASSERT_TRUE(kestrum.waitForStarted());
         ASSERT_TRUE(WaitForExit(kestrum)) << "kestrum did not end: " << args.join(' ').toStdString();
@@ -149,6 +152,21 @@ TEST_F(EndToEndTest, EncryptThenDecryptGivesBackFileAndFolder) {
         EXPECT_TRUE(!fs::exists(DataFolder() / folder) || fs::is_empty(DataFolder() / folder)) << folder;
     }
     EXPECT_FALSE(fs::exists(DataFolder() / "kestrum.dat"));
+}
+
+// Paths as typed in a terminal, relative to its folder.
+TEST_F(EndToEndTest, RelativePathsWorkFromTheCurrentFolder) {
+    WriteFile(docs / "notes.txt", "plain notes", 1600000000);
+    const auto before = Tree(docs / "notes.txt");
+    const auto target = StartTarget();
+
+    RunKestrum({QStringLiteral("/encrypt"), QStringLiteral("notes.txt")}, docs);
+    ASSERT_TRUE(fs::is_regular_file(docs / "notes_txt.kvt"));
+    EXPECT_FALSE(fs::exists(docs / "notes.txt"));
+
+    RunKestrum({QStringLiteral("/decrypt"), QStringLiteral("notes_txt.kvt")}, docs);
+    EXPECT_EQ(Tree(docs / "notes.txt"), before);
+    EXPECT_FALSE(fs::exists(docs / "notes_txt.kvt"));
 }
 
 // A user whose kestrum_target holds another password than the stored one: the command ends silently and
