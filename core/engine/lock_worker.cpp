@@ -1,5 +1,6 @@
 #include "core/engine/lock_worker.h"
 
+#include "core/engine/job_progress.h"
 #include "core/engine/lock_job_state.h"
 #include "core/engine/lock_target.h"
 #include "core/engine/place_file.h"
@@ -27,11 +28,6 @@ bool IsSuccess(int result) {
 void Finish(CAesEnc& engine, int result) {
     TheLockJobState().lockResult = result;
     engine.percent = 100;
-}
-
-template <typename T> std::int64_t Ratio(const std::atomic<T>& done, const std::atomic<T>& total) {
-    const std::int64_t t = total.load(std::memory_order_relaxed);
-    return t == 0 ? 0 : static_cast<std::int64_t>(done.load(std::memory_order_relaxed)) * 100 / t;
 }
 
 // Whitens source into <work>/<its file name> and encrypts that into output, the header's times

@@ -1,5 +1,6 @@
 #include "core/engine/unlock_worker.h"
 
+#include "core/engine/job_progress.h"
 #include "core/engine/lock_job_state.h"
 #include "core/engine/place_file.h"
 #include "core/engine/plain_output.h"
@@ -18,29 +19,15 @@ namespace {
 constexpr int kUnlockTemplate = 133;
 constexpr int kUnlockCaption = 178;
 constexpr int kUnlockBar = 1012;
-constexpr std::uint32_t kFileAttributeNormal = 0x80;
-
-template <typename T> std::int64_t Ratio(const std::atomic<T>& done, const std::atomic<T>& total) {
-    const std::int64_t t = total.load(std::memory_order_relaxed);
-    return t == 0 ? 0 : static_cast<std::int64_t>(done.load(std::memory_order_relaxed)) * 100 / t;
-}
-
-int ReadTimes(const std::u16string& lockedPath, HeaderTimes& times, std::uint32_t& attributes) {
-    attributes = kFileAttributeNormal;
-    platform::File file;
-    if (file.Open(lockedPath, "rb") != platform::FileResult::Ok) {
-        return kUnlockHeaderUnreadable;
-    }
-    return ReadHeaderTimes(times, attributes, std::move(file)) == kReadHeaderTimesDone ? kUnlockDone
-                                                                                       : kUnlockHeaderUnreadable;
-}
 
 } // namespace
 
 int DecryptToWorkCopy(CAesDec& engine, const std::u16string& workCopy, HeaderTimes& times, std::uint32_t& attributes) {
     const LockJobState& state = TheLockJobState();
     engine.EnterStage(kUnlockDecrypting);
-    if (const int read = ReadTimes(state.unlockSource, times, attributes); read != kUnlockDone) {
+    if (const int read =
+            ReadLockedItemTimes(state.unlockSource, times, attributes, kUnlockDone, kUnlockHeaderUnreadable);
+        read != kUnlockDone) {
         return read;
     }
     return DecryptFile(engine.cipher, state.unlockSource, workCopy, state.unlockKey.data(), state.unlockDateFlag != 0);

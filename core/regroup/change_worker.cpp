@@ -1,5 +1,6 @@
 #include "core/regroup/change_worker.h"
 
+#include "core/engine/job_progress.h"
 #include "core/engine/place_file.h"
 #include "core/engine/unlock_names.h"
 #include "core/format/lock_header.h"
@@ -21,23 +22,7 @@ namespace {
 
 constexpr int kChangeTemplate = 152;
 constexpr int kChangeBar = 1015;
-constexpr std::uint32_t kFileAttributeNormal = 0x80;
 constexpr std::u16string_view kSafetyPrefix = u".KSC";
-
-template <typename T> std::int64_t Ratio(const std::atomic<T>& done, const std::atomic<T>& total) {
-    const std::int64_t t = total.load(std::memory_order_relaxed);
-    return t == 0 ? 0 : static_cast<std::int64_t>(done.load(std::memory_order_relaxed)) * 100 / t;
-}
-
-int ReadTimes(const std::u16string& lockedPath, HeaderTimes& times, std::uint32_t& attributes) {
-    attributes = kFileAttributeNormal;
-    platform::File file;
-    if (file.Open(lockedPath, "rb") != platform::FileResult::Ok) {
-        return kChangeHeaderUnreadable;
-    }
-    return ReadHeaderTimes(times, attributes, std::move(file)) == kReadHeaderTimesDone ? kChangeDone
-                                                                                       : kChangeHeaderUnreadable;
-}
 
 bool Join(const std::u16string& folder, std::u16string_view name, std::u16string& path) {
     std::u16string formed = folder;
@@ -90,7 +75,9 @@ int DecryptSource(CGroupConf& engine, const JobFolders& folders, const std::u16s
         return named;
     }
     std::uint32_t attributes = kFileAttributeNormal;
-    if (const int read = ReadTimes(source, engine.itemTimes, attributes); read != kChangeDone) {
+    if (const int read =
+            ReadLockedItemTimes(source, engine.itemTimes, attributes, kChangeDone, kChangeHeaderUnreadable);
+        read != kChangeDone) {
         return read;
     }
     const int decrypted =
