@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,7 +17,7 @@
 #include "core/groups/group_table.h"
 #include "platform/fault_injection.h"
 #include "platform/profile.h"
-#include "platform/text.h"
+#include "tests/core/engine/test_files.h"
 #include "tests/core/groups/test_records.h"
 #include "tests/support/fake_engine_ui.h"
 #include "tests/support/fake_progress_host.h"
@@ -30,42 +29,9 @@ namespace fs = std::filesystem;
 
 inline const std::string kGroupId = IdFor(7);
 
-inline std::u16string U(const fs::path& path) {
-    return platform::FromUtf8(path.string());
-}
-
-inline void WriteFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-inline std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Some bytes that differ from file to file and are long enough for every loop to poll its cancel
-// word more than once.
-inline std::string Content(std::size_t size, char seed) {
-    std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) {
-        s[i] = static_cast<char>(seed + i * 7 + i / 251);
-    }
-    return s;
-}
-
 inline void SetTimes(const fs::path& path, std::time_t access, std::time_t write) {
     const utimbuf times{access, write};
     ::utime(path.c_str(), &times);
-}
-
-inline void SetReadOnly(const fs::path& path, bool readOnly) {
-    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    readOnly ? fs::perm_options::remove : fs::perm_options::add);
-}
-
-inline bool IsReadOnly(const fs::path& path) {
-    return (fs::status(path).permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
 struct Stamp {
@@ -92,16 +58,6 @@ inline std::map<std::string, std::string> Tree(const fs::path& root) {
         tree[name] = entry.is_directory() ? "/" : ReadFile(entry.path());
     }
     return tree;
-}
-
-inline std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    if (fs::exists(folder)) {
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    return names;
 }
 
 class EngineTest : public kestrum::test::FreshUserTest {

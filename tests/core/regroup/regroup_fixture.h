@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,7 @@
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/profile.h"
-#include "platform/text.h"
+#include "tests/core/engine/test_files.h"
 #include "tests/core/groups/test_records.h"
 #include "tests/support/fake_engine_ui.h"
 #include "tests/support/fake_progress_host.h"
@@ -34,46 +33,6 @@ namespace fs = std::filesystem;
 
 inline const std::string kIdA = IdFor(1);
 inline const std::string kIdB = IdFor(2);
-
-inline std::u16string U(const fs::path& path) {
-    return platform::FromUtf8(path.string());
-}
-
-inline void WriteFile(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-inline std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline std::string Content(std::size_t size, char seed) {
-    std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) {
-        s[i] = static_cast<char>(seed + i * 7 + i / 251);
-    }
-    return s;
-}
-
-inline std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
-
-inline void SetReadOnly(const fs::path& path, bool readOnly) {
-    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    readOnly ? fs::perm_options::remove : fs::perm_options::add);
-}
-
-inline bool IsReadOnly(const fs::path& path) {
-    return (fs::status(path).permissions() & fs::perms::owner_write) == fs::perms::none;
-}
 
 inline bool Opens(const fs::path& locked, const std::string& id) {
     CipherContext context;
