@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/application/kestrum_app.h"
+#include "app/commands/conf_command.h"
 #include "app/commands/item_commands.h"
 #include "core/engine/engine_ui.h"
 #include "ui/message_boxes.h"
@@ -24,7 +25,7 @@ constexpr std::array<CommandRow, 20> kCommandTable{{
     {kCommandSend, CommandNotAvailable, false, false},
     {kCommandEdit, CommandNotAvailable, false, false},
     {kCommandSkin, CommandNotAvailable, false, false},
-    {kCommandConf, CommandNotAvailable, false, false},
+    {kCommandConf, RunConf, false, false},
     {kCommandEncrypt, RunEncrypt, false, true},
     {kCommandDecrypt, RunDecrypt, false, false},
     {kCommandRegist, CommandNotAvailable, true, false},

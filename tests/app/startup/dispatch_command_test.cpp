@@ -2,13 +2,16 @@
 // rules hold, also when the handler has nothing to work on.
 #include "app/application/dispatch_command.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QList>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
 
 #include "app/application/kestrum_app.h"
 #include "app/commands/command_services.h"
+#include "app/commands/conf_command.h"
 #include "app/commands/item_commands.h"
 #include "tests/app/startup/startup_test_support.h"
 #include "tests/support/fake_engine_ui.h"
@@ -44,7 +47,7 @@ constexpr DispatchRow kRows[] = {
     {kCommandSend, CommandNotAvailable, 1, 0, 0},
     {kCommandEdit, CommandNotAvailable, 1, 0, 0},
     {kCommandSkin, CommandNotAvailable, 1, 0, 0},
-    {kCommandConf, CommandNotAvailable, 1, 0, 0},
+    {kCommandConf, RunConf, 0, 0, 0},
     {kCommandEncrypt, RunEncrypt, 0, 1, 225},
     {kCommandDecrypt, RunDecrypt, 0, 0, 175},
     {kCommandRegist, CommandNotAvailable, 1, 0, 0},
@@ -100,7 +103,18 @@ TEST_F(DispatchCommandTest, EveryCodeKeepsItsRow) {
 
         EXPECT_EQ(table[static_cast<std::size_t>(row.code)].code, row.code);
         EXPECT_EQ(table[static_cast<std::size_t>(row.code)].handler, row.handler);
+        // The conf row opens the settings dialog; end it as its close box would.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modal->close();
+            }
+        });
+        if (row.handler == RunConf) {
+            closer.start(10);
+        }
         DispatchCommand(app, commandLine, row.code);
+        closer.stop();
         ASSERT_TRUE(ui::BroadcastWindowMessage(app.sharedMessage, kSentinel));
         ASSERT_TRUE(test::PeerProcess::WaitUntil([&codes] { return codes.contains(kSentinel); }));
 

@@ -1,0 +1,18 @@
+#include "app/commands/conf_command.h"
+
+#include "app/commands/item_steps.h"
+#include "app/settings/kestrum_config.h"
+#include "ui/modal_runner.h"
+
+namespace kestrum::app {
+
+int RunConf(CKestrumApp& app, CKestrumCommandLineInfo&) {
+    if (!PassGate(app, LoginGateForm::kConf)) {
+        return 0;
+    }
+    CKestrumConfig dialog;
+    // The main window while it is shown, so that the screen-saver rule can end it.
+    return ui::ModalRunner::Run(dialog, core::DialogRole::MainWindow);
+}
+
+} // namespace kestrum::app
