@@ -1,13 +1,12 @@
 // CAesDec: the unlock engine's working object, with the words that the progress host reads while
-// the worker runs (percent, stage, kind, workerDone) and the temporary view's plain copy.
+// the worker runs (those of EngineWords) and the temporary view's plain copy.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "core/archive/folder_archiver.h"
 #include "core/cipher/cipher_context.h"
-#include "core/engine/progress_host.h"
+#include "core/engine/engine_words.h"
 
 namespace kestrum::core {
 
@@ -24,33 +23,19 @@ enum UnlockStage : int {
     kUnlockUnpacking = 3,
 };
 
-class CAesDec {
+static_assert(kUnlockKindNone == 0 && kUnlockNotStarted == 0, "EngineWords starts a job at 0");
+
+class CAesDec : public EngineWords {
 public:
     // The cipher area clears both cancel flags and starts with zero counters.
     CAesDec() = default;
-    CAesDec(const CAesDec&) = delete;
-    CAesDec& operator=(const CAesDec&) = delete;
-
-    void EnterStage(int next) {
-        stage = next;
-        if (stages != nullptr) {
-            stages->EnterStage(next);
-        }
-    }
 
     void ResetJob() {
-        percent = 0;
-        stage = kUnlockNotStarted;
-        kind = kUnlockKindNone;
-        workerDone = 0;
+        ResetWords();
         archiver.unpackCancel = 0;
         plainFolderMade = false;
     }
 
-    std::atomic<int> percent{0};
-    std::atomic<int> stage{kUnlockNotStarted};
-    std::atomic<int> kind{kUnlockKindNone};
-    std::atomic<int> workerDone{0};
     CipherContext cipher;
     FolderArchiver archiver;
     // The plain copy that DecryptForTempView made.
@@ -58,7 +43,6 @@ public:
     // Worker only: the plain folder did not exist before this job's unpacking made it, so a failed
     // job may remove it.
     bool plainFolderMade = false;
-    ProgressStages* stages = nullptr;
 };
 
 } // namespace kestrum::core

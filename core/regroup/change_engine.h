@@ -1,6 +1,6 @@
 // CGroupConf: the change-of-group engine's working object, with the words that the progress
-// dialog reads while the worker runs (percent, kind, stage, workerDone, decrypted) and the cancel
-// word it raises.
+// dialog reads while the worker runs (those of EngineWords, and decrypted) and the cancel word it
+// raises.
 #pragma once
 
 #include <atomic>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/cipher/cipher_context.h"
-#include "core/engine/progress_host.h"
+#include "core/engine/engine_words.h"
 #include "core/format/lock_header.h"
 
 namespace kestrum::core {
@@ -27,39 +27,22 @@ enum ChangeStage : int {
     kChangeEncrypting = 4,
 };
 
-class CGroupConf {
+static_assert(kChangeKindNone == 0 && kChangeStageNone == 0, "EngineWords starts a job at 0");
+
+class CGroupConf : public EngineWords {
 public:
     // The cipher area clears both cancel flags and starts with zero counters.
     CGroupConf() = default;
-    CGroupConf(const CGroupConf&) = delete;
-    CGroupConf& operator=(const CGroupConf&) = delete;
-
-    // Sets the stage and tells the host's observer, which may cancel there.
-    void EnterStage(int next) {
-        stage = next;
-        if (stages != nullptr) {
-            stages->EnterStage(next);
-        }
-    }
 
     // Back to a job not yet started; called before each job.
     void ResetJob() {
-        percent = 0;
-        kind = kChangeKindNone;
-        stage = kChangeStageNone;
-        workerDone = 0;
+        ResetWords();
         cancelRequested = 0;
         decrypted = 0;
         plainPath.clear();
     }
 
     CipherContext cipher;
-    // 0..100, shown by the dialog.
-    std::atomic<int> percent{0};
-    std::atomic<int> kind{kChangeKindNone};
-    std::atomic<int> stage{kChangeStageNone};
-    // 1 when the worker has ended: the dialog may close.
-    std::atomic<int> workerDone{0};
     // Set by Cancel.
     std::atomic<int> cancelRequested{0};
     // 1 once the item was decrypted: the outcome is then reported as a failure to lock.
@@ -69,7 +52,6 @@ public:
     // item's header times, which the new locked item keeps.
     std::u16string plainPath;
     HeaderTimes itemTimes;
-    ProgressStages* stages = nullptr;
 };
 
 } // namespace kestrum::core
