@@ -60,6 +60,20 @@ inline std::map<std::string, std::string> Tree(const fs::path& root) {
     return tree;
 }
 
+// Runs the job, then makes every deletion fail: the item cannot be removed after the job.
+class UndeletableAfterJob : public ProgressHost {
+public:
+    explicit UndeletableAfterJob(ProgressHost& inner) : inner_(inner) {}
+    int RunJob(const ProgressJob& job) override {
+        const int result = inner_.RunJob(job);
+        platform::ArmFault(platform::FaultPoint::Delete, 0);
+        return result;
+    }
+
+private:
+    ProgressHost& inner_;
+};
+
 class EngineTest : public kestrum::test::FreshUserTest {
 protected:
     void SetUp() override {

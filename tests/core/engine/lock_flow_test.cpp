@@ -6,20 +6,6 @@
 namespace kestrum::core::test {
 namespace {
 
-// Runs the job, then makes every deletion fail: the source cannot be removed after the lock.
-class UndeletableAfterJob : public ProgressHost {
-public:
-    explicit UndeletableAfterJob(ProgressHost& inner) : inner_(inner) {}
-    int RunJob(const ProgressJob& job) override {
-        const int result = inner_.RunJob(job);
-        platform::ArmFault(platform::FaultPoint::Delete, 0);
-        return result;
-    }
-
-private:
-    ProgressHost& inner_;
-};
-
 class LockFlowTest : public EngineTest {
 protected:
     fs::path MakeSource() {

@@ -9,19 +9,6 @@
 namespace kestrum::core::test {
 namespace {
 
-class UndeletableAfterJob : public ProgressHost {
-public:
-    explicit UndeletableAfterJob(ProgressHost& inner) : inner_(inner) {}
-    int RunJob(const ProgressJob& job) override {
-        const int result = inner_.RunJob(job);
-        platform::ArmFault(platform::FaultPoint::Delete, 0);
-        return result;
-    }
-
-private:
-    ProgressHost& inner_;
-};
-
 class UnlockFlowTest : public EngineTest {
 protected:
     fs::path Locked() { return LockedFile("report.txt", Content(5000, 'r'), "report_txt.kvt"); }
