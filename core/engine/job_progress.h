@@ -1,17 +1,38 @@
-// Helpers shared by the engine workers: the percentage of a counter pair and the header times of
-// a locked item, read before it is decrypted.
+// Helpers shared by the engine workers: the progress job around a worker, the percentage of a
+// counter pair and the header times of a locked item, read before it is decrypted.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "core/engine/progress_host.h"
 #include "core/format/lock_header.h"
 #include "platform/file.h"
 
 namespace kestrum::core {
 
 inline constexpr std::uint32_t kFileAttributeNormal = 0x80;
+
+// The dialog's ids with worker, poll and cancel bound to engine, whose job words are reset first;
+// the worker sees the host's stage observer for as long as it runs.
+template <typename Engine>
+ProgressJob MakeEngineProgressJob(Engine& engine, int templateId, int captionId, int barId, void (*worker)(Engine&),
+                                  int (*poll)(Engine&), void (*cancel)(Engine&)) {
+    engine.ResetJob();
+    ProgressJob job;
+    job.templateId = templateId;
+    job.captionId = captionId;
+    job.barId = barId;
+    job.work = [&engine, worker](ProgressStages& stages) {
+        engine.stages = &stages;
+        worker(engine);
+        engine.stages = nullptr;
+    };
+    job.percent = [&engine, poll] { return poll(engine); };
+    job.cancel = [&engine, cancel] { cancel(engine); };
+    return job;
+}
 
 // done as a percentage of total; 0 while total is still 0.
 template <typename T> std::int64_t Ratio(const std::atomic<T>& done, const std::atomic<T>& total) {

@@ -62,19 +62,8 @@ int WhitenAndEncrypt(CAesEnc& engine, const JobFolders& folders, const std::u16s
 } // namespace
 
 ProgressJob MakeLockProgressJob(CAesEnc& engine) {
-    engine.ResetJob();
-    ProgressJob job;
-    job.templateId = kLockTemplate;
-    job.captionId = kLockCaption;
-    job.barId = kLockBar;
-    job.work = [&engine](ProgressStages& stages) {
-        engine.stages = &stages;
-        LockWorker(engine);
-        engine.stages = nullptr;
-    };
-    job.percent = [&engine] { return PollLockProgress(engine); };
-    job.cancel = [&engine] { CancelLock(engine); };
-    return job;
+    return MakeEngineProgressJob(engine, kLockTemplate, kLockCaption, kLockBar, LockWorker, PollLockProgress,
+                                 CancelLock);
 }
 
 void LockWorker(CAesEnc& engine) {

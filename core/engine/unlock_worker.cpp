@@ -34,19 +34,8 @@ int DecryptToWorkCopy(CAesDec& engine, const std::u16string& workCopy, HeaderTim
 }
 
 ProgressJob MakeUnlockProgressJob(CAesDec& engine) {
-    engine.ResetJob();
-    ProgressJob job;
-    job.templateId = kUnlockTemplate;
-    job.captionId = kUnlockCaption;
-    job.barId = kUnlockBar;
-    job.work = [&engine](ProgressStages& stages) {
-        engine.stages = &stages;
-        UnlockWorker(engine);
-        engine.stages = nullptr;
-    };
-    job.percent = [&engine] { return PollUnlockProgress(engine); };
-    job.cancel = [&engine] { CancelUnlock(engine); };
-    return job;
+    return MakeEngineProgressJob(engine, kUnlockTemplate, kUnlockCaption, kUnlockBar, UnlockWorker, PollUnlockProgress,
+                                 CancelUnlock);
 }
 
 void UnlockWorker(CAesDec& engine) {

@@ -116,19 +116,8 @@ int CheckNewGroup(const CGroupConf& engine) {
 } // namespace
 
 ProgressJob MakeChangeGroupProgressJob(CGroupConf& engine) {
-    engine.ResetJob();
-    ProgressJob job;
-    job.templateId = kChangeTemplate;
-    job.captionId = 0;
-    job.barId = kChangeBar;
-    job.work = [&engine](ProgressStages& stages) {
-        engine.stages = &stages;
-        ChangeGroupWorker(engine);
-        engine.stages = nullptr;
-    };
-    job.percent = [&engine] { return PollChangeGroupProgress(engine); };
-    job.cancel = [&engine] { CancelChangeGroup(engine); };
-    return job;
+    return MakeEngineProgressJob(engine, kChangeTemplate, 0, kChangeBar, ChangeGroupWorker, PollChangeGroupProgress,
+                                 CancelChangeGroup);
 }
 
 void ChangeGroupWorker(CGroupConf& engine) {
