@@ -1,3 +1,4 @@
+#include "core/engine/converted_names.h"
 #include "core/engine/lock_item.h"
 #include "core/engine/lock_job_state.h"
 
@@ -53,11 +54,7 @@ void ShowLockResult(EngineUi& ui) {
     LockJobState& state = TheLockJobState();
     const int result = state.lockResult;
     if (result == -69) {
-        const std::u16string text =
-            state.lockSource + u"\n" + ui.Text(kStringConvertedNames) + u"\n\n\n" + state.lockConvertedNames;
-        state.lockConvertedNames.clear();
-        state.lockSource.clear();
-        ui.ShowConvertedNames(text, DialogRole::MainWindow);
+        ShowConvertedNamesReport(ui, state.lockSource, kStringConvertedNames, state.lockConvertedNames);
         return;
     }
     if (const int id = LockMessageFor(result); id != kNoMessage) {

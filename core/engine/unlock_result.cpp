@@ -1,3 +1,4 @@
+#include "core/engine/converted_names.h"
 #include "core/engine/unlock_item.h"
 
 namespace kestrum::core {
@@ -54,11 +55,7 @@ void ShowUnlockResult(EngineUi& ui) {
     LockJobState& state = TheLockJobState();
     const int result = state.unlockResult;
     if (result == -69) {
-        const std::u16string text =
-            state.unlockSource + u"\n" + ui.Text(kStringConvertedNames) + u"\n\n\n" + state.unlockConvertedNames;
-        state.unlockSource.clear();
-        state.unlockConvertedNames.clear();
-        ui.ShowConvertedNames(text, DialogRole::MainWindow);
+        ShowConvertedNamesReport(ui, state.unlockSource, kStringConvertedNames, state.unlockConvertedNames);
         return;
     }
     if (const UnlockMessage m = UnlockMessageFor(result); m.id != kNoMessage) {
