@@ -138,9 +138,9 @@ QMessageBox* MessageBoxes::Build(const QString& text, unsigned flags, const QStr
     box->setIcon(IconOf(flags));
     const std::vector<ButtonSpec> specs = ButtonsOf(ButtonSet(flags));
     std::vector<QPushButton*> buttons;
-    for (const ButtonSpec& spec : specs) {
-        QPushButton* button = box->addButton(TemplateText(QString::fromLatin1(spec.label)), spec.role);
-        button->setProperty(kAnswerProperty, spec.answer);
+    for (const ButtonSpec& entry : specs) {
+        QPushButton* button = box->addButton(TemplateText(QString::fromLatin1(entry.label)), entry.role);
+        button->setProperty(kAnswerProperty, entry.answer);
         buttons.push_back(button);
     }
     const std::size_t defaultIndex =

@@ -13,7 +13,7 @@
 
 namespace kestrum::core::zip {
 
-inline constexpr std::uint16_t kVersionMadeBy = 0x0B17; // host 11, specification 2.3
+inline constexpr std::uint16_t kVersionMadeBy = 0x0B17; // host 11, ZIP format version 2.3
 inline constexpr int kDeflateLevel = 8;
 inline constexpr std::uint16_t kTimestampFieldId = 0x5455;
 inline constexpr std::uint8_t kTimestampFlags = 7; // modification, access and creation time present

@@ -41,9 +41,9 @@ std::span<const SettingSpec> SettingsTable() {
 }
 
 const SettingSpec& SpecOf(SettingId id) {
-    for (const SettingSpec& spec : kTable) {
-        if (spec.id == id) {
-            return spec;
+    for (const SettingSpec& row : kTable) {
+        if (row.id == id) {
+            return row;
         }
     }
     // Every id has its row; reaching this is a programming error caught by the table test.
@@ -51,13 +51,13 @@ const SettingSpec& SpecOf(SettingId id) {
 }
 
 int ReadRawInt(SettingId id) {
-    const SettingSpec& spec = SpecOf(id);
-    return platform::GetProfileInt(kSection, spec.name, spec.absentInt);
+    const SettingSpec& row = SpecOf(id);
+    return platform::GetProfileInt(kSection, row.name, row.absentInt);
 }
 
 std::u16string ReadText(SettingId id) {
-    const SettingSpec& spec = SpecOf(id);
-    return platform::GetProfileString(kSection, spec.name, spec.absentText);
+    const SettingSpec& row = SpecOf(id);
+    return platform::GetProfileString(kSection, row.name, row.absentText);
 }
 
 bool WriteInt(SettingId id, int value) {

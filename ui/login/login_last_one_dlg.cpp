@@ -13,14 +13,14 @@ namespace kestrum::ui {
 
 CLoginLastOneDlg::CLoginLastOneDlg(const LoginPolicy& policy, QWidget* parent)
     : LoginDialogBase(policy, policy.lastTry.templateId, 221, 107, parent) {
-    const LoginPolicy::LastTry& spec = policy.lastTry;
-    auto* frame = new QGroupBox(LoadString(spec.warningFrame.stringId), this);
-    frame->setObjectName(QString::number(spec.warningFrame.controlId));
+    const LoginPolicy::LastTry& texts = policy.lastTry;
+    auto* frame = new QGroupBox(LoadString(texts.warningFrame.stringId), this);
+    frame->setObjectName(QString::number(texts.warningFrame.controlId));
     frame->setGeometry(DluToPixels(QRect(7, 5, 207, 38)));
-    AddText(spec.warningLine1, QRect(13, 16, 196, 10));
-    AddText(spec.warningLine2, QRect(13, 28, 196, 10));
-    AddText(spec.prompt, QRect(7, 50, 207, 10));
-    edit_ = AddPasswordEdit(*this, spec.editId, QRect(7, 62, 207, 13));
+    AddText(texts.warningLine1, QRect(13, 16, 196, 10));
+    AddText(texts.warningLine2, QRect(13, 28, 196, 10));
+    AddText(texts.prompt, QRect(7, 50, 207, 10));
+    edit_ = AddPasswordEdit(*this, texts.editId, QRect(7, 62, 207, 13));
     AddLoginButtons(policy.loginString, QRect(106, 86, 50, 14), QRect(164, 86, 50, 14));
     connect(edit_, &QLineEdit::textChanged, this,
             [this](const QString& text) { control(core::IDOK)->setEnabled(!text.isEmpty()); });

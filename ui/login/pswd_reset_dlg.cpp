@@ -12,12 +12,12 @@ namespace kestrum::ui {
 
 CPswdResetDlg::CPswdResetDlg(const LoginPolicy& policy, QWidget* parent)
     : LoginDialogBase(policy, policy.reset.templateId, 221, 94, parent) {
-    const LoginPolicy::Reset& spec = policy.reset;
-    AddText(spec.newPrompt, QRect(7, 7, 207, 10));
-    newEdit_ = AddPasswordEdit(*this, spec.newEditId, QRect(7, 19, 207, 13));
-    AddText(spec.repeatPrompt, QRect(7, 38, 207, 10));
-    repeatEdit_ = AddPasswordEdit(*this, spec.repeatEditId, QRect(7, 50, 207, 13));
-    AddLoginButtons(spec.setString, QRect(106, 72, 50, 14), QRect(164, 72, 50, 14));
+    const LoginPolicy::Reset& texts = policy.reset;
+    AddText(texts.newPrompt, QRect(7, 7, 207, 10));
+    newEdit_ = AddPasswordEdit(*this, texts.newEditId, QRect(7, 19, 207, 13));
+    AddText(texts.repeatPrompt, QRect(7, 38, 207, 10));
+    repeatEdit_ = AddPasswordEdit(*this, texts.repeatEditId, QRect(7, 50, 207, 13));
+    AddLoginButtons(texts.setString, QRect(106, 72, 50, 14), QRect(164, 72, 50, 14));
     connect(newEdit_, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
     connect(repeatEdit_, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
 }

@@ -235,8 +235,8 @@ TEST_F(ConfigTest, CancelOnFirstUseWritesNothing) {
         ClickControl(d, 1050);
         CloseBox(d);
     });
-    for (const settings::SettingSpec& spec : settings::SettingsTable()) {
-        EXPECT_EQ(StoredInt(spec.name), kAbsent) << platform::ToUtf8(spec.name);
+    for (const settings::SettingSpec& row : settings::SettingsTable()) {
+        EXPECT_EQ(StoredInt(row.name), kAbsent) << platform::ToUtf8(row.name);
     }
     EXPECT_FALSE(std::filesystem::exists(user.dataHome() / "Kestrum" / "ignorelst.gid"));
 }

@@ -118,7 +118,7 @@ std::optional<Options> Parse(const QStringList& args) {
         }
     }
     const auto modalCount = std::count_if(options.windows.begin(), options.windows.end(),
-                                          [](const WindowSpec& spec) { return spec.modal; });
+                                          [](const WindowSpec& wanted) { return wanted.modal; });
     if (options.logPath.isEmpty() || modalCount > 1) {
         return std::nullopt;
     }
@@ -163,36 +163,36 @@ int main(int argc, char** argv) {
 
     std::vector<std::unique_ptr<QDialog>> windows;
     QDialog* modal = nullptr;
-    for (const WindowSpec& spec : options->windows) {
+    for (const WindowSpec& wanted : options->windows) {
         auto window = std::make_unique<QDialog>();
-        window->setWindowTitle(spec.title);
-        if (!spec.className.isEmpty()) {
-            ui::SetWindowClass(window.get(), spec.className);
+        window->setWindowTitle(wanted.title);
+        if (!wanted.className.isEmpty()) {
+            ui::SetWindowClass(window.get(), wanted.className);
         }
-        if (spec.hasHandler) {
-            ui::SetWindowMessageHandler(window.get(), [spec](quint32 code, qint64 lParam) -> qint64 {
-                Log({"msg", spec.title, QString::number(code), QString::number(lParam)});
+        if (wanted.hasHandler) {
+            ui::SetWindowMessageHandler(window.get(), [wanted](quint32 code, qint64 lParam) -> qint64 {
+                Log({"msg", wanted.title, QString::number(code), QString::number(lParam)});
                 if (code == static_cast<quint32>(ui::KestrumMsgCode::QuitTarget)) {
                     QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
                 }
                 if (code != static_cast<quint32>(ui::KestrumMsgCode::QueryHeldPassword)) {
                     return 0;
                 }
-                if (spec.delayMs > 0) {
-                    QThread::msleep(static_cast<unsigned long>(spec.delayMs));
+                if (wanted.delayMs > 0) {
+                    QThread::msleep(static_cast<unsigned long>(wanted.delayMs));
                 }
-                return spec.answer;
+                return wanted.answer;
             });
         }
-        QObject::connect(window.get(), &QDialog::finished, qApp, [title = spec.title](int result) {
+        QObject::connect(window.get(), &QDialog::finished, qApp, [title = wanted.title](int result) {
             Log({"result", title, QString::number(result)});
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         });
-        if (spec.modal) {
+        if (wanted.modal) {
             modal = window.get();
-        } else if (!spec.hidden) {
+        } else if (!wanted.hidden) {
             window->show();
-        } else if (spec.className.isEmpty() && !spec.hasHandler) {
+        } else if (wanted.className.isEmpty() && !wanted.hasHandler) {
             // Nothing else would make a never-shown window known.
             ui::SetWindowClass(window.get(), ui::kDialogWindowClass);
         }
