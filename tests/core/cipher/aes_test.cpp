@@ -154,37 +154,30 @@ TEST(AesCbc, MisalignedAndInPlaceBuffersMatchAligned) {
     }
     const auto iv = Hex("f0e1d2c3b4a5968778695a4b3c2d1e0f");
 
-    auto encryptAll = [&](const Placement& p, std::vector<std::uint8_t>& cipherOut,
-                          std::vector<std::uint8_t>& chainOut) {
+    // Runs one CBC routine over the whole buffer, placed as p says; the output and the last chaining value.
+    auto runAll = [&](auto routine, const auto& schedule, const Placement& p, const std::vector<std::uint8_t>& input,
+                      std::vector<std::uint8_t>& output, std::vector<std::uint8_t>& chainOut) {
         alignas(16) std::uint8_t inArea[kBytes + 16];
         alignas(16) std::uint8_t outArea[kBytes + 16];
         alignas(16) std::uint8_t chainArea[32];
         std::uint8_t* in = inArea + p.in;
         std::uint8_t* out = p.out < 0 ? in : outArea + p.out;
         std::uint8_t* chain = chainArea + p.chain;
-        std::memcpy(in, plain.data(), kBytes);
+        std::memcpy(in, input.data(), kBytes);
         std::memcpy(chain, iv.data(), 16);
         for (int at = 0; at < kBytes; at += 16) {
-            ASSERT_EQ(EncryptBlockCbc(in + at, out + at, chain, enc), kBlockDone);
+            ASSERT_EQ(routine(in + at, out + at, chain, schedule), kBlockDone);
         }
-        cipherOut.assign(out, out + kBytes);
+        output.assign(out, out + kBytes);
         chainOut.assign(chain, chain + 16);
+    };
+    auto encryptAll = [&](const Placement& p, std::vector<std::uint8_t>& cipherOut,
+                          std::vector<std::uint8_t>& chainOut) {
+        runAll(EncryptBlockCbc, enc, p, plain, cipherOut, chainOut);
     };
     auto decryptAll = [&](const Placement& p, const std::vector<std::uint8_t>& cipher,
                           std::vector<std::uint8_t>& plainOut, std::vector<std::uint8_t>& chainOut) {
-        alignas(16) std::uint8_t inArea[kBytes + 16];
-        alignas(16) std::uint8_t outArea[kBytes + 16];
-        alignas(16) std::uint8_t chainArea[32];
-        std::uint8_t* in = inArea + p.in;
-        std::uint8_t* out = p.out < 0 ? in : outArea + p.out;
-        std::uint8_t* chain = chainArea + p.chain;
-        std::memcpy(in, cipher.data(), kBytes);
-        std::memcpy(chain, iv.data(), 16);
-        for (int at = 0; at < kBytes; at += 16) {
-            ASSERT_EQ(DecryptBlockCbc(in + at, out + at, chain, dec), kBlockDone);
-        }
-        plainOut.assign(out, out + kBytes);
-        chainOut.assign(chain, chain + 16);
+        runAll(DecryptBlockCbc, dec, p, cipher, plainOut, chainOut);
     };
 
     std::vector<std::uint8_t> reference;
