@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "core/groups/group_table.h"
 #include "platform/fault_injection.h"
 #include "platform/text.h"
+#include "tests/core/engine/test_files.h"
 #include "tests/core/groups/test_records.h"
 #include "tests/support/fake_engine_ui.h"
 #include "tests/support/fake_progress_host.h"
@@ -18,33 +18,9 @@
 
 namespace kestrum::core::test {
 
-namespace fs = std::filesystem;
-
-inline std::u16string U(const fs::path& path) {
-    return platform::FromUtf8(path.string());
-}
-
-inline void WriteBytes(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
+// Byte containers of any kind (arrays of the images, strings) written whole.
 template <typename Bytes> void WriteBytes(const fs::path& path, const Bytes& bytes) {
-    WriteBytes(path, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-
-inline std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(folder, ignored)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
+    WriteFile(path, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 inline GroupRecord RecordWithRemark(int i, std::string_view name, std::string_view remark) {

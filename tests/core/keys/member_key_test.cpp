@@ -79,7 +79,7 @@ TEST(MemberKeyTransfer, KeyMadeOnDesktopRegistersInAnotherUsersFreshStore) {
         FakeEngineUi ui;
         ASSERT_EQ(WriteMemberKeyToDesktop(ui, source, kAuthorityMember, {}, {}, u"alpha.tam", password),
                   kMemberKeyWritten);
-        tam = ReadBytes(maker.desktop() / "alpha.tam");
+        tam = ReadFile(maker.desktop() / "alpha.tam");
         const fs::path work = maker.dataHome() / "Kestrum/Work";
         EXPECT_EQ(Names(work), std::vector<std::string>{"alpha.tmp"});
         DeleteWorkCopy(u"alpha.tam");
@@ -117,7 +117,7 @@ TEST_F(KeysTest, MailCopyCarriesTheGivenAuthorityAndDates) {
     // A longer stale plain image of the same name must not trail the new one.
     WriteBytes(work() / "beta.tmp", std::string(4000, 'S'));
     ASSERT_EQ(WriteMemberKeyForMail(source, kAuthorityAdministrator, a, b, u"beta.tam", password), kMemberKeyWritten);
-    EXPECT_EQ(ReadBytes(work() / "beta.tam").size(), kMemberKeyFileBytes);
+    EXPECT_EQ(ReadFile(work() / "beta.tam").size(), kMemberKeyFileBytes);
     EXPECT_EQ(fs::file_size(work() / "beta.tmp"), kMemberKeyImageBytes);
     EXPECT_EQ(fs::status(work() / "beta.tmp").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
@@ -169,7 +169,7 @@ TEST_F(KeysTest, RefusedImportsLeaveTableAndWorkFolder) {
         SCOPED_TRACE(c.name);
         ClearGroupTable();
         ASSERT_EQ(WriteMemberKeyForMail(source, kAuthorityMember, {}, {}, u"k.tam", right), kMemberKeyWritten);
-        std::string tam = ReadBytes(work() / "k.tam");
+        std::string tam = ReadFile(work() / "k.tam");
         DeleteWorkCopy(u"k.tam");
         if (c.damage) {
             c.damage(tam);
@@ -348,7 +348,7 @@ TEST_F(KeysTest, FailedSealLeavesOldDesktopKeyAndNoPartialFile) {
                       kMemberKeyNotWritten);
         }
         EXPECT_EQ(Names(user.desktop()), std::vector<std::string>{"eight.tam"});
-        EXPECT_EQ(ReadBytes(user.desktop() / "eight.tam"), "an older member key");
+        EXPECT_EQ(ReadFile(user.desktop() / "eight.tam"), "an older member key");
         EXPECT_TRUE(Names(work()).empty());
     }
     EXPECT_TRUE(ui.calls().empty());
