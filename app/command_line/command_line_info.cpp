@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/command_line/path_list_file.h"
+#include "core/path_list/path_list_file.h"
 
 namespace kestrum::app {
 
@@ -75,7 +75,7 @@ void CKestrumCommandLineInfo::ParseParam(std::u16string_view param, bool isSwitc
     }
     switch (mode) {
     case kModeListFile:
-        ReadPathListFile(param, pathList);
+        core::ReadPathListFile(param, pathList);
         break;
     case kModeSilentPath:
         silent = 1;

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "app/command_line/path_list_file.h"
+#include "core/path_list/path_list_file.h"
 #include "platform/code_page.h"
 #include "platform/dir_listing.h"
 #include "platform/file.h"
@@ -8,7 +8,7 @@
 #include "platform/folders.h"
 #include "platform/path.h"
 
-namespace kestrum::app {
+namespace kestrum::core {
 
 namespace {
 
@@ -168,4 +168,4 @@ int ReadPathListFile(std::u16string_view path, std::vector<std::u16string>& path
     return result;
 }
 
-} // namespace kestrum::app
+} // namespace kestrum::core

@@ -1,50 +1,32 @@
 // Path-list files: the writers' bytes, the reader's rules, and which lists the reader deletes.
-#include "app/command_line/path_list_file.h"
+#include "core/path_list/path_list_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "app/command_line/command_line_info.h"
-#include "app/command_line/tokenizer.h"
 #include "platform/code_page.h"
-#include "platform/folders.h"
-#include "platform/text.h"
+#include "tests/core/path_list/list_test_files.h"
 #include "tests/support/fresh_user.h"
 
-namespace kestrum::app {
+namespace kestrum::core {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::string;
+using test::U16;
 
 Bytes Utf16(std::u16string_view text) {
-    Bytes bytes;
-    for (const char16_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    return bytes;
+    return test::Utf16Bytes(text);
 }
-
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
+    test::WriteFileBytes(path, bytes);
 }
-
 Bytes ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return test::ReadFileBytes(path);
 }
-
 fs::path TempFolder() {
-    return platform::ToUtf8(platform::PrivateTempFolder());
-}
-
-std::u16string U16(const fs::path& path) {
-    return platform::FromUtf8(path.string());
+    return test::TempListFolder();
 }
 
 class ListFileTest : public kestrum::test::FreshUserTest {};
@@ -202,7 +184,9 @@ INSTANTIATE_TEST_SUITE_P(Writers, PathListWriterTest,
 
 // A path the reader would change must not go out as another path; nothing may be left behind.
 TEST_F(ListFileTest, WriterRefusesPathsThatWouldNotReadBack) {
-    const std::u16string bad[] = {u"", u"/h/a\"", u"\"/h/a", u"/h/a\r/h/b", u"/h/\uFFFFa", u"\t/h/a", u"\n/h/a"};
+    const std::u16string bad[] = {u"",           u"/h/a\"",     u"\"/h/a",
+                                  u"/h/a\r/h/b", u"/h/\uFFFFa", u"\t/h/a",
+                                  u"\n/h/a",     u"/h/a\nb",    std::u16string(u"/h/a\0b", 6)};
     for (const auto prefix : {kTargetListPrefix, kExtensionListPrefix}) {
         for (const auto& path : bad) {
             const std::vector<std::u16string> paths{u"/h/good", path};
@@ -224,55 +208,5 @@ TEST_F(ListFileTest, EmptySelectionMakesNoFile) {
     EXPECT_TRUE(fs::is_empty(TempFolder()));
 }
 
-// The road of a drop: the target's list, its start arguments, and Kestrum's parse of them.
-TEST_F(ListFileTest, DropArgumentsCarryTheListToTheCommand) {
-    const std::vector<std::u16string> dropped{u"/h/a b.txt", u"/h/c.kvt"};
-    std::u16string listPath;
-    ASSERT_EQ(WritePathListFile(kTargetListPrefix, dropped, listPath), kPathListWritten);
-    const auto arguments = PathListArguments(kCommandDrop, listPath);
-    EXPECT_EQ(arguments, (std::vector<std::u16string>{u"/drop", u"/file", listPath}));
-
-    CKestrumCommandLineInfo info;
-    ParseArguments(info, arguments);
-    EXPECT_EQ(info.command, kCommandDrop);
-    EXPECT_EQ(info.pathList, dropped);
-    EXPECT_FALSE(fs::exists(platform::ToUtf8(listPath)));
-}
-
-// Command lines in text form that name lists, with a temporary folder whose path holds a blank.
-TEST_F(ListFileTest, TokenizedListsAreReadInOrderAndDeleted) {
-    const fs::path runtime = user.root() / "run time";
-    fs::create_directories(runtime);
-    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    user.setEnv("XDG_RUNTIME_DIR", runtime.string());
-    ASSERT_NE(TempFolder().string().find(' '), std::string::npos);
-
-    const fs::path first = TempFolder() / "KSWfirst1.tmp";
-    const fs::path second = TempFolder() / "PRMsecnd2.tmp";
-    WriteBytes(first, Utf16(u"/h/a\r\n/h/b\r\n"));
-    WriteBytes(second, Utf16(u"\"/h/c\"\r\n"));
-    const std::u16string quotedFirst = u"\"" + U16(first) + u"\"";
-    const std::u16string quotedSecond = u"\"" + U16(second) + u"\"";
-
-    struct Case {
-        std::u16string text;
-        int command;
-        std::vector<std::u16string> paths;
-    } cases[] = {
-        {u"/drop /file " + quotedFirst, kCommandDrop, {u"/h/a", u"/h/b"}},
-        {u"/encrypt /file " + quotedFirst + u" " + quotedSecond, kCommandEncrypt, {u"/h/a", u"/h/b", u"/h/c"}},
-        {u"/file " + quotedFirst + u" /unlock " + quotedSecond, kCommandUnlock, {u"/h/a", u"/h/b", U16(second)}},
-    };
-    for (const auto& c : cases) {
-        WriteBytes(first, Utf16(u"/h/a\r\n/h/b\r\n"));
-        WriteBytes(second, Utf16(u"\"/h/c\"\r\n"));
-        CKestrumCommandLineInfo info;
-        TokenizeCommandLine(info, c.text);
-        EXPECT_EQ(info.command, c.command) << platform::ToUtf8(c.text);
-        EXPECT_EQ(info.pathList, c.paths) << platform::ToUtf8(c.text);
-        EXPECT_FALSE(fs::exists(first)) << platform::ToUtf8(c.text);
-    }
-}
-
 } // namespace
-} // namespace kestrum::app
+} // namespace kestrum::core

@@ -1,22 +1,14 @@
-#include "app/command_line/command_line_info.h"
-#include "app/command_line/path_list_file.h"
+#include "core/path_list/path_list_file.h"
+
+#include <iterator>
+
 #include "platform/file.h"
 #include "platform/file_ops.h"
 #include "platform/folders.h"
 
-namespace kestrum::app {
+namespace kestrum::core {
 
 namespace {
-
-// The reader drops a trailing run and a leading run of double quotes, skips units below U+0020 before a
-// line, ends a line at CR and the file at U+FFFF; a path hit by any of these would come back as another
-// path, so it is refused rather than written.
-bool TravelsUnchanged(std::u16string_view path) {
-    if (path.empty() || path.front() < u' ' || path.front() == u'"' || path.back() == u'"') {
-        return false;
-    }
-    return path.find_first_of(u"\r\uFFFF") == std::u16string_view::npos;
-}
 
 void AppendUnit(std::vector<std::uint8_t>& bytes, char16_t unit) {
     bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
@@ -43,6 +35,17 @@ std::vector<std::uint8_t> ListBytes(std::span<const std::u16string> paths, bool 
 
 } // namespace
 
+// The reader drops a trailing run and a leading run of double quotes, skips units below U+0020 before a
+// line, ends a line at CR and the file at U+FFFF; Kestrum joins several paths with LF, and no file name
+// holds a NUL.
+bool TravelsInPathList(std::u16string_view path) {
+    if (path.empty() || path.front() < u' ' || path.front() == u'"' || path.back() == u'"') {
+        return false;
+    }
+    constexpr char16_t kBreakers[] = {u'\r', u'\n', u'\0', u'\uFFFF'};
+    return path.find_first_of(std::u16string_view(kBreakers, std::size(kBreakers))) == std::u16string_view::npos;
+}
+
 int WritePathListFile(std::u16string_view prefix, std::span<const std::u16string> paths, std::u16string& listPath) {
     listPath.clear();
     if (prefix != kExtensionListPrefix && prefix != kTargetListPrefix) {
@@ -52,7 +55,7 @@ int WritePathListFile(std::u16string_view prefix, std::span<const std::u16string
         return kPathListWritten;
     }
     for (const auto& path : paths) {
-        if (!TravelsUnchanged(path)) {
+        if (!TravelsInPathList(path)) {
             return kPathListNotWritten;
         }
     }
@@ -82,8 +85,14 @@ int WritePathListFile(std::u16string_view prefix, std::span<const std::u16string
     return kPathListWritten;
 }
 
-std::vector<std::u16string> PathListArguments(int command, std::u16string_view listPath) {
-    return {CommandArgument(command), u"/file", std::u16string(listPath)};
+std::vector<std::u16string> PathListArguments(std::u16string_view prefix, std::u16string_view listPath) {
+    if (prefix == kExtensionListPrefix) {
+        return {std::u16string(kExtensionListCommand), u"/file", std::u16string(listPath)};
+    }
+    if (prefix == kTargetListPrefix) {
+        return {std::u16string(kTargetListCommand), u"/file", std::u16string(listPath)};
+    }
+    return {};
 }
 
-} // namespace kestrum::app
+} // namespace kestrum::core

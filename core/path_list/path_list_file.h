@@ -1,5 +1,11 @@
 // Path-list files: the temporary lists of item paths that the starters of Kestrum write and hand over
 // after "/file", in UTF-16LE with CR LF after every line, and the reader that takes them in.
+//
+// The one contract between the programs: a starter writes its list only with WritePathListFile and
+// starts Kestrum with PathListArguments, so that the list path is its own argv element after "/file".
+// Kestrum reads every list named there, but deletes only a plain file (not a link) of the writers' name
+// form (prefix, six letters or digits, ".tmp") in its private temporary folder; a list made any other
+// way is read and left behind.
 #pragma once
 
 #include <cstddef>
@@ -9,12 +15,14 @@
 #include <string_view>
 #include <vector>
 
-namespace kestrum::app {
+namespace kestrum::core {
 
-// Name prefixes of the two writers: the context-menu extension writes quoted lines, the drop target
-// writes the paths as they stand.
+// Name prefixes of the two writers: the context-menu extension writes quoted lines and hands its list to
+// the lock command, the drop target writes the paths as they stand and hands its list to the drop command.
 inline constexpr std::u16string_view kExtensionListPrefix = u"PRM";
 inline constexpr std::u16string_view kTargetListPrefix = u"KSW";
+inline constexpr std::u16string_view kExtensionListCommand = u"/encrypt";
+inline constexpr std::u16string_view kTargetListCommand = u"/drop";
 
 // A list above this size is not read: no selection comes near it.
 inline constexpr std::int64_t kMaxPathListFileSize = 16 * 1024 * 1024;
@@ -56,13 +64,18 @@ enum WritePathListResult : int {
     kPathListWritten = 1,    // listPath names the file; an empty selection makes no file and no path
 };
 
+// Whether Kestrum gets the path back as that one path: not empty, no CR, LF, NUL or U+FFFF in it (they
+// would end the line or split it into other paths), not starting below U+0020 or with a double quote and
+// not ending with one (the reader drops those).
+bool TravelsInPathList(std::u16string_view path);
+
 // Creates a list in the private temporary folder, named with the prefix (kExtensionListPrefix or
-// kTargetListPrefix, which also chooses the line form), and writes one line per path. A path that the
-// reader would not give back unchanged (empty, holding a CR or U+FFFF, starting below U+0020 or with a
-// double quote, ending with a double quote) makes the whole list fail, as does an unknown prefix.
+// kTargetListPrefix, which also chooses the line form), and writes one line per path. A path for which
+// TravelsInPathList is false makes the whole list fail, as does an unknown prefix.
 int WritePathListFile(std::u16string_view prefix, std::span<const std::u16string> paths, std::u16string& listPath);
 
-// The arguments (after the program) that start Kestrum on a list: the command switch, "/file", the path.
-std::vector<std::u16string> PathListArguments(int command, std::u16string_view listPath);
+// The arguments (after the program) that start Kestrum on a list written with the prefix: the writer's
+// command switch, "/file", the list path; empty for an unknown prefix.
+std::vector<std::u16string> PathListArguments(std::u16string_view prefix, std::u16string_view listPath);
 
-} // namespace kestrum::app
+} // namespace kestrum::core
