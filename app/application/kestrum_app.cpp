@@ -102,10 +102,8 @@ void CKestrumApp::ReadKeyStore() {
     }
     core::DeletePlainGroupStore();
     core::MakeWorkFolders();
-    // The table stays empty: saving it would put an empty store in place of the user's keys.
-    if (GroupStoreState == core::kStoreUnreadable) {
-        commandDone = 1;
-    }
+    // An unreadable store is not marked done here: the save refuses to replace it by itself, and a wipe
+    // later in this run (the login's) removes it, after which the run's new groups must be saved.
 }
 
 void CKestrumApp::SaveKeyStoreUnlessDone() {

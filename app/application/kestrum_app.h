@@ -50,8 +50,7 @@ public:
     bool StartScreenSaverWatch();
     void StopScreenSaverWatch();
     // DecryptGroupStore into GroupStoreState, LoadGroupStore for a legacy store, DeletePlainGroupStore
-    // and MakeWorkFolders. A store that is present but unreadable sets commandDone, so that it is never
-    // saved over.
+    // and MakeWorkFolders. A store that is present but unreadable is never saved over: the save refuses.
     void ReadKeyStore();
     // SaveGroupStore unless commandDone; message 297 when the save failed.
     void SaveKeyStoreUnlessDone();

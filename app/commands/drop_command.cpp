@@ -5,6 +5,7 @@
 #include "app/commands/item_steps.h"
 #include "app/commands/path_kind.h"
 #include "app/commands/usable_groups.h"
+#include "app/login_gate/store_notice.h"
 #include "core/engine/lock_item.h"
 #include "core/keys/member_key_import.h"
 #include "core/settings/settings_values.h"
@@ -15,7 +16,11 @@ namespace {
 
 namespace settings = core::settings;
 
-void RegisterMemberKey(const std::u16string& path) {
+void RegisterMemberKey(const CKestrumApp& app, const std::u16string& path) {
+    // A key registered into a table that will not be saved would be gone with this run.
+    if (!GroupChangesWillBeSaved(app.commandDone)) {
+        return;
+    }
     core::ImportWorkRecord work;
     switch (core::ImportMemberKey(CommandUi(), work, path)) {
     case core::kImportRegistered:
@@ -154,7 +159,7 @@ void HandleSingleItem(CKestrumApp& app, const std::u16string& path) {
         HandleSingleLockedItem(app, path, kind);
         break;
     case kPathMemberKey:
-        RegisterMemberKey(path);
+        RegisterMemberKey(app, path);
         break;
     case kPathOtherFile:
     case kPathFolder:

@@ -1,5 +1,7 @@
 #include "app/login_gate/login_gate.h"
 
+#include "app/login_gate/store_notice.h"
+
 #include "core/groups/group_store.h"
 #include "platform/named_mutex.h"
 #include "platform/profile.h"
@@ -144,6 +146,8 @@ int LoginGate(LoginGateContext& context, LoginGateForm form) {
         break;
     }
     LoadStore(context);
+    // Said before the command's work starts, so that nobody spends effort on groups that will be dropped.
+    GroupChangesWillBeSaved(context.commandDone);
     return kGateGoesOn;
 }
 

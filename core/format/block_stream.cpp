@@ -13,11 +13,44 @@ namespace {
 constexpr std::size_t kChunkBytes = 64 * 1024;
 constexpr std::size_t kBlock = kAesBlockBytes;
 
+} // namespace
+
 std::size_t RoundUpToBlocks(std::size_t bytes) {
     return (bytes + kBlock - 1) / kBlock * kBlock;
 }
 
-} // namespace
+int EncryptBlocks(const AesEncryptSchedule& schedule, std::uint8_t* chain, std::uint8_t* buffer, std::size_t bytes) {
+    for (std::size_t at = 0; at < bytes; at += kBlock) {
+        if (EncryptBlockCbc(buffer + at, buffer + at, chain, schedule) != kBlockDone) {
+            return kCodeEncryptRefused;
+        }
+    }
+    return kCodeDone;
+}
+
+int DecryptBlocks(const AesDecryptSchedule& schedule, std::uint8_t* chain, std::uint64_t& remaining,
+                  std::uint8_t* buffer, std::size_t got, std::size_t& kept) {
+    // Input that is not whole blocks ends in a zero-padded one.
+    const std::size_t whole = RoundUpToBlocks(got);
+    std::fill(buffer + got, buffer + whole, 0);
+    kept = 0;
+    for (std::size_t at = 0; at < whole; at += kBlock) {
+        const std::size_t read = std::min(kBlock, got - at);
+        std::uint8_t block[kBlock];
+        WipeOnExit wipeBlock(block, sizeof block);
+        if (DecryptBlockCbc(buffer + at, block, chain, schedule) != kBlockDone) {
+            return kCodeDecryptRefused;
+        }
+        const std::size_t keep = (remaining >= 1 && remaining <= 15) ? static_cast<std::size_t>(remaining) : kBlock;
+        // kept never passes at: each block gives back at most the 16 bytes it took.
+        std::memcpy(buffer + kept, block, keep);
+        kept += keep;
+        if (remaining > read) {
+            remaining -= read;
+        }
+    }
+    return kCodeDone;
+}
 
 int EncryptBlocksToEnd(const AesEncryptSchedule& schedule, std::uint8_t* chain, platform::File& plain,
                        platform::File& target) {
@@ -30,10 +63,8 @@ int EncryptBlocksToEnd(const AesEncryptSchedule& schedule, std::uint8_t* chain, 
         }
         const std::size_t whole = RoundUpToBlocks(got);
         std::fill(buffer.begin() + got, buffer.begin() + whole, 0);
-        for (std::size_t at = 0; at < whole; at += kBlock) {
-            if (EncryptBlockCbc(buffer.data() + at, buffer.data() + at, chain, schedule) != kBlockDone) {
-                return kCodeEncryptRefused;
-            }
+        if (const int result = EncryptBlocks(schedule, chain, buffer.data(), whole); result != kCodeDone) {
+            return result;
         }
         if (target.Write(buffer.data(), whole) != whole) {
             return kCodeWriteShort;
@@ -53,24 +84,10 @@ int DecryptBlocksToEnd(const AesDecryptSchedule& schedule, std::uint8_t* chain, 
         if (got < buffer.size() && encrypted.LastError() != platform::FileResult::Ok) {
             return kCodeReadFailed;
         }
-        // A file that is not whole blocks ends in a zero-padded one.
-        const std::size_t whole = RoundUpToBlocks(got);
-        std::fill(buffer.begin() + got, buffer.begin() + whole, 0);
         std::size_t out = 0;
-        for (std::size_t at = 0; at < whole; at += kBlock) {
-            const std::size_t read = std::min(kBlock, got - at);
-            std::uint8_t block[kBlock];
-            WipeOnExit wipeBlock(block, sizeof block);
-            if (DecryptBlockCbc(buffer.data() + at, block, chain, schedule) != kBlockDone) {
-                return kCodeDecryptRefused;
-            }
-            const std::size_t keep = (remaining >= 1 && remaining <= 15) ? static_cast<std::size_t>(remaining) : kBlock;
-            // out never passes at: each block gives back at most the 16 bytes it took.
-            std::memcpy(buffer.data() + out, block, keep);
-            out += keep;
-            if (remaining > read) {
-                remaining -= read;
-            }
+        if (const int result = DecryptBlocks(schedule, chain, remaining, buffer.data(), got, out);
+            result != kCodeDone) {
+            return result;
         }
         if (plain.Write(buffer.data(), out) != out) {
             return kCodeWriteShort;

@@ -2,12 +2,24 @@
 // moved through a fixed buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/cipher/aes.h"
 #include "platform/file.h"
 
 namespace kestrum::core::detail {
+
+std::size_t RoundUpToBlocks(std::size_t bytes);
+
+// CBC in place over `bytes` (whole blocks). 0 or -32.
+int EncryptBlocks(const AesEncryptSchedule& schedule, std::uint8_t* chain, std::uint8_t* buffer, std::size_t bytes);
+
+// CBC in place over the `got` bytes of `buffer`, which has room for them rounded up to whole blocks;
+// the plain bytes (`kept` of them) start at the front, cut by `remaining` as DecryptBlocksToEnd says.
+// 0 or -43.
+int DecryptBlocks(const AesDecryptSchedule& schedule, std::uint8_t* chain, std::uint64_t& remaining,
+                  std::uint8_t* buffer, std::size_t got, std::size_t& kept);
 
 // From the plain file's position to its end, the last block zero-padded. 0, -36, -37 or -32.
 int EncryptBlocksToEnd(const AesEncryptSchedule& schedule, std::uint8_t* chain, platform::File& plain,

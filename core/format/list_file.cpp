@@ -63,6 +63,26 @@ int DecryptListBody(const AesDecryptSchedule& schedule, File& list, File& plain,
     return detail::DecryptBlocksToEnd(schedule, chain, remaining, list, plain);
 }
 
+int DecryptBodyBytes(const AesDecryptSchedule& schedule, std::span<const std::uint8_t> encrypted,
+                     std::span<std::uint8_t> plain, bool clearMark, std::size_t& kept) {
+    kept = 0;
+    if (encrypted.size() < static_cast<std::size_t>(kListBodyOffset)) {
+        return detail::kCodeReadFailed;
+    }
+    const std::size_t body = encrypted.size() - kListBodyOffset;
+    if (plain.size() < PlainBytesRoom(encrypted.size())) {
+        return detail::kCodeWriteShort;
+    }
+    std::uint64_t remaining = detail::LoadLe64(encrypted.data());
+    if (clearMark) {
+        remaining &= ~kStoreLengthMark;
+    }
+    std::uint8_t chain[kAesBlockBytes];
+    std::memcpy(chain, encrypted.data() + kLengthFieldBytes, sizeof chain);
+    std::memcpy(plain.data(), encrypted.data() + kListBodyOffset, body);
+    return detail::DecryptBlocks(schedule, chain, remaining, plain.data(), body, kept);
+}
+
 // The folder the new file is written in before it replaces the target.
 std::u16string FolderOf(const std::u16string& path) {
     std::u16string folder(platform::FindFolder(path));
@@ -151,6 +171,43 @@ int DecryptStoreBody(const CipherContext& context, File store, File plain) {
     store.Close();
     const int closed = detail::CloseWritten(plain);
     return result != detail::kCodeDone ? result : closed;
+}
+
+std::size_t PlainBytesRoom(std::size_t encryptedBytes) {
+    const auto offset = static_cast<std::size_t>(kListBodyOffset);
+    return encryptedBytes < offset ? 0 : detail::RoundUpToBlocks(encryptedBytes - offset);
+}
+
+int EncryptStoreBytes(const CipherContext& context, std::span<const std::uint8_t> plain,
+                      std::vector<std::uint8_t>& store) {
+    const auto offset = static_cast<std::size_t>(kListBodyOffset);
+    store.assign(offset + detail::RoundUpToBlocks(plain.size()), 0);
+    detail::StoreLe64(store.data(), (static_cast<std::uint64_t>(plain.size()) & 0xFFFFFFFFu) | kStoreLengthMark);
+    FillRandom(store.data() + kLengthFieldBytes, kRandomBlockBytes);
+    std::uint8_t chain[kAesBlockBytes];
+    std::memcpy(chain, store.data() + kLengthFieldBytes, sizeof chain);
+    std::copy(plain.begin(), plain.end(), store.begin() + static_cast<std::ptrdiff_t>(offset));
+    const int result =
+        detail::EncryptBlocks(context.encryptSchedule, chain, store.data() + offset, store.size() - offset);
+    if (result != detail::kCodeDone) {
+        detail::Wipe(store.data(), store.size());
+        store.clear();
+    }
+    return result;
+}
+
+int DecryptStoreBytes(const CipherContext& context, std::span<const std::uint8_t> store, std::span<std::uint8_t> plain,
+                      std::size_t& kept) {
+    return DecryptBodyBytes(context.decryptSchedule, store, plain, true, kept);
+}
+
+int DecryptListBytes(CipherContext& context, std::span<const std::uint8_t> list, std::span<std::uint8_t> plain,
+                     std::size_t& kept) {
+    std::array<std::uint8_t, kAesKeyBytes> key{};
+    detail::WipeOnExit wipeKey(key.data(), key.size());
+    KeyFromText(key.data(), BuiltInPassphrase());
+    MakeDecryptKeySchedule(key.data(), context.decryptSchedule);
+    return DecryptBodyBytes(context.decryptSchedule, list, plain, false, kept);
 }
 
 } // namespace kestrum::core

@@ -2,7 +2,11 @@
 // built-in passphrase's key) and the same body with a marked length for the key store.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "core/cipher/cipher_context.h"
 #include "platform/file.h"
@@ -51,5 +55,23 @@ int EncryptStoreBody(const CipherContext& context, platform::File plain, platfor
 // Reads from the start of the store whatever its position (the caller may have read the length to
 // tell the forms apart), clears the mark and cuts the output to the recorded length; closes both.
 int DecryptStoreBody(const CipherContext& context, platform::File store, platform::File plain);
+
+// The same bodies in memory, so that no plain image ever reaches the disk.
+
+// The room a plain image of a body of `encryptedBytes` bytes needs: its blocks, whole.
+std::size_t PlainBytesRoom(std::size_t encryptedBytes);
+
+// The store file's bytes for the plain image, under the encryption schedule in the context. 0 or -32.
+int EncryptStoreBytes(const CipherContext& context, std::span<const std::uint8_t> plain,
+                      std::vector<std::uint8_t>& store);
+
+// The store's plain image into `plain` (PlainBytesRoom(store.size()) bytes at least), cut to the
+// recorded length as DecryptStoreBody does; `kept` is its size. 0, -36 (too short) or -43.
+int DecryptStoreBytes(const CipherContext& context, std::span<const std::uint8_t> store, std::span<std::uint8_t> plain,
+                      std::size_t& kept);
+
+// A list file under the built-in passphrase, as DecryptListFile reads it, into `plain`.
+int DecryptListBytes(CipherContext& context, std::span<const std::uint8_t> list, std::span<std::uint8_t> plain,
+                     std::size_t& kept);
 
 } // namespace kestrum::core

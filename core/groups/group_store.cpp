@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 #include <string.h>
+#include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "core/groups/group_table.h"
 #include "core/groups/secret_bytes.h"
 #include "core/groups/store_key.h"
+#include "platform/dir_listing.h"
 #include "platform/file.h"
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
@@ -30,6 +33,13 @@ namespace kestrum::core {
 namespace {
 
 using Digest = std::array<std::uint8_t, kSha256DigestBytes>;
+
+// The new store is written under such a name beside kestrum.gid and renamed into place.
+constexpr std::u16string_view kStoreTempPrefix = u".kestrum";
+constexpr std::u16string_view kStoreTempExtension = u".gid";
+
+// A store this short cannot hold even its length: nothing in it can be read, so it counts as missing.
+constexpr std::size_t kStoreLengthBytes = 8;
 
 // The largest file that a full table can give: length, random block and the blocks of 1000 records.
 constexpr std::size_t kMaxStoreFileBytes =
@@ -129,7 +139,7 @@ void SyncFolder(const std::u16string& folder) {
 }
 
 // A plain image left by a crash or an older version: removed (a link itself, never its target)
-// before a new one is made and whenever the image is dropped.
+// whenever the image is dropped.
 void RemovePlainImageFile(const std::u16string& path) {
     if (platform::FileExists(path)) {
         platform::SetFileAttributes(path, 0);
@@ -141,8 +151,8 @@ bool HasTag(std::span<const std::uint8_t> image, const char (&tag)[4]) {
     return image.size() >= 4 && std::equal(std::begin(tag), std::end(tag), image.begin());
 }
 
-// Decrypts the current form into `plain` through the 0600 work file, which is gone afterwards.
-bool DecryptCurrentForm(const StorePaths& paths, SecretBytes& plain) {
+// Both forms are decrypted in memory: a plain image never reaches the disk, and reading needs no free space.
+bool DecryptCurrentForm(std::span<const std::uint8_t> stored, SecretBytes& plain) {
     std::array<std::uint8_t, kStoreKeyBytes> key{};
     if (DeriveStoreKey(key) != kStoreKeyMade) {
         return false;
@@ -150,27 +160,22 @@ bool DecryptCurrentForm(const StorePaths& paths, SecretBytes& plain) {
     CipherContext context;
     MakeDecryptKeySchedule(key.data(), context.decryptSchedule);
     explicit_bzero(key.data(), key.size());
-    RemovePlainImageFile(paths.image);
-    FileRemover imageFile(paths.image);
-    platform::File store;
-    platform::File output;
-    if (store.Open(paths.store, "rb") != platform::FileResult::Ok ||
-        output.Open(paths.image, "wb", platform::FileShare::Exclusive, platform::FileCreation::Private) !=
-            platform::FileResult::Ok) {
-        return false;
-    }
-    const int decrypted = DecryptStoreBody(context, std::move(store), std::move(output));
+    plain.Resize(PlainBytesRoom(stored.size()));
+    std::size_t kept = 0;
+    const int decrypted = DecryptStoreBytes(context, stored, plain.span(), kept);
     explicit_bzero(&context.decryptSchedule, sizeof(context.decryptSchedule));
-    return decrypted == kStoreBodyDone &&
-           ReadWholeFile(paths.image, kMaxStoreFileBytes, plain) == platform::FileResult::Ok;
+    plain.Truncate(kept);
+    return decrypted == kStoreBodyDone;
 }
 
-bool DecryptLegacyForm(const StorePaths& paths, SecretBytes& plain) {
+bool DecryptLegacyForm(std::span<const std::uint8_t> stored, SecretBytes& plain) {
     CipherContext context;
-    RemovePlainImageFile(paths.image);
-    FileRemover imageFile(paths.image);
-    return DecryptListFile(context, paths.store, paths.image) == kDecryptListFileDone &&
-           ReadWholeFile(paths.image, kMaxStoreFileBytes, plain) == platform::FileResult::Ok;
+    plain.Resize(PlainBytesRoom(stored.size()));
+    std::size_t kept = 0;
+    const int decrypted = DecryptListBytes(context, stored, plain.span(), kept);
+    explicit_bzero(&context.decryptSchedule, sizeof(context.decryptSchedule));
+    plain.Truncate(kept);
+    return decrypted == kDecryptListFileDone;
 }
 
 // Writes the encrypted image to a temporary file in the store's folder; its path on success.
@@ -178,31 +183,65 @@ std::optional<std::u16string> WriteEncryptedCopy(const StorePaths& paths, std::s
                                                  std::span<const std::uint8_t, kStoreKeyBytes> key) {
     CipherContext context;
     MakeEncryptKeySchedule(key.data(), context.encryptSchedule);
-    RemovePlainImageFile(paths.image);
-    FileRemover imageFile(paths.image);
-    platform::File plain;
-    if (plain.Open(paths.image, "w+b", platform::FileShare::Exclusive, platform::FileCreation::Private) !=
-            platform::FileResult::Ok ||
-        plain.Write(image.data(), image.size()) != image.size() || !plain.Seek(0, platform::SeekOrigin::Begin)) {
+    std::vector<std::uint8_t> encrypted;
+    const int result = EncryptStoreBytes(context, image, encrypted);
+    explicit_bzero(&context.encryptSchedule, sizeof(context.encryptSchedule));
+    if (result != kStoreBodyDone) {
         return std::nullopt;
     }
     std::u16string temp;
-    if (platform::MakeTempFileName(paths.folder, u".kestrum", u".gid", temp) != platform::FileResult::Ok) {
+    if (platform::MakeTempFileName(paths.folder, kStoreTempPrefix, kStoreTempExtension, temp) !=
+        platform::FileResult::Ok) {
         return std::nullopt;
     }
     FileRemover tempFile(temp);
     platform::File target;
     if (target.Open(temp, "wb", platform::FileShare::Exclusive, platform::FileCreation::Private) !=
-        platform::FileResult::Ok) {
-        return std::nullopt;
-    }
-    const int encrypted = EncryptStoreBody(context, std::move(plain), std::move(target));
-    explicit_bzero(&context.encryptSchedule, sizeof(context.encryptSchedule));
-    if (encrypted != kStoreBodyDone) {
+            platform::FileResult::Ok ||
+        target.Write(encrypted.data(), encrypted.size()) != encrypted.size() || !target.Flush() ||
+        target.Close() != platform::FileResult::Ok) {
         return std::nullopt;
     }
     tempFile.Keep();
     return temp;
+}
+
+// Only the store this run read or wrote may be replaced; none at all may be created.
+bool StoreMayBeReplaced(const StorePaths& paths) {
+    if (!platform::ItemKind(paths.store)) {
+        return true;
+    }
+    const StoreSession& session = Session();
+    SecretBytes current;
+    return ReadWholeFile(paths.store, kMaxStoreFileBytes, current) == platform::FileResult::Ok &&
+           session.trustedStore && DigestOf(current.span()) == *session.trustedStore;
+}
+
+// Overwrites a regular file with zeros and makes that durable before the name goes, so the bytes do
+// not linger in the file system's free blocks under a simple unlink. A link goes as a link.
+bool ShredFile(const std::u16string& path) {
+    const std::optional<platform::EntryKind> kind = platform::ItemKind(path);
+    if (!kind) {
+        return true;
+    }
+    if (*kind == platform::EntryKind::File) {
+        platform::SetFileAttributes(path, 0);
+        platform::File file;
+        if (file.Open(path, "r+b", platform::FileShare::Exclusive) == platform::FileResult::Ok) {
+            const std::int64_t size = file.Size();
+            std::array<std::uint8_t, 4096> zeros{};
+            for (std::int64_t done = 0; size > 0 && done < size;) {
+                const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(zeros.size(), size - done));
+                if (file.Write(zeros.data(), chunk) != chunk) {
+                    break;
+                }
+                done += static_cast<std::int64_t>(chunk);
+            }
+            file.Flush();
+            file.Close();
+        }
+    }
+    return platform::DeletePlainFile(path) == platform::FileResult::Ok;
 }
 
 } // namespace
@@ -244,12 +283,8 @@ int EncryptGroupStore(std::span<const std::uint8_t> image) {
         return kStoreEncryptFailed;
     }
     StoreSession& session = Session();
-    if (platform::FileExists(paths->store)) {
-        SecretBytes current;
-        if (ReadWholeFile(paths->store, kMaxStoreFileBytes, current) != platform::FileResult::Ok ||
-            !session.trustedStore || DigestOf(current.span()) != *session.trustedStore) {
-            return kStoreEncryptRefused;
-        }
+    if (!StoreMayBeReplaced(*paths)) {
+        return kStoreEncryptRefused;
     }
     std::array<std::uint8_t, kStoreKeyBytes> key{};
     if (DeriveStoreKey(key) != kStoreKeyMade) {
@@ -298,8 +333,14 @@ int DecryptGroupStore(int& state) {
         state = kStoreMissing;
         return kStoreNotFound;
     }
+    if (read == platform::FileResult::Ok && stored.size() < kStoreLengthBytes) {
+        // Nothing to keep: the save of this run may replace it.
+        session.trustedStore = DigestOf(stored.span());
+        state = kStoreMissing;
+        return kStoreNotFound;
+    }
     state = kStoreUnreadable;
-    if (read != platform::FileResult::Ok || stored.size() < 8) {
+    if (read != platform::FileResult::Ok) {
         return kStoreNotReadable;
     }
     std::uint64_t length = 0;
@@ -308,7 +349,7 @@ int DecryptGroupStore(int& state) {
     }
     const bool current = (length & kStoreLengthMark) != 0;
     SecretBytes plain;
-    if (current ? !DecryptCurrentForm(*paths, plain) : !DecryptLegacyForm(*paths, plain)) {
+    if (current ? !DecryptCurrentForm(stored.span(), plain) : !DecryptLegacyForm(stored.span(), plain)) {
         return kStoreNotReadable;
     }
     // A wrong key gives noise: the tag and the size rule tell it from a store of ours.
@@ -353,6 +394,39 @@ int ReadImageTag(const std::u16string& path) {
         return kImageTagLegacy;
     }
     return HasTag(tag, kStoreTagCurrent) ? kImageTagCurrent : kImageTagOther;
+}
+
+bool GroupStoreIsKept() {
+    const auto paths = MakeStorePaths();
+    return paths && !StoreMayBeReplaced(*paths);
+}
+
+int WipeGroupStoreFiles() {
+    StoreSession& session = Session();
+    session.image.Clear();
+    session.imageReady = false;
+    session.trustedStore.reset();
+    const auto paths = MakeStorePaths();
+    if (!paths) {
+        return kStoreWipeIncomplete;
+    }
+    bool all = ShredFile(paths->store);
+    all = ShredFile(paths->backup) && all;
+    all = ShredFile(paths->image) && all;
+    // Temporaries of saves that never reached their rename.
+    std::vector<platform::DirEntry> entries;
+    if (platform::ListDirectory(paths->folder, entries) == platform::FileResult::Ok) {
+        for (const platform::DirEntry& entry : entries) {
+            if (entry.exactName && entry.name.starts_with(kStoreTempPrefix) &&
+                entry.name.ends_with(kStoreTempExtension)) {
+                std::u16string path = paths->folder;
+                if (AppendPath(path, entry.name) == kAppendPathDone) {
+                    all = ShredFile(path) && all;
+                }
+            }
+        }
+    }
+    return all ? kStoreWiped : kStoreWipeIncomplete;
 }
 
 void ResetGroupStoreSession() {

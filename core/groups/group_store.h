@@ -44,7 +44,7 @@ enum ReadImageTagResult : int {
 
 std::u16string GroupStoreFilePath();   // kestrum.gid
 std::u16string GroupStoreBackupPath(); // kestrum.gid~
-std::u16string GroupStoreImagePath();  // kestrum.dat, the 0600 plain work image of one load or save
+std::u16string GroupStoreImagePath();  // kestrum.dat, a plain image that older versions left on disk
 
 // Writes the whole table as the current form. The new store goes to a temporary file in the
 // folder, is flushed and renamed into place, so a failure or a crash leaves the old one intact.
@@ -54,8 +54,9 @@ int SaveGroupStore();
 // Encrypts the plain image into kestrum.gid under the store key, the way SaveGroupStore describes.
 int EncryptGroupStore(std::span<const std::uint8_t> image);
 
-// Reads and decrypts kestrum.gid into the plain image, held in memory until LoadGroupStore or
-// DeletePlainGroupStore; the state tells missing from present-but-unreadable.
+// Reads and decrypts kestrum.gid in memory into the plain image, held until LoadGroupStore or
+// DeletePlainGroupStore; the state tells missing from present-but-unreadable. A file too short to
+// hold the length field counts as missing.
 int DecryptGroupStore(int& state);
 
 // Loads the image that DecryptGroupStore made ready into the table and wipes it. Nothing ready, or
@@ -66,6 +67,20 @@ void LoadGroupStore();
 void DeletePlainGroupStore();
 
 int ReadImageTag(const std::u16string& path);
+
+// True when a store is present that this run may not replace (it was not read or written here):
+// whatever the run changes in the table will not be saved.
+bool GroupStoreIsKept();
+
+enum WipeGroupStoreResult : int {
+    kStoreWiped = 0,
+    kStoreWipeIncomplete = -1, // a copy could not be deleted, or the folder is unknown
+};
+
+// Deletes every copy of the store (kestrum.gid, its "~" copy, a plain kestrum.dat, temporaries of
+// saves that never finished), each overwritten first, and forgets what this run read: from here on
+// no store is present and the table of this run may be saved.
+int WipeGroupStoreFiles();
 
 // Forgets everything this run learnt about the store (the image and which store was read), as at
 // the start of a process. For tests, each of which acts as a run of its own.

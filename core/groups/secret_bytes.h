@@ -40,6 +40,14 @@ public:
         bytes_.resize(size);
     }
 
+    // Keeps the first `size` bytes; the ones cut off are wiped, not merely forgotten.
+    void Truncate(std::size_t size) {
+        if (size < bytes_.size()) {
+            explicit_bzero(bytes_.data() + size, bytes_.size() - size);
+            bytes_.resize(size);
+        }
+    }
+
     std::uint8_t* data() { return bytes_.data(); }
     const std::uint8_t* data() const { return bytes_.data(); }
     std::size_t size() const { return bytes_.size(); }

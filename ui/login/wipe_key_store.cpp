@@ -2,7 +2,6 @@
 
 #include "core/groups/group_store.h"
 #include "core/groups/group_table.h"
-#include "platform/file_ops.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -13,16 +12,13 @@ int WipeKeyStore(bool clearGroupTable) {
     if (platform::AppDataFolder().empty()) {
         return kWipeNotDone;
     }
-    const std::u16string store = core::GroupStoreFilePath();
-    const bool existed = !store.empty() && platform::FileExists(store);
     platform::DeleteKeyTree(platform::ProfileSectionKey(u"Login"));
     if (clearGroupTable) {
         core::ClearGroupTable();
     }
-    if (!existed) {
-        return kWipeDone;
-    }
-    return platform::DeletePlainFile(store) == platform::FileResult::Ok ? kWipeDone : kWipeNotDone;
+    // Every copy goes: a "~" copy or a temporary left behind would bring the deleted groups back under
+    // the next password that happens to be the same.
+    return core::WipeGroupStoreFiles() == core::kStoreWiped ? kWipeDone : kWipeNotDone;
 }
 
 } // namespace kestrum::ui

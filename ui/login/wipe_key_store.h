@@ -1,12 +1,12 @@
-// The wipe after the tenth wrong password, and before a password is set where none is stored: the key
-// store file and the Login key (pw, NewPw, UpdPw) go; the store's "~" copy and the other data files stay.
+// The wipe after the tenth wrong password, and before a password is set where none is stored: every
+// copy of the key store (overwritten, then deleted) and the Login key (pw, NewPw, UpdPw) go.
 #pragma once
 
 namespace kestrum::ui {
 
 enum WipeKeyStoreResult : int {
-    kWipeNotDone = 0, // the application-data folder is unknown (nothing was done), or the store file could
-                      // not be deleted
+    kWipeNotDone = 0, // the application-data folder is unknown (nothing was done), or a copy of the store
+                      // could not be deleted
     kWipeDone = 1,    // also when there was no store file
 };
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -14,11 +15,14 @@
 #include "core/engine/find_group_name.h"
 #include "core/groups/group_store.h"
 #include "core/groups/group_table.h"
+#include "core/keys/member_key_writer.h"
 #include "core/login/login_password.h"
 #include "platform/profile.h"
 #include "platform/text.h"
 #include "tests/app/startup/startup_test_support.h"
 #include "tests/core/groups/test_records.h"
+#include "tests/support/fake_engine_ui.h"
+#include "ui/window_bus/window_bus.h"
 
 namespace kestrum::test {
 namespace {
@@ -184,6 +188,42 @@ TEST_F(EndToEndTest, EncryptEndsSilentlyWhenTargetHoldsAnotherPassword) {
     EXPECT_FALSE(fs::exists(docs / "report_txt.kvt"));
     EXPECT_EQ(FileBytes(StorePath()), store);
     EXPECT_EQ(target->Codes(QStringLiteral("Target")), (QList<quint32>{7, 2}));
+}
+
+// A key store that cannot be read (damaged here; another machine or password does the same): the run says
+// so in one box and claims nothing. A dropped member key is not registered into a table that will not be
+// saved, so its member password dialog never comes up (the only window is the notice), and the store stays.
+TEST_F(EndToEndTest, UnreadableStoreIsNamedOnceAndADroppedKeyIsNotClaimed) {
+    const std::string damaged(600, '\x5a');
+    std::ofstream(StorePath(), std::ios::binary | std::ios::trunc) << damaged;
+    core::PasswordBytes password{};
+    password[0] = 'p';
+    FakeEngineUi quiet;
+    ASSERT_EQ(core::WriteMemberKeyToDesktop(quiet, core::test::MakeRecord(core::test::IdFor(77), "shared"),
+                                            core::kAuthorityMember, {}, {}, u"key.tam", password),
+              core::kMemberKeyWritten);
+    const fs::path key = user.desktop() / "key.tam";
+    const std::string keyBytes = FileBytes(key);
+    const auto target = StartTarget();
+
+    QProcess kestrum;
+    kestrum.setProcessChannelMode(QProcess::ForwardedChannels);
+    kestrum.start(KestrumProgram(), {QStringLiteral("/drop"), Arg(key)});
+    ASSERT_TRUE(kestrum.waitForStarted());
+    std::optional<ui::WindowRef> notice;
+    PeerProcess::WaitUntil([&] {
+        notice = ui::FindWindow({.title = Text(158), .pid = kestrum.processId()});
+        return notice.has_value();
+    });
+    ASSERT_TRUE(notice.has_value()) << "no message box";
+    EXPECT_EQ(ui::FindWindows({.pid = kestrum.processId()}).size(), 1u);
+    EXPECT_TRUE(ui::CloseWindow(*notice).answered());
+    ASSERT_TRUE(WaitForExit(kestrum));
+    EXPECT_EQ(kestrum.exitCode(), 0);
+
+    EXPECT_EQ(FileBytes(StorePath()), damaged);
+    EXPECT_FALSE(fs::exists(DataFolder() / "kestrum.gid~"));
+    EXPECT_EQ(FileBytes(key), keyBytes);
 }
 
 } // namespace

@@ -8,12 +8,14 @@
 #include <string>
 
 #include "app/login_gate/login_gate.h"
+#include "app/login_gate/store_notice.h"
 #include "core/groups/group_store.h"
 #include "core/groups/group_table.h"
 #include "core/login/login_password.h"
 #include "platform/named_mutex.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "tests/core/groups/test_records.h"
 #include "tests/ui/login/fake_target_link.h"
 #include "tests/ui/login/login_test_fixture.h"
 #include "tests/ui/login/modal_driver.h"
@@ -111,6 +113,7 @@ protected:
     void MakeCurrentStoreUser() {
         MakeUser();
         core::ClearGroupTable();
+        app::ResetStoreNotice();
         commandDone = 0;
         groupStoreState = core::kStoreCurrent;
     }
@@ -224,25 +227,36 @@ TEST_F(GateTest, ACancelledLoginLeavesTheStoreAsItWasAndNothingToSave) {
     }
 }
 
-TEST_F(GateTest, AWipeInTheLoginLeavesACommandWhoseGroupsMaySaveAsANewStore) {
-    MakeCurrentStoreUser();
-    SetLoginMode(1);
-    FakeTargetLink link;
-    ui::CLoginCtrl login(ui::KestrumLoginPolicy(&link));
-    app::LoginGateContext context = Context(login, &link);
-    ModalDriver driver;
-    for (int entry = 0; entry < 10; ++entry) {
-        driver.Then(Enter(kEdit, QStringLiteral("wrong")));
-    }
-    driver.Then(EnterTwice(kEdit, QStringLiteral("new"), kRepeatEdit, QStringLiteral("new")));
+TEST_F(GateTest, AWipeInTheLoginLeavesACommandWhoseGroupsAreSavedAsANewStore) {
+    // Start-up could read the store, or could not (it was locked under a password no longer stored).
+    for (const int startState : {int{core::kStoreCurrent}, int{core::kStoreUnreadable}}) {
+        SCOPED_TRACE(startState);
+        MakeCurrentStoreUser();
+        groupStoreState = startState;
+        SetLoginMode(1);
+        FakeTargetLink link;
+        ui::CLoginCtrl login(ui::KestrumLoginPolicy(&link));
+        app::LoginGateContext context = Context(login, &link);
+        ModalDriver driver;
+        for (int entry = 0; entry < 10; ++entry) {
+            driver.Then(Enter(kEdit, QStringLiteral("wrong")));
+        }
+        driver.Then(EnterTwice(kEdit, QStringLiteral("new"), kRepeatEdit, QStringLiteral("new")));
 
-    EXPECT_EQ(app::LoginGate(context, LoginGateForm::kItem), app::kGateGoesOn);
-    EXPECT_EQ(commandDone, 0);
-    EXPECT_EQ(core::CountUsedSlots(), 0u);
-    EXPECT_FALSE(std::filesystem::exists(StorePath()));
+        EXPECT_EQ(app::LoginGate(context, LoginGateForm::kItem), app::kGateGoesOn);
+        EXPECT_EQ(commandDone, 0);
+        EXPECT_EQ(core::CountUsedSlots(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(StorePath()));
+        EXPECT_FALSE(std::filesystem::exists(BackupPath()));
+        EXPECT_TRUE(app::GroupChangesWillBeSaved(commandDone));
+        EXPECT_EQ(MessageTexts(), std::vector<QString>{Text(213)});
+
+        ASSERT_EQ(core::TryAddGroup(core::test::MakeRecord("first of the new password")), core::kGroupAppended);
+        EXPECT_EQ(core::SaveGroupStore(), core::kStoreSaved);
+    }
 }
 
-TEST_F(GateTest, AStoreThatCannotBeReadAtTheGateRunsTheCommandWithNothingToSave) {
+TEST_F(GateTest, AStoreThatCannotBeReadAtTheGateIsNamedOnceAndNothingIsSaved) {
     MakeCurrentStoreUser();
     SetLoginMode(1);
     // The store was locked under another password than the one the user now logs in with.
@@ -257,6 +271,12 @@ TEST_F(GateTest, AStoreThatCannotBeReadAtTheGateRunsTheCommandWithNothingToSave)
     EXPECT_EQ(app::LoginGate(context, LoginGateForm::kItem), app::kGateGoesOn);
     EXPECT_EQ(commandDone, 1);
     EXPECT_EQ(core::CountUsedSlots(), 0u);
+    const std::vector<QString> shown = MessageTexts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].contains(QString::fromStdString(StorePath().string()))) << shown[0].toStdString();
+    // A command that asks before it claims a change is told no, without a second notice.
+    EXPECT_FALSE(app::GroupChangesWillBeSaved(commandDone));
+    EXPECT_EQ(MessageTexts().size(), 1u);
     EXPECT_EQ(FileBytes(StorePath()), store);
 }
 

@@ -87,9 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Stores, KeyStoreRunTest,
                                            StoreCase{"MissingWithoutPasswordFails", Store::Missing, false,
                                                      core::kStoreMissing, 0, false, true},
                                            StoreCase{"DamagedStaysByteForByte", Store::Damaged, true,
-                                                     core::kStoreUnreadable, 1, false, false},
+                                                     core::kStoreUnreadable, 0, false, false},
                                            StoreCase{"OtherPasswordStaysByteForByte", Store::OtherPassword, true,
-                                                     core::kStoreUnreadable, 1, false, false}),
+                                                     core::kStoreUnreadable, 0, false, false}),
                          [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -418,6 +418,104 @@ TEST_F(GroupStoreTest, OverlongDataFolderIsRefused) {
     EXPECT_EQ(SaveGroupStore(), kStoreSaveFailed);
 }
 
+TEST_F(GroupStoreTest, StoreTooShortForItsLengthCountsAsMissingAndACutStoreIsKept) {
+    LoadRun();
+    FillTable(SampleRecords(2));
+    ASSERT_EQ(SaveGroupStore(), kStoreSaved);
+    const Bytes whole = ReadBytes(Store());
+    struct Case {
+        const char* what;
+        std::size_t size;
+        int state;
+    };
+    const Case cases[] = {
+        {"empty", 0, kStoreMissing},
+        {"seven bytes", 7, kStoreMissing},
+        {"eight bytes", 8, kStoreUnreadable},
+        {"cut to 100 bytes", 100, kStoreUnreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.size));
+        WriteBytes(Store(), cut);
+        EXPECT_EQ(LoadRun(), c.state);
+        EXPECT_EQ(GroupStoreIsKept(), c.state == kStoreUnreadable);
+        ASSERT_EQ(TryAddGroup(test::MakeRecord("new")), kGroupAppended);
+        if (c.state == kStoreMissing) {
+            EXPECT_EQ(SaveGroupStore(), kStoreSaved);
+            ASSERT_EQ(LoadRun(), kStoreCurrent);
+            EXPECT_EQ(test::TableIds(), std::vector<std::string>{"new"});
+        } else {
+            EXPECT_EQ(SaveGroupStore(), kStoreSaveRefused);
+            EXPECT_EQ(ReadBytes(Store()), cut);
+        }
+    }
+}
+
+TEST_F(GroupStoreTest, ReadingNeedsNoFreeSpaceAndLeavesNoPlainImage) {
+    const auto records = SampleRecords(4);
+    LoadRun();
+    FillTable(records);
+    ASSERT_EQ(SaveGroupStore(), kStoreSaved);
+    {
+        platform::ScopedFault full(platform::FaultPoint::Write, 0, platform::FileResult::DiskFull);
+        int state = -1;
+        NewRun();
+        ASSERT_EQ(DecryptGroupStore(state), kStoreImageReady);
+        EXPECT_EQ(state, kStoreCurrent);
+        // Between decryption and loading the image is held in memory only.
+        EXPECT_TRUE(Leftovers().empty());
+        LoadGroupStore();
+        DeletePlainGroupStore();
+    }
+    EXPECT_EQ(TableRecords(), records);
+    EXPECT_FALSE(GroupStoreIsKept());
+}
+
+TEST_F(GroupStoreTest, WipeLeavesNoCopyThatDecryptsAndLetsTheRunSaveAgain) {
+    LoadRun();
+    FillTable(SampleRecords(2));
+    ASSERT_EQ(SaveGroupStore(), kStoreSaved);
+    ASSERT_EQ(LoadRun(), kStoreCurrent);
+    ASSERT_EQ(SaveGroupStore(), kStoreSaved); // now there is a "~" copy too
+    ASSERT_TRUE(fs::exists(Backup()));
+    // A temporary that a save left behind when it never reached its rename.
+    fs::copy_file(Store(), Folder() / ".kestrum4Xq9Zb.gid");
+    // Hard links elsewhere see the same data: what they read afterwards is what a copy left on disk holds.
+    std::vector<fs::path> links;
+    for (const auto& e : fs::directory_iterator(Folder())) {
+        links.push_back(user.tmpDir() / ("link" + std::to_string(links.size())));
+        fs::create_hard_link(e.path(), links.back());
+    }
+    ASSERT_EQ(links.size(), 3u);
+
+    NewRun(); // a run that could not read the store: its save is refused until the wipe
+    ASSERT_EQ(WriteLoginPassword(u"Other-1"), kPasswordWritten);
+    EXPECT_EQ(LoadRun(), kStoreUnreadable);
+    EXPECT_TRUE(GroupStoreIsKept());
+    ASSERT_EQ(WriteLoginPassword(u"Login-1"), kPasswordWritten);
+    EXPECT_EQ(WipeGroupStoreFiles(), kStoreWiped);
+    EXPECT_FALSE(GroupStoreIsKept());
+    EXPECT_TRUE(!fs::exists(Folder()) || fs::is_empty(Folder()));
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.string());
+        fs::create_directories(Folder());
+        fs::copy_file(link, Store(), fs::copy_options::overwrite_existing);
+        EXPECT_EQ(LoadRun(), kStoreUnreadable);
+        EXPECT_EQ(CountUsedSlots(), 0u);
+    }
+    fs::remove(Store());
+
+    // Right after a wipe the run's table is saved: the new password's first group is not lost.
+    NewRun();
+    int state = -1;
+    EXPECT_EQ(DecryptGroupStore(state), kStoreNotFound);
+    ASSERT_EQ(TryAddGroup(test::MakeRecord("after the wipe")), kGroupAppended);
+    EXPECT_EQ(SaveGroupStore(), kStoreSaved);
+    ASSERT_EQ(LoadRun(), kStoreCurrent);
+    EXPECT_EQ(test::TableIds(), std::vector<std::string>{"after the wipe"});
+}
+
 TEST_F(GroupStoreTest, ReadImageTagTellsTheForms) {
     struct Case {
         Bytes content;

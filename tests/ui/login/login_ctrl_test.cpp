@@ -73,9 +73,8 @@ TEST_F(LoginTest, TheNinthWrongEntryOpensTheLastTryWhereTheFirstDialogWasLeft) {
     EXPECT_FALSE(platform::NamedMutex::IsHeldElsewhere(ui::kLoginMutexName));
 }
 
-TEST_F(LoginTest, AWrongTenthEntryWipesTheStoreAndTheLoginKeyThenAsksForANewPassword) {
+TEST_F(LoginTest, AWrongTenthEntryWipesEveryCopyOfTheStoreAndTheLoginKeyThenAsksForANewPassword) {
     MakeUser();
-    const std::string backup = FileBytes(BackupPath());
     FakeTargetLink target;
     CLoginCtrl login(ui::KestrumLoginPolicy(&target));
     ModalDriver driver;
@@ -84,7 +83,7 @@ TEST_F(LoginTest, AWrongTenthEntryWipesTheStoreAndTheLoginKeyThenAsksForANewPass
     driver.Then([&](QWidget& window) {
         // What the wipe left behind when the password dialog comes up.
         EXPECT_FALSE(std::filesystem::exists(StorePath()));
-        EXPECT_EQ(FileBytes(BackupPath()), backup);
+        EXPECT_FALSE(std::filesystem::exists(BackupPath()));
         EXPECT_FALSE(LoginKeyExists());
         EXPECT_EQ(core::CountUsedSlots(), 0u);
         EXPECT_EQ(MessageTexts(), std::vector<QString>{Text(213)});
