@@ -1,0 +1,96 @@
+// What the desktop tests arrange and read back behind the program's back, run under the test
+// user's environment: the login password, groups in the key store, member keys, and which group
+// opens a locked item.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "core/engine/find_group_name.h"
+#include "core/groups/group_store.h"
+#include "core/groups/group_table.h"
+#include "core/keys/member_key_writer.h"
+#include "core/login/login_password.h"
+#include "platform/text.h"
+#include "tests/core/groups/test_records.h"
+#include "tests/support/fake_engine_ui.h"
+
+namespace {
+
+using namespace kestrum;
+
+// Loads the user's store into the table; false when one exists that cannot be read.
+bool LoadStore() {
+    int state = 0;
+    const int read = core::DecryptGroupStore(state);
+    if (read == core::kStoreImageReady) {
+        core::LoadGroupStore();
+    }
+    core::DeletePlainGroupStore();
+    return read == core::kStoreImageReady || read == core::kStoreNotFound;
+}
+
+int AddGroup(std::string_view name, int index) {
+    if (!LoadStore()) {
+        return 3;
+    }
+    core::AddGroup(core::test::MakeRecord(core::test::IdFor(index), name), 0);
+    return core::SaveGroupStore() == core::kStoreSaved ? 0 : 4;
+}
+
+int PrintGroups() {
+    if (!LoadStore()) {
+        return 3;
+    }
+    for (std::size_t slot = 0; slot < core::CountUsedSlots(); ++slot) {
+        std::printf("%s\n", reinterpret_cast<const char*>(core::TheGroupTable()[slot].name.data()));
+    }
+    return 0;
+}
+
+int WriteMemberKey(std::string_view name, int index, std::string_view file, std::string_view password) {
+    core::PasswordBytes key{};
+    std::memcpy(key.data(), password.data(), std::min(password.size(), key.size()));
+    test::FakeEngineUi quiet;
+    const int written =
+        core::WriteMemberKeyToDesktop(quiet, core::test::MakeRecord(core::test::IdFor(index), name),
+                                      core::kAuthorityMember, {}, {}, platform::FromUtf8(std::string(file)), key);
+    return written == core::kMemberKeyWritten ? 0 : 4;
+}
+
+int PrintOpeningGroup(std::string_view lockedPath) {
+    if (!LoadStore()) {
+        return 3;
+    }
+    const auto slot = core::FindSlotOpeningFile(platform::FromUtf8(std::string(lockedPath)));
+    if (!slot) {
+        return 1;
+    }
+    std::printf("%s\n", reinterpret_cast<const char*>(core::TheGroupTable()[*slot].name.data()));
+    return 0;
+}
+
+} // namespace
+
+// password <text> | group <name> <index> | groups | member-key <name> <index> <file> [password] |
+// opens <locked item>; exit 0 on success, 2 for a wrong call.
+int main(int argc, char** argv) {
+    const std::string_view command = argc > 1 ? argv[1] : "";
+    if (command == "password" && argc == 3) {
+        return core::WriteLoginPassword(platform::FromUtf8(argv[2])) == core::kPasswordWritten ? 0 : 4;
+    }
+    if (command == "group" && argc == 4) {
+        return AddGroup(argv[2], std::atoi(argv[3]));
+    }
+    if (command == "groups" && argc == 2) {
+        return PrintGroups();
+    }
+    if (command == "member-key" && (argc == 5 || argc == 6)) {
+        return WriteMemberKey(argv[2], std::atoi(argv[3]), argv[4], argc == 6 ? argv[5] : "");
+    }
+    if (command == "opens" && argc == 3) {
+        return PrintOpeningGroup(argv[2]);
+    }
+    std::fprintf(stderr, "usage: desktop_fixture password|group|groups|member-key|opens ...\n");
+    return 2;
+}

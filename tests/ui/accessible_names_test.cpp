@@ -1,0 +1,55 @@
+// Controls that take input carry the name of the text laid before them, as a screen reader reads
+// them, without overriding a name or a label given on purpose.
+#include <QAccessible>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include "tests/ui/ui_test_support.h"
+#include "ui/accessible_names.h"
+
+namespace kestrum::test {
+namespace {
+
+QString AccessibleName(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
+TEST(AccessibleNamesTest, InputControlsTakeTheTextBeforeThem) {
+    QDialog dialog;
+    new QLabel(QStringLiteral("&Password:"), &dialog);
+    auto* password = new QLineEdit(&dialog);
+    new QGroupBox(QStringLiteral("Extensions never locked"), &dialog);
+    auto* list = new QListWidget(&dialog);
+    new QRadioButton(QStringLiteral("This folder:"), &dialog);
+    auto* folder = new QLineEdit(&dialog);
+    auto* ownLabel = new QLabel(QStringLiteral("Group"), &dialog);
+    auto* ownName = new QLineEdit(&dialog);
+    ownName->setAccessibleName(QStringLiteral("Group name"));
+    auto* combo = new QComboBox(&dialog);
+    ownLabel->setBuddy(combo);
+    auto* unlabelled = new QLineEdit(&dialog);
+    auto* first = new QDialog;
+    auto* none = new QLineEdit(first);
+
+    ui::NameControlsByTheirLabels(dialog);
+    ui::NameControlsByTheirLabels(*first);
+
+    EXPECT_EQ(AccessibleName(password), QStringLiteral("Password:"));
+    EXPECT_EQ(AccessibleName(list), QStringLiteral("Extensions never locked"));
+    EXPECT_EQ(AccessibleName(folder), QStringLiteral("This folder:"));
+    EXPECT_EQ(AccessibleName(ownName), QStringLiteral("Group name"));
+    EXPECT_EQ(AccessibleName(combo), QStringLiteral("Group"));
+    // An edit that follows other controls still takes the last text before it.
+    EXPECT_EQ(AccessibleName(unlabelled), QStringLiteral("Group"));
+    EXPECT_TRUE(AccessibleName(none).isEmpty());
+    delete first;
+}
+
+} // namespace
+} // namespace kestrum::test

@@ -1,0 +1,78 @@
+#include "ui/accessible_names.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSet>
+#include <QTextEdit>
+
+namespace kestrum::ui {
+
+namespace {
+
+bool TakesInput(const QWidget& widget) {
+    return qobject_cast<const QLineEdit*>(&widget) != nullptr ||
+           qobject_cast<const QAbstractItemView*>(&widget) != nullptr ||
+           qobject_cast<const QComboBox*>(&widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(&widget) != nullptr ||
+           qobject_cast<const QTextEdit*>(&widget) != nullptr ||
+           qobject_cast<const QPlainTextEdit*>(&widget) != nullptr;
+}
+
+// The text a control shows the user; empty for controls that show none.
+QString ShownText(const QWidget& widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(&widget)) {
+        return label->text();
+    }
+    if (const auto* box = qobject_cast<const QGroupBox*>(&widget)) {
+        return box->title();
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+        return button->text();
+    }
+    return {};
+}
+
+QString WithoutMnemonic(QString text) {
+    return text.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
+        .remove(QLatin1Char('&'))
+        .replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+} // namespace
+
+void NameControlsByTheirLabels(QWidget& dialog) {
+    QSet<const QWidget*> named;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        named.insert(label->buddy());
+    }
+    QWidget* lastText = nullptr;
+    for (QObject* child : dialog.children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget == nullptr || widget->isWindow()) {
+            continue;
+        }
+        if (TakesInput(*widget)) {
+            if (lastText != nullptr && widget->accessibleName().isEmpty() && !named.contains(widget)) {
+                auto* label = qobject_cast<QLabel*>(lastText);
+                if (label != nullptr && label->buddy() == nullptr) {
+                    // A buddy also gives the label's mnemonic to the control.
+                    label->setBuddy(widget);
+                } else {
+                    widget->setAccessibleName(WithoutMnemonic(ShownText(*lastText)).simplified());
+                }
+            }
+            continue;
+        }
+        if (!ShownText(*widget).isEmpty()) {
+            lastText = widget;
+        }
+    }
+}
+
+} // namespace kestrum::ui
