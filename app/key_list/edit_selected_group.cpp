@@ -1,0 +1,52 @@
+#include "app/key_list/edit_selected_group.h"
+
+#include "app/key_list/edit_gid_label.h"
+#include "app/key_list/key_list_ctrl.h"
+#include "app/key_list/key_list_rows.h"
+#include "core/engine/engine_ui.h"
+#include "core/groups/group_table.h"
+#include "ui/message_boxes.h"
+#include "ui/modal_runner.h"
+
+namespace kestrum::app {
+
+const char16_t* const kFreeZizEditWarning = u"この種類のキーは編集できません。";
+
+int EditSelectedGroup(QWidget& owner, CEditListCtrl& list, const std::function<void()>& refill) {
+    const int row = list.selectedRow();
+    if (row < 0) {
+        return kNothingEdited;
+    }
+    const std::size_t slot = list.slotOfRow(row);
+    if (slot < core::kGroupTableSlots && IsFreeZizAuthority(core::TheGroupTable()[slot].authority)) {
+        ui::MessageBoxes::ShowText(QString::fromUtf16(kFreeZizEditWarning), core::MB_OK | core::MB_ICONWARNING,
+                                   QStringLiteral("Kestrum 730"), &owner);
+        return kNothingEdited;
+    }
+    const int notesColumn = list.columnTotal() - 1;
+    CEditGidLabel label(&owner);
+    label.name = list.cellText(row, 0);
+    label.remark = list.cellText(row, notesColumn);
+    if (ui::ModalRunner::Run(label) != core::IDOK) {
+        return kNothingEdited;
+    }
+    const QString name = label.name.left(kShownNameUnits);
+    const QString remark = label.remark.left(kShownRemarkUnits);
+    if (name.isEmpty()) {
+        ui::MessageBoxes::Show(kStringInputGroupName, core::MB_OK | core::MB_ICONWARNING, kStringCaption, &owner);
+        return kNothingEdited;
+    }
+    if (core::SetGroupLabel(slot, name.toStdU16String(), remark.toStdU16String()) != core::kLabelWritten) {
+        ui::MessageBoxes::Show(kStringEditFailed, core::MB_OK | core::MB_ICONWARNING, kStringCaption, &owner);
+        // The rows may no longer match the table; show the table as it is.
+        refill();
+        return kRelabelFailed;
+    }
+    // What the table now holds, after the conversion to the code page.
+    const core::GroupRecord& record = core::TheGroupTable()[slot];
+    list.SetCellText(row, 0, GroupNameCell(record));
+    list.SetCellText(row, notesColumn, GroupRemarkCell(record));
+    return kGroupRelabelled;
+}
+
+} // namespace kestrum::app
