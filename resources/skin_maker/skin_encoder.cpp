@@ -1,0 +1,51 @@
+#include "resources/skin_maker/skin_encoder.h"
+
+#include "core/cipher/aes.h"
+
+namespace kestrum::skin_maker {
+
+namespace {
+
+void Append(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+} // namespace
+
+std::vector<std::uint8_t> EncodeSkinFile(const SkinFileSpec& spec) {
+    std::vector<std::uint8_t> header;
+    Append(header, spec.formatMarker, 2);
+    Append(header, spec.fileMarker, 2);
+    Append(header, spec.frameCount, 2);
+    Append(header, spec.width, 2);
+    Append(header, spec.height, 2);
+    Append(header, spec.frames.empty() ? 0 : static_cast<std::uint32_t>(spec.frames[0].picture.size()), 4);
+    header.resize(spec.headerLength, 0);
+
+    core::AesEncryptSchedule schedule;
+    std::uint8_t key[32] = {};
+    for (std::size_t i = 0; i < sizeof(key) && i < spec.key.size(); ++i) {
+        key[i] = static_cast<std::uint8_t>(spec.key[i]);
+    }
+    core::MakeEncryptKeySchedule(key, schedule);
+    for (std::size_t at = 0; at + 16 <= header.size(); at += 16) {
+        core::EncryptBlock(header.data() + at, header.data() + at, schedule);
+    }
+
+    std::vector<std::uint8_t> out;
+    Append(out, spec.headerLength, 4);
+    out.insert(out.end(), header.begin(), header.end());
+    for (std::size_t i = 0; i < spec.frames.size(); ++i) {
+        const SkinFrameSource& frame = spec.frames[i];
+        if (i > 0) {
+            Append(out, static_cast<std::uint32_t>(frame.picture.size()), 4);
+        }
+        Append(out, frame.displayTimeMs, 2);
+        out.insert(out.end(), frame.picture.begin(), frame.picture.end());
+    }
+    return out;
+}
+
+} // namespace kestrum::skin_maker

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "core/skin/skin_header.h"
+#include "core/skin/target_skin.h"
+#include "resources/skin_maker/skin_art.h"
+#include "resources/skin_maker/skin_encoder.h"
+
+namespace kestrum::core {
+namespace {
+
+using skin_maker::Bgra;
+using skin_maker::MakeBmp;
+using skin_maker::SkinFileSpec;
+
+std::vector<std::uint8_t> SolidBmp(int width, int height, int bits, Bgra colour = {10, 20, 30, 255}) {
+    return MakeBmp(width, height, bits, false, [&](int, int) { return colour; });
+}
+
+// A sound skin of three 4 x 3 frames shown 100, 0 and 250 ms.
+SkinFileSpec ThreeFrames() {
+    SkinFileSpec spec{.key = SkinKeyText(), .frameCount = 3, .width = 4, .height = 3, .frames = {}};
+    for (const std::uint16_t ms : {100, 0, 250}) {
+        spec.frames.push_back({ms, SolidBmp(4, 3, 32)});
+    }
+    return spec;
+}
+
+struct SkinCase {
+    const char* name;
+    std::function<void(SkinFileSpec&)> change;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+    bool loads;
+};
+
+class SkinFileCase : public ::testing::TestWithParam<SkinCase> {};
+
+TEST_P(SkinFileCase, LoadsOnlySoundSkins) {
+    SkinFileSpec spec = ThreeFrames();
+    if (GetParam().change) {
+        GetParam().change(spec);
+    }
+    std::vector<std::uint8_t> bytes = skin_maker::EncodeSkinFile(spec);
+    if (GetParam().damage) {
+        GetParam().damage(bytes);
+    }
+    TargetSkin skin;
+    ASSERT_EQ(LoadBuiltInSkin(skin), kSkinLoaded); // a failed load must empty what was there
+    const int result = LoadSkinBytes(skin, bytes);
+    EXPECT_EQ(result, GetParam().loads ? kSkinLoaded : kSkinNotLoaded);
+    if (!GetParam().loads) {
+        EXPECT_EQ(skin.formatMarker, 0);
+        EXPECT_EQ(skin.frameCount, 0);
+        EXPECT_EQ(skin.width, 0);
+        EXPECT_TRUE(skin.frames.empty());
+    }
+}
+
+const std::string kWrongKey(32, 'Q');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SkinFileCase,
+    ::testing::Values(SkinCase{"Sound", {}, {}, true},
+                      SkinCase{"HeaderOfTwoBlocks", [](SkinFileSpec& s) { s.headerLength = 32; }, {}, true},
+                      SkinCase{"HeaderLength20", [](SkinFileSpec& s) { s.headerLength = 20; }, {}, false},
+                      SkinCase{"HeaderLength0", [](SkinFileSpec& s) { s.headerLength = 0; }, {}, false},
+                      SkinCase{"HeaderLongerThanFile",
+                               {},
+                               [](auto& b) {
+                                   b[0] = 0xF0;
+                                   b[1] = 0xFF;
+                               },
+                               false},
+                      SkinCase{"HeaderLengthHuge", {}, [](auto& b) { b[3] = 0xFF; }, false},
+                      SkinCase{"WrongKey", [](SkinFileSpec& s) { s.key = kWrongKey; }, {}, false},
+                      SkinCase{"WrongFormatMarker", [](SkinFileSpec& s) { s.formatMarker = 11; }, {}, false},
+                      SkinCase{"WrongFileMarker", [](SkinFileSpec& s) { s.fileMarker = 71; }, {}, false},
+                      SkinCase{"NoFrames",
+                               [](SkinFileSpec& s) {
+                                   s.frameCount = 0;
+                                   s.frames.clear();
+                               },
+                               {},
+                               false},
+                      SkinCase{"ZeroWidth", [](SkinFileSpec& s) { s.width = 0; }, {}, false},
+                      SkinCase{"ZeroHeight", [](SkinFileSpec& s) { s.height = 0; }, {}, false},
+                      SkinCase{"FewerFramesThanCounted", [](SkinFileSpec& s) { s.frameCount = 4; }, {}, false},
+                      SkinCase{"CountBeyondAnyFile", [](SkinFileSpec& s) { s.frameCount = 65535; }, {}, false},
+                      SkinCase{"TruncatedLastFrame", {}, [](auto& b) { b.pop_back(); }, false},
+                      SkinCase{"CutInsideFrameLength", {}, [](auto& b) { b.resize(4 + 16 + 2 + 102 + 2); }, false},
+                      SkinCase{"FrameIsNoBmp", [](SkinFileSpec& s) { s.frames[1].picture[0] = 'X'; }, {}, false},
+                      SkinCase{
+                          "FrameWithTooFewPixels", [](SkinFileSpec& s) { s.frames[2].picture.resize(60); }, {}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SkinFile, KeepsMarkersSizesAndEveryFramesOwnTime) {
+    TargetSkin skin;
+    ASSERT_EQ(LoadSkinBytes(skin, skin_maker::EncodeSkinFile(ThreeFrames())), kSkinLoaded);
+    EXPECT_EQ(skin.formatMarker, 10);
+    EXPECT_EQ(skin.secondMarker, 70);
+    EXPECT_EQ(skin.width, 4);
+    EXPECT_EQ(skin.height, 3);
+    ASSERT_EQ(skin.frameCount, 3);
+    ASSERT_EQ(skin.frames.size(), 3u);
+    EXPECT_EQ(skin.frames[0].displayTimeMs, 100);
+    EXPECT_EQ(skin.frames[1].displayTimeMs, 0);
+    EXPECT_EQ(skin.frames[2].displayTimeMs, 250);
+    EXPECT_EQ(skin.frames[2].bitmap.width, 4);
+    FreeSkin(skin);
+    EXPECT_EQ(skin.frameCount, 0);
+    EXPECT_TRUE(skin.frames.empty());
+}
+
+TEST(SkinFile, ReadsFromDiskAndFailsOnAMissingFile) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kestrum-skin-test";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / "three.tgt";
+    const std::vector<std::uint8_t> bytes = skin_maker::EncodeSkinFile(ThreeFrames());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+
+    TargetSkin skin;
+    EXPECT_EQ(LoadSkinFile(skin, path.u16string()), kSkinLoaded);
+    EXPECT_EQ(skin.frameCount, 3);
+    EXPECT_EQ(LoadSkinFile(skin, (folder / "missing.tgt").u16string()), kSkinNotLoaded);
+    EXPECT_EQ(skin.frameCount, 0);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(SkinHeader, RefusesLengthsThatAreNotWholeBlocks) {
+    std::uint8_t in[32] = {};
+    std::uint8_t out[32] = {};
+    EXPECT_EQ(DecryptSkinHeader(in, 20, out), kSkinHeaderLengthNotBlocks);
+    EXPECT_EQ(DecryptSkinHeader(in, 0, out), kSkinHeaderDecrypted);
+    EXPECT_EQ(DecryptSkinHeader(in, 32, out), kSkinHeaderDecrypted);
+}
+
+struct PremultiplyCase {
+    std::uint8_t value;
+    std::uint8_t alpha;
+    std::uint8_t expected;
+};
+
+TEST(BmpToBitmap, PremultipliesThirtyTwoBitPixelsWithTheTruncatingRule) {
+    const PremultiplyCase cases[] = {
+        {200, 0, 0}, {200, 255, 200}, {255, 128, 128}, {254, 1, 0}, {51, 155, 30}, {100, 3, 1},
+    };
+    for (const PremultiplyCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "value " << int(c.value) << " alpha " << int(c.alpha));
+        const auto bitmap = BmpToBitmap(SolidBmp(1, 1, 32, Bgra{c.value, c.value, c.value, c.alpha}));
+        ASSERT_TRUE(bitmap);
+        EXPECT_TRUE(bitmap->hasAlpha);
+        EXPECT_EQ(bitmap->pixels, (std::vector<std::uint8_t>{c.expected, c.expected, c.expected, c.alpha}));
+    }
+}
+
+TEST(BmpToBitmap, KeepsTwentyFourBitPixelsOpaqueAndUnchanged) {
+    const auto bitmap = BmpToBitmap(SolidBmp(3, 2, 24, Bgra{7, 8, 9, 0}));
+    ASSERT_TRUE(bitmap);
+    EXPECT_FALSE(bitmap->hasAlpha);
+    ASSERT_EQ(bitmap->pixels.size(), 3u * 2 * 4);
+    EXPECT_EQ(std::vector<std::uint8_t>(bitmap->pixels.begin(), bitmap->pixels.begin() + 4),
+              (std::vector<std::uint8_t>{7, 8, 9, 255}));
+}
+
+TEST(BmpToBitmap, ReadsBottomUpAndTopDownRowsIntoTheSameOrder) {
+    auto pixel = [](int x, int y) { return Bgra{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 0, 255}; };
+    for (const int bits : {24, 32}) {
+        const auto bottomUp = BmpToBitmap(MakeBmp(3, 5, bits, false, pixel));
+        const auto topDown = BmpToBitmap(MakeBmp(3, 5, bits, true, pixel));
+        ASSERT_TRUE(bottomUp && topDown);
+        EXPECT_EQ(topDown->height, 5);
+        EXPECT_EQ(bottomUp->pixels, topDown->pixels);
+        // Row 4 from the top, column 2.
+        EXPECT_EQ(bottomUp->pixels[(4 * 3 + 2) * 4 + 1], 4);
+        EXPECT_EQ(bottomUp->pixels[(4 * 3 + 2) * 4 + 0], 2);
+    }
+}
+
+TEST(BmpToBitmap, RefusesHeadersThatDoNotFitTheBytes) {
+    struct Damage {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> apply;
+    };
+    auto put32 = [](std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
+    };
+    const Damage damages[] = {
+        {"too short for the headers", [](auto& b) { b.resize(50); }},
+        {"no BM", [](auto& b) { b[1] = 'N'; }},
+        {"pixels cut", [](auto& b) { b.pop_back(); }},
+        {"bits offset beyond the file", [&](auto& b) { put32(b, 10, 0x7FFFFFFF); }},
+        {"bits offset inside the header", [&](auto& b) { put32(b, 10, 20); }},
+        {"info header beyond the file", [&](auto& b) { put32(b, 14, 0xFFFFFFF0); }},
+        {"info header too small", [&](auto& b) { put32(b, 14, 12); }},
+        {"zero width", [&](auto& b) { put32(b, 18, 0); }},
+        {"negative width", [&](auto& b) { put32(b, 18, 0xFFFFFFFE); }},
+        {"zero height", [&](auto& b) { put32(b, 22, 0); }},
+        {"most negative height", [&](auto& b) { put32(b, 22, 0x80000000); }},
+        {"huge width", [&](auto& b) { put32(b, 18, 0x10000); }},
+        {"two planes", [](auto& b) { b[26] = 2; }},
+        {"16 bits", [](auto& b) { b[28] = 16; }},
+        {"8 bits", [](auto& b) { b[28] = 8; }},
+        {"compressed", [&](auto& b) { put32(b, 30, 1); }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        std::vector<std::uint8_t> image = SolidBmp(4, 4, 32);
+        damage.apply(image);
+        EXPECT_FALSE(BmpToBitmap(image));
+    }
+}
+
+TEST(BuiltInSkin, IsOneFrameOf97By96WithTransparentCorners) {
+    EXPECT_EQ(BuiltInSkinImage().size(), 37302u);
+    TargetSkin skin;
+    ASSERT_EQ(LoadBuiltInSkin(skin), kSkinLoaded);
+    EXPECT_EQ(skin.formatMarker, 10);
+    EXPECT_EQ(skin.frameCount, 1);
+    EXPECT_EQ(skin.width, 97);
+    EXPECT_EQ(skin.height, 96);
+    ASSERT_EQ(skin.frames.size(), 1u);
+    const SkinBitmap& picture = skin.frames[0].bitmap;
+    EXPECT_TRUE(picture.hasAlpha);
+    EXPECT_EQ(picture.pixels[3], 0);                        // top-left corner
+    EXPECT_GT(picture.pixels[(48 * 97 + 48) * 4 + 3], 200); // the middle
+}
+
+} // namespace
+} // namespace kestrum::core
