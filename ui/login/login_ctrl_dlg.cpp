@@ -17,7 +17,8 @@ constexpr int kBoldPromptPixels = 13;
 } // namespace
 
 CLoginCtrlDlg::CLoginCtrlDlg(const LoginPolicy& policy, QWidget* parent)
-    : LoginDialogBase(policy, policy.first.templateId, 221, 65, parent) {
+    : LoginDialogBase(policy, policy.first.templateId, 221, 65, parent),
+      tries_(policy.loginTries ? *policy.loginTries : 0) {
     QLabel* bold = AddText(policy.first.boldPrompt, QRect(7, 10, 44, 10));
     bold->setAlignment(Qt::AlignRight | Qt::AlignTop);
     QFont font = bold->font();
@@ -58,6 +59,9 @@ void CLoginCtrlDlg::Ok() {
         // No message and no beep: the cleared edit (and the disabled OK) says it all.
         edit_->clear();
         ++tries_;
+        if (policy().loginTries) {
+            *policy().loginTries = tries_;
+        }
         return;
     }
     setLoginResult(kLoginTriesUsedUp);

@@ -34,6 +34,7 @@ LoginPolicy KestrumLoginPolicy(TargetWindowLink* target) {
         .unstorableMessage = kUnstorablePasswordString,
         .wipeClearsGroupTable = true,
         .writePassword = {},
+        .loginTries = nullptr,
         .target = target,
     };
     policy.writePassword = [target](std::u16string_view password) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace kestrum::ui {
@@ -60,6 +61,10 @@ struct LoginPolicy {
     // Stores a new password from the password dialog: core::kPasswordWritten (1) when the password is in
     // force, else 0 (the dialog shows saveFailedMessage and stays open).
     std::function<int(std::u16string_view password)> writePassword;
+
+    // The wrong entries of the login dialog, counted across the logins that share this counter (the drop
+    // target's re-logins); null: every login dialog starts at 0.
+    std::shared_ptr<int> loginTries;
 
     // Where "KestrumMsg" codes go (the password hand-over, OfferTypedPassword); null: the window bus.
     TargetWindowLink* target = nullptr;
