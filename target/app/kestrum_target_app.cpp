@@ -1,0 +1,82 @@
+#include "target/app/kestrum_target_app.h"
+
+#include <QApplication>
+
+#include "app/screen_saver/screen_saver.h"
+#include "core/engine/engine_ui.h"
+#include "core/login/password_text.h"
+#include "platform/folders.h"
+#include "target/login/target_login_ctrl.h"
+#include "target/window/target_controller.h"
+#include "target/window/target_settings.h"
+#include "target/window_qt/kestrum_target_dlg.h"
+#include "ui/login/login_ctrl.h"
+#include "ui/login/login_result.h"
+#include "ui/message_boxes.h"
+#include "ui/window_bus/window_bus.h"
+
+namespace kestrum::target {
+
+namespace {
+
+constexpr int kMessageCaptionString = 214;
+
+} // namespace
+
+bool Ckestrum_targetApp::TakeInstance() {
+    if (targetMutex_.Create(kTargetMutexName, true) != platform::MutexCreateResult::kAlreadyExists) {
+        return true;
+    }
+    targetMutex_.Close();
+    // The first one's start-up login is open: it comes to the front on its own once that ends. Only probed,
+    // so that this start never blocks a login of Kestrum's starting at the same moment.
+    if (platform::NamedMutex::IsHeldElsewhere(ui::kLoginMutexName)) {
+        return false;
+    }
+    if (const auto window = ui::FindWindow({.className = ui::kTargetWindowClass})) {
+        ui::BringWindowToFront(*window);
+        return false;
+    }
+    ui::MessageBoxes::Show(kTargetIsOnString, core::MB_OK, kMessageCaptionString);
+    return false;
+}
+
+void Ckestrum_targetApp::InitInstance() {
+    ui::StartWindowBus();
+    if (!TakeInstance()) {
+        return;
+    }
+    core::PasswordText held;
+    if (HoldsPassword()) {
+        CLoginCtrl startup;
+        const int result = startup.RunLogin();
+        if (result == ui::kLoginAlreadyOpen) {
+            ui::MessageBoxes::Show(kAnotherLoginAtStartString, core::MB_OK, kMessageCaptionString);
+            return;
+        }
+        if (result != ui::kLoginPasswordRight && result != ui::kLoginNewPasswordSet) {
+            return;
+        }
+        held.Assign(startup.typedText());
+    }
+
+    Ckestrum_targetDlg window;
+    DetachedProcessStarter starter;
+    app::DesktopScreenSaver screenSaver;
+    CLoginCtrl relogin;
+    TargetController controller(window, starter, screenSaver, relogin, platform::ProgramFolder());
+    controller.SetHeldPassword(held.View());
+    held.Clear();
+    window.Attach(controller);
+    QApplication::exec();
+}
+
+int Ckestrum_targetApp::ExitInstance() {
+    if (targetMutex_.owned()) {
+        targetMutex_.Release();
+    }
+    targetMutex_.Close();
+    return kTargetExitedNormally;
+}
+
+} // namespace kestrum::target

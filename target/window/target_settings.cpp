@@ -1,0 +1,41 @@
+#include "target/window/target_settings.h"
+
+#include "platform/path.h"
+#include "platform/profile.h"
+
+namespace kestrum::target {
+
+namespace {
+
+constexpr std::u16string_view kTargetSection = u"Target";
+constexpr std::u16string_view kPositionSection = u"Target\\Position";
+constexpr int kScreenSaverIgnored = 2;
+constexpr int kEveryTimeLoginMode = 1;
+
+} // namespace
+
+TargetSettings ReadTargetSettings() {
+    TargetSettings settings;
+    settings.skinPath = platform::GetProfileString(kTargetSection, u"path", u"");
+    if (settings.skinPath.size() >= 260) {
+        settings.skinPath.clear();
+    }
+    settings.x = platform::GetProfileInt(kPositionSection, u"x", -1);
+    settings.y = platform::GetProfileInt(kPositionSection, u"y", -1);
+    return settings;
+}
+
+void WritePosition(int x, int y) {
+    platform::WriteProfileInt(kPositionSection, u"x", x);
+    platform::WriteProfileInt(kPositionSection, u"y", y);
+}
+
+bool HidesForScreenSaver() {
+    return platform::GetProfileInt(u"Settings", u"scrMode", 1) != kScreenSaverIgnored;
+}
+
+bool HoldsPassword() {
+    return platform::GetProfileInt(u"Settings", u"loginMode", 2) != kEveryTimeLoginMode;
+}
+
+} // namespace kestrum::target
