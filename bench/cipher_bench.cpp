@@ -1,5 +1,8 @@
-// Throughput of AES-256-CBC (one block per call, as the file formats chain it) and SHA-256.
+// Throughput of AES-256-CBC (one block per call, as the small formats chain it, and whole buffers
+// on the table and the hardware path) and SHA-256. The first line says which AES path this
+// machine takes.
 #include "core/cipher/aes.h"
+#include "core/cipher/aes_cbc.h"
 #include "core/cipher/sha256.h"
 
 #include <benchmark/benchmark.h>
@@ -53,6 +56,33 @@ void BM_Aes256CbcDecrypt(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// range(1): 0 the table path, 1 AES-NI.
+void BM_Aes256CbcBuffer(benchmark::State& state, bool decrypt) {
+    const AesPath path = state.range(1) == 0 ? AesPath::Table : AesPath::AesNi;
+    if (!IsAesPathAvailable(path)) {
+        state.SkipWithError("this CPU has no AES instructions");
+        return;
+    }
+    auto buffer = MakeBuffer(state.range(0));
+    AesEncryptSchedule encrypt;
+    AesDecryptSchedule decryptSchedule;
+    MakeEncryptKeySchedule(kKey, encrypt);
+    MakeDecryptKeySchedule(kKey, decryptSchedule);
+    alignas(16) std::uint8_t chain[kAesBlockBytes] = {};
+    const std::size_t blocks = buffer.size() / kAesBlockBytes;
+    for (auto _ : state) {
+        if (decrypt) {
+            DecryptCbcBlocksOn(path, buffer.data(), buffer.data(), blocks, chain, decryptSchedule);
+        } else {
+            EncryptCbcBlocksOn(path, buffer.data(), buffer.data(), blocks, chain, encrypt);
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(AesPathName(path));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 void BM_Sha256(benchmark::State& state) {
     const auto buffer = MakeBuffer(state.range(0));
     std::uint8_t digest[kSha256DigestBytes];
@@ -68,6 +98,14 @@ constexpr std::int64_t kSixtyFourMiB = 64 << 20;
 
 BENCHMARK(BM_Aes256CbcEncrypt)->Arg(kOneMiB)->Arg(kSixtyFourMiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Aes256CbcDecrypt)->Arg(kOneMiB)->Arg(kSixtyFourMiB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Aes256CbcBuffer, encrypt, false)->ArgsProduct({{kOneMiB}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Aes256CbcBuffer, decrypt, true)->ArgsProduct({{kOneMiB}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sha256)->Arg(kOneMiB)->Arg(kSixtyFourMiB)->Unit(benchmark::kMillisecond);
+
+// Says which path the file formats take here before the timings.
+const bool kPathTold = [] {
+    benchmark::AddCustomContext("aes_path", AesPathName(ActiveAesPath()));
+    return true;
+}();
 
 } // namespace

@@ -3,19 +3,21 @@
 #pragma once
 
 #include "core/cipher/aes.h"
-#include "core/format/cancel_flags.h"
 
 #include <atomic>
 #include <cstdint>
+#include <string.h>
 
 namespace kestrum::core {
 
 struct CipherContext {
-    // A new working area has no schedule (block operations refuse it), zero progress and no
-    // pending cancel from an earlier job.
-    CipherContext() {
-        EncryptCancelFlag.store(false);
-        DecryptCancelFlag.store(false);
+    // A new working area has no schedule (block operations refuse it) and zero progress. It leaves
+    // the cancel flags alone: those belong to the job that runs, which clears them as it starts.
+    CipherContext() = default;
+    // The schedules are the key in another form.
+    ~CipherContext() {
+        explicit_bzero(&encryptSchedule, sizeof encryptSchedule);
+        explicit_bzero(&decryptSchedule, sizeof decryptSchedule);
     }
     CipherContext(const CipherContext&) = delete;
     CipherContext& operator=(const CipherContext&) = delete;

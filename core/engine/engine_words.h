@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "core/engine/progress_host.h"
+#include "core/format/cancel_flags.h"
 
 namespace kestrum::core {
 
@@ -36,12 +37,14 @@ protected:
     EngineWords() = default;
     ~EngineWords() = default;
 
-    // The words of a job not yet started.
+    // The words of a job not yet started; a Cancel meant for an earlier job must not stop this one.
     void ResetWords() {
         percent = 0;
         kind = 0;
         stage = 0;
         workerDone = 0;
+        EncryptCancelFlag = false;
+        DecryptCancelFlag = false;
     }
 };
 

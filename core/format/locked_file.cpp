@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
+#include "core/cipher/aes_cbc.h"
 #include "core/cipher/key_text.h"
 #include "core/cipher/random.h"
+#include "core/cipher/sha256.h"
 #include "core/format/block_stream.h"
-#include "core/format/file_digest.h"
+#include "core/format/format_constants.h"
 #include "core/format/header_times.h"
+#include "core/format/key_check.h"
 #include "core/format/lock_header.h"
 #include "core/format/locked_layout.h"
 #include "core/format/result_codes.h"
+#include "core/format/whiten_transform.h"
 #include "core/format/wipe.h"
 #include "platform/code_page.h"
 #include "platform/file_attributes.h"
@@ -27,7 +32,8 @@ using platform::FileResult;
 using platform::SeekOrigin;
 
 constexpr std::size_t kBlock = kAesBlockBytes;
-constexpr std::size_t kChunkBytes = 64 * 1024;
+// A whole number of AES blocks and of whitening chunks.
+constexpr std::size_t kChunkBytes = 256 * 1024;
 constexpr std::size_t kChunkBlocks = kChunkBytes / kBlock;
 // The body step stopped on DecryptCancelFlag; never a result of its own.
 constexpr int kBodyStopped = 1;
@@ -60,16 +66,63 @@ std::array<std::uint8_t, kLockExtensionBytes> RecordedExtension(const std::u16st
     return field;
 }
 
+// The digests of the format, fed as the bytes go by: everything, or with the large flag the
+// first 1,000,000 bytes and then one zero byte.
+class LockRuleDigest {
+public:
+    explicit LockRuleDigest(bool large) : large_(large), left_(kLargeFileThreshold) {}
+
+    void Feed(const std::uint8_t* data, std::size_t length) {
+        if (large_) {
+            length = static_cast<std::size_t>(std::min<std::uint64_t>(length, left_));
+            left_ -= length;
+        }
+        Sha256Update(state_, data, length);
+    }
+
+    void Finish(std::uint8_t* digest) {
+        if (large_) {
+            const std::uint8_t zero = 0;
+            Sha256Update(state_, &zero, 1);
+        }
+        Sha256Final(state_, digest);
+    }
+
+private:
+    Sha256State state_;
+    bool large_;
+    std::uint64_t left_;
+};
+
+// Which body is read or written: the data as it stands, or plain data whitened on the way in (and
+// un-whitened on the way out).
+enum class Body { AsIs, Whitened };
+
+struct Written {
+    File& file;
+    LockRuleDigest& d2;
+    bool Put(const std::uint8_t* data, std::size_t length) {
+        d2.Feed(data, length);
+        return WriteAll(file, data, length);
+    }
+};
+
 int EncryptBody(CipherContext& context, File& input, File& output, const std::u16string& inputPath,
-                std::uint32_t attributes, const HeaderTimes& times, bool& large) {
+                std::uint32_t attributes, const HeaderTimes& times, Body body, std::uint8_t* d2Out) {
     std::uint8_t r1[kRandomBlockBytes];
     FillRandom(r1, sizeof r1);
     const std::int64_t size = input.Size();
-    if (size < 0) {
+    if (size < 0 || !input.Seek(0, SeekOrigin::Begin)) {
         return kEncryptFileReadFailed;
     }
     const auto plainSize = static_cast<std::uint64_t>(size);
-    large = plainSize >= kLargeFileThreshold;
+    if (body == Body::Whitened && plainSize > kMaxWhitenSize) {
+        return kLockPlainFileTooLarge;
+    }
+    const bool large = plainSize >= kLargeFileThreshold;
+    LockRuleDigest d1Digest(large);
+    LockRuleDigest d2Digest(large);
+    Written out{output, d2Digest};
 
     LockHeader header;
     header.extension = RecordedExtension(inputPath);
@@ -78,22 +131,26 @@ int EncryptBody(CipherContext& context, File& input, File& output, const std::u1
     header.largeFlag = large ? 1 : 0;
     header.plainSize = plainSize;
     const StoredLockHeader stored = ChainLockHeader(header);
-    if (!WriteAll(output, stored.data(), stored.size())) {
+    if (!out.Put(stored.data(), stored.size())) {
         return kEncryptFileWriteShort;
     }
     context.encBlocksTotal.store(static_cast<std::int64_t>(plainSize / kBlock), std::memory_order_relaxed);
     context.encBlocksDone.store(0, std::memory_order_relaxed);
-    if (!WriteAll(output, r1, sizeof r1)) {
+    if (body == Body::Whitened) {
+        context.whitenChunksTotal.store(
+            static_cast<std::int64_t>((plainSize + kWhitenChunkBytes - 1) / kWhitenChunkBytes),
+            std::memory_order_relaxed);
+        context.whitenChunksDone.store(0, std::memory_order_relaxed);
+    }
+    if (!out.Put(r1, sizeof r1)) {
         return kEncryptFileWriteShort;
     }
 
-    // Exactly the recorded size is encrypted, so the body always matches the header.
+    // Exactly the recorded size is encrypted, so the body always matches the header. The buffer
+    // holds whole whitening chunks, so no chunk straddles two reads.
     std::uint8_t chain[kBlock];
     std::memcpy(chain, r1, kBlock);
-    if (!input.Seek(0, SeekOrigin::Begin)) {
-        return kEncryptFileReadFailed;
-    }
-    std::array<std::uint8_t, kChunkBytes> buffer;
+    std::vector<std::uint8_t> buffer(kChunkBytes);
     WipeOnExit wipeBuffer(buffer.data(), buffer.size());
     std::uint64_t remaining = plainSize;
     while (remaining > 0) {
@@ -102,44 +159,37 @@ int EncryptBody(CipherContext& context, File& input, File& output, const std::u1
             return kEncryptFileReadFailed;
         }
         remaining -= want;
+        if (body == Body::Whitened) {
+            detail::WhitenChunks(buffer.data(), want);
+            context.whitenChunksDone.fetch_add(static_cast<std::int64_t>(want / kWhitenChunkBytes),
+                                               std::memory_order_relaxed);
+        }
+        d1Digest.Feed(buffer.data(), want);
         const std::size_t whole = (want + kBlock - 1) / kBlock * kBlock;
         std::fill(buffer.begin() + want, buffer.begin() + whole, 0);
-        for (std::size_t at = 0; at < whole; at += kBlock) {
-            if (EncryptBlockCbc(buffer.data() + at, buffer.data() + at, chain, context.encryptSchedule) != kBlockDone) {
-                return kEncryptFileBlockRefused;
-            }
-            context.encBlocksDone.fetch_add(1, std::memory_order_relaxed);
-            if (EncryptCancelFlag.load(std::memory_order_relaxed)) {
-                return kEncryptFileCancelled;
-            }
+        const std::size_t blocks = whole / kBlock;
+        if (EncryptCbcBlocks(buffer.data(), buffer.data(), blocks, chain, context.encryptSchedule) != kBlockDone) {
+            return kEncryptFileBlockRefused;
         }
-        if (!WriteAll(output, buffer.data(), whole)) {
+        context.encBlocksDone.fetch_add(static_cast<std::int64_t>(blocks), std::memory_order_relaxed);
+        if (EncryptCancelFlag.load(std::memory_order_relaxed)) {
+            return kEncryptFileCancelled;
+        }
+        if (!out.Put(buffer.data(), whole)) {
             return kEncryptFileWriteShort;
         }
     }
-
-    // The digest is over the input from its start, not from where the body left it.
     std::uint8_t d1[kDigestBytes];
-    if (!detail::DigestByLockRule(input, plainSize, large, d1)) {
-        return kEncryptFileReadFailed;
+    d1Digest.Finish(d1);
+    if (!out.Put(d1, sizeof d1)) {
+        return kEncryptFileWriteShort;
     }
-    return WriteAll(output, d1, sizeof d1) ? kEncryptFileDone : kEncryptFileWriteShort;
+    d2Digest.Finish(d2Out);
+    return kEncryptFileDone;
 }
 
-int WriteLockTrailer(CipherContext& context, const std::u16string& outputPath, const Key& key, bool large) {
-    File output;
-    if (output.Open(outputPath, "a+b") != FileResult::Ok) {
-        return kEncryptFileOutputNotReopened;
-    }
-    const std::int64_t length = output.Size();
-    if (length < 0) {
-        return kEncryptFileReadFailed;
-    }
-    std::uint8_t d2[kDigestBytes];
-    if (!detail::DigestByLockRule(output, static_cast<std::uint64_t>(length), large, d2)) {
-        return kEncryptFileReadFailed;
-    }
-    MakeEncryptKeySchedule(key.data(), context.encryptSchedule);
+// R2 and the two encrypted blocks of D2.
+int WriteLockTrailer(CipherContext& context, File& output, const std::uint8_t* d2) {
     std::uint8_t r2[kRandomBlockBytes];
     FillRandom(r2, sizeof r2);
     if (!WriteAll(output, r2, sizeof r2)) {
@@ -148,21 +198,52 @@ int WriteLockTrailer(CipherContext& context, const std::u16string& outputPath, c
     std::uint8_t chain[kBlock];
     std::memcpy(chain, r2, kBlock);
     std::uint8_t trailer[kDigestBytes];
-    for (std::size_t at = 0; at < sizeof trailer; at += kBlock) {
-        if (EncryptBlockCbc(d2 + at, trailer + at, chain, context.encryptSchedule) != kBlockDone) {
-            return kEncryptFileBlockRefused;
-        }
+    if (EncryptCbcBlocks(d2, trailer, kDigestBytes / kBlock, chain, context.encryptSchedule) != kBlockDone) {
+        return kEncryptFileBlockRefused;
     }
-    if (!WriteAll(output, trailer, sizeof trailer)) {
-        return kEncryptFileWriteShort;
-    }
-    return detail::CloseWritten(output);
+    return WriteAll(output, trailer, sizeof trailer) ? kEncryptFileDone : kEncryptFileWriteShort;
 }
 
-// Leaves d1Read false unless the plain digest after the body was read.
-int DecryptBody(CipherContext& context, File& locked, File& output, std::uint64_t plainSize, std::uint8_t* d1,
-                bool& d1Read) {
-    d1Read = false;
+int WriteLockedFile(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,
+                    const std::u16string& inputPath, const std::u16string& outputPath, const char* keyText, Body body) {
+    Key key;
+    WipeOnExit wipeKey(key.data(), key.size());
+    MakeKey(keyText, key);
+    File input;
+    if (input.Open(inputPath, "rb") != FileResult::Ok) {
+        return kEncryptFileInputNotOpened;
+    }
+    File output;
+    if (output.Open(outputPath, "wb") != FileResult::Ok) {
+        return kEncryptFileOutputNotCreated;
+    }
+    MakeEncryptKeySchedule(key.data(), context.encryptSchedule);
+    std::uint8_t d2[kDigestBytes];
+    int result = EncryptBody(context, input, output, inputPath, attributes, times, body, d2);
+    input.Close();
+    if (result == kEncryptFileDone) {
+        result = WriteLockTrailer(context, output, d2);
+    }
+    const int closed = detail::CloseWritten(output);
+    if (result == kEncryptFileCancelled) {
+        platform::DeletePlainFile(outputPath);
+        EncryptCancelFlag.store(false);
+        return kEncryptFileCancelled;
+    }
+    if (result != kEncryptFileDone) {
+        return result;
+    }
+    if (body == Body::Whitened) {
+        context.whitenChunksDone.store(0, std::memory_order_relaxed);
+    }
+    return closed == detail::kCodeDone ? kEncryptFileDone : kEncryptFileWriteShort;
+}
+
+// Leaves d1Matches false unless the plain digest after the body was read and equals the digest
+// of the (still whitened) data as it was decrypted.
+int DecryptBody(CipherContext& context, File& locked, File& output, std::uint64_t plainSize, bool large, Body body,
+                bool& d1Matches) {
+    d1Matches = false;
     const std::int64_t length = locked.Size();
     if (length < 0 || !locked.Seek(static_cast<std::int64_t>(kLockHeaderBytes), SeekOrigin::Begin)) {
         return kDecryptFileReadFailed;
@@ -179,12 +260,19 @@ int DecryptBody(CipherContext& context, File& locked, File& output, std::uint64_
     if (!detail::BodyFitsLayout(length, plainSize, blocks)) {
         return kDecryptFileReadFailed;
     }
+    if (body == Body::Whitened) {
+        context.whitenChunksTotal.store(
+            static_cast<std::int64_t>((plainSize + kWhitenChunkBytes - 1) / kWhitenChunkBytes),
+            std::memory_order_relaxed);
+        context.whitenChunksDone.store(0, std::memory_order_relaxed);
+    }
     // 1 to 16, as the layout check guarantees.
     const std::size_t lastBlockBytes = blocks == 0 ? 0 : static_cast<std::size_t>(plainSize - (blocks - 1) * kBlock);
 
+    LockRuleDigest d1Digest(large);
     std::uint8_t chain[kBlock];
     std::memcpy(chain, r1, kBlock);
-    std::array<std::uint8_t, kChunkBytes> buffer;
+    std::vector<std::uint8_t> buffer(kChunkBytes);
     WipeOnExit wipeBuffer(buffer.data(), buffer.size());
     std::uint64_t left = blocks;
     while (left > 0) {
@@ -194,40 +282,105 @@ int DecryptBody(CipherContext& context, File& locked, File& output, std::uint64_
             return kDecryptFileReadFailed;
         }
         left -= count;
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint8_t* block = buffer.data() + i * kBlock;
-            if (DecryptBlockCbc(block, block, chain, context.decryptSchedule) != kBlockDone) {
-                return kDecryptFileBlockRefused;
-            }
-            const bool last = left == 0 && i + 1 == count;
-            if (!last) {
-                context.decBlocksDone.fetch_add(1, std::memory_order_relaxed);
-                if (DecryptCancelFlag.load(std::memory_order_relaxed)) {
-                    return kBodyStopped;
-                }
-            }
+        if (DecryptCbcBlocks(buffer.data(), buffer.data(), count, chain, context.decryptSchedule) != kBlockDone) {
+            return kDecryptFileBlockRefused;
         }
-        const std::size_t keep = left == 0 ? bytes - kBlock + lastBlockBytes : bytes;
+        // The last block is not counted; the cancel after it is DecryptFile's own check.
+        const bool last = left == 0;
+        context.decBlocksDone.fetch_add(static_cast<std::int64_t>(last ? count - 1 : count), std::memory_order_relaxed);
+        if (!last && DecryptCancelFlag.load(std::memory_order_relaxed)) {
+            return kBodyStopped;
+        }
+        const std::size_t keep = last ? bytes - kBlock + lastBlockBytes : bytes;
+        d1Digest.Feed(buffer.data(), keep);
+        if (body == Body::Whitened) {
+            detail::UnWhitenChunks(buffer.data(), keep);
+            context.whitenChunksDone.fetch_add(static_cast<std::int64_t>(keep / kWhitenChunkBytes),
+                                               std::memory_order_relaxed);
+        }
         if (!WriteAll(output, buffer.data(), keep)) {
             return kDecryptFileWriteShort;
         }
     }
+    std::uint8_t d1[kDigestBytes];
     if (locked.Read(d1, kDigestBytes) != kDigestBytes) {
         return kDecryptFileReadFailed;
     }
-    d1Read = true;
+    std::uint8_t digest[kDigestBytes];
+    d1Digest.Finish(digest);
+    d1Matches = std::memcmp(digest, d1, kDigestBytes) == 0;
     return kDecryptFileDone;
 }
 
-bool VerifyPlainDigest(const std::u16string& outputPath, bool large, const std::uint8_t* d1) {
-    File output;
-    if (output.Open(outputPath, "rb") != FileResult::Ok) {
-        return false;
+// How the output of a verified decryption ends: a work copy for UnWhiten keeps its owner-write
+// bit, a plain file gets the header's attributes whole and keeps its data when times fail.
+int ReadLockedFile(CipherContext& context, const std::u16string& lockedPath, const std::u16string& outputPath,
+                   const char* keyText, bool keep, Body body) {
+    const std::u16string output = outputPath;
+    HeaderTimes times;
+    std::uint32_t attributes = 0;
+    std::uint32_t largeFlag = 0;
+    std::uint64_t plainSize = 0;
+    {
+        File locked;
+        if (locked.Open(lockedPath, "rb") != FileResult::Ok) {
+            return kDecryptFileReadFailed;
+        }
+        switch (ReadLockHeader(times, attributes, largeFlag, plainSize, std::move(locked))) {
+        case kReadLockHeaderDone:
+            break;
+        case kReadLockHeaderBadTag:
+            return kDecryptFileNotLocked;
+        case kReadLockHeaderNewerVersion:
+            return kDecryptFileNewerVersion;
+        default:
+            return kDecryptFileReadFailed;
+        }
     }
-    const std::int64_t length = output.Size();
-    std::uint8_t digest[kDigestBytes];
-    return length >= 0 && detail::DigestByLockRule(output, static_cast<std::uint64_t>(length), large, digest) &&
-           std::memcmp(digest, d1, kDigestBytes) == 0;
+    Key key;
+    WipeOnExit wipeKey(key.data(), key.size());
+    MakeKey(keyText, key);
+    if (DecryptCancelFlag.exchange(false)) {
+        return kDecryptFileCancelled;
+    }
+
+    File locked;
+    if (locked.Open(lockedPath, "rb") != FileResult::Ok) {
+        return kDecryptFileNotReopened;
+    }
+    File plain;
+    if (plain.Open(output, "wb", platform::FileShare::Read, platform::FileCreation::Private) != FileResult::Ok) {
+        return kDecryptFileOutputNotCreated;
+    }
+    MakeDecryptKeySchedule(key.data(), context.decryptSchedule);
+    bool d1Matches = false;
+    int result = DecryptBody(context, locked, plain, plainSize, IsLargeFlagSet(largeFlag), body, d1Matches);
+    locked.Close();
+    if (detail::CloseWritten(plain) != detail::kCodeDone && result == kDecryptFileDone) {
+        result = kDecryptFileWriteShort;
+    }
+    if (result == kBodyStopped || DecryptCancelFlag.load()) {
+        platform::DeletePlainFile(output);
+        DecryptCancelFlag.store(false);
+        return kDecryptFileCancelled;
+    }
+    // A body that failed leaves data that cannot be trusted, whatever its digest says.
+    if (!d1Matches || result != kDecryptFileDone) {
+        platform::DeletePlainFile(output);
+        return kDecryptFileDigestMismatch;
+    }
+    if (!keep) {
+        platform::DeletePlainFile(output);
+        return kDecryptFileVerifiedOnly;
+    }
+    const bool timesSet = detail::ApplyHeaderTimes(output, times);
+    if (body == Body::Whitened) {
+        platform::SetFileAttributes(output, attributes);
+        context.whitenChunksDone.store(0, std::memory_order_relaxed);
+        return kDecryptFileDone;
+    }
+    platform::SetFileAttributes(output, attributes & ~platform::kFileAttributeReadOnly);
+    return timesSet ? kDecryptFileDone : kDecryptFileTimesNotSet;
 }
 
 } // namespace
@@ -266,141 +419,31 @@ int EncryptFile(CipherContext& context, const std::u16string& headerSourcePath, 
 
 int EncryptFileWithHeader(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,
                           const std::u16string& inputPath, const std::u16string& outputPath, const char* keyText) {
-    Key key;
-    WipeOnExit wipeKey(key.data(), key.size());
-    MakeKey(keyText, key);
-    File input;
-    if (input.Open(inputPath, "rb") != FileResult::Ok) {
-        return kEncryptFileInputNotOpened;
-    }
-    File output;
-    if (output.Open(outputPath, "wb") != FileResult::Ok) {
-        return kEncryptFileOutputNotCreated;
-    }
-    MakeEncryptKeySchedule(key.data(), context.encryptSchedule);
-    bool large = false;
-    const int body = EncryptBody(context, input, output, inputPath, attributes, times, large);
-    input.Close();
-    const int closed = detail::CloseWritten(output);
-    if (body == kEncryptFileCancelled) {
-        platform::DeletePlainFile(outputPath);
-        EncryptCancelFlag.store(false);
-        return kEncryptFileCancelled;
-    }
-    if (body != kEncryptFileDone) {
-        return body;
-    }
-    if (closed != detail::kCodeDone) {
-        return kEncryptFileWriteShort;
-    }
-    return WriteLockTrailer(context, outputPath, key, large);
+    return WriteLockedFile(context, times, attributes, inputPath, outputPath, keyText, Body::AsIs);
+}
+
+int LockPlainFile(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,
+                  const std::u16string& plainPath, const std::u16string& outputPath, const char* keyText) {
+    return WriteLockedFile(context, times, attributes, plainPath, outputPath, keyText, Body::Whitened);
 }
 
 int DecryptFile(CipherContext& context, const std::u16string& lockedPath, const std::u16string& outputPath,
                 const char* keyText, bool keep) {
-    const std::u16string output = outputPath;
-    HeaderTimes times;
-    std::uint32_t attributes = 0;
-    std::uint32_t largeFlag = 0;
-    std::uint64_t plainSize = 0;
-    {
-        File locked;
-        if (locked.Open(lockedPath, "rb") != FileResult::Ok) {
-            return kDecryptFileReadFailed;
-        }
-        switch (ReadLockHeader(times, attributes, largeFlag, plainSize, std::move(locked))) {
-        case kReadLockHeaderDone:
-            break;
-        case kReadLockHeaderBadTag:
-            return kDecryptFileNotLocked;
-        case kReadLockHeaderNewerVersion:
-            return kDecryptFileNewerVersion;
-        default:
-            return kDecryptFileReadFailed;
-        }
-    }
-    Key key;
-    WipeOnExit wipeKey(key.data(), key.size());
-    MakeKey(keyText, key);
-    if (DecryptCancelFlag.exchange(false)) {
-        return kDecryptFileCancelled;
-    }
+    return ReadLockedFile(context, lockedPath, outputPath, keyText, keep, Body::AsIs);
+}
 
-    File locked;
-    if (locked.Open(lockedPath, "rb") != FileResult::Ok) {
-        return kDecryptFileNotReopened;
-    }
-    File plain;
-    if (plain.Open(output, "wb", platform::FileShare::Read, platform::FileCreation::Private) != FileResult::Ok) {
-        return kDecryptFileOutputNotCreated;
-    }
-    MakeDecryptKeySchedule(key.data(), context.decryptSchedule);
-    std::uint8_t d1[kDigestBytes];
-    bool d1Read = false;
-    int body = DecryptBody(context, locked, plain, plainSize, d1, d1Read);
-    locked.Close();
-    if (detail::CloseWritten(plain) != detail::kCodeDone && body == kDecryptFileDone) {
-        body = kDecryptFileWriteShort;
-    }
-    if (body == kBodyStopped || DecryptCancelFlag.load()) {
-        platform::DeletePlainFile(output);
-        DecryptCancelFlag.store(false);
-        return kDecryptFileCancelled;
-    }
-
-    if (!d1Read || !VerifyPlainDigest(output, IsLargeFlagSet(largeFlag), d1)) {
-        platform::DeletePlainFile(output);
-        return kDecryptFileDigestMismatch;
-    }
-    if (!keep) {
-        platform::DeletePlainFile(output);
-        return kDecryptFileVerifiedOnly;
-    }
-    const bool timesSet = detail::ApplyHeaderTimes(output, times);
-    platform::SetFileAttributes(output, attributes & ~platform::kFileAttributeReadOnly);
-    return timesSet ? body : kDecryptFileTimesNotSet;
+int UnlockToPlainFile(CipherContext& context, const std::u16string& lockedPath, const std::u16string& outputPath,
+                      const char* keyText, bool keep) {
+    return ReadLockedFile(context, lockedPath, outputPath, keyText, keep, Body::Whitened);
 }
 
 int TestKeyOnFile(CipherContext& context, const std::u16string& lockedPath, const char* keyText) {
-    File file;
-    if (file.Open(lockedPath, "rb") != FileResult::Ok) {
-        return kTestKeyOnFileDoesNotOpen;
+    KeyCheck check;
+    const int read = ReadKeyCheck(lockedPath, check);
+    if (read != kKeyCheckRead) {
+        return read == kKeyCheckNotOpened ? kTestKeyOnFileDoesNotOpen : kTestKeyOnFileReadFailed;
     }
-    const std::int64_t length = file.Size();
-    // Shorter than header, R1, D1, R2 and trailer: there is no trailer to test.
-    if (length < static_cast<std::int64_t>(kLockedFileOverhead)) {
-        return kTestKeyOnFileReadFailed;
-    }
-    StoredLockHeader plain;
-    if (!file.Seek(0, SeekOrigin::Begin) || file.Read(plain.data(), plain.size()) != plain.size()) {
-        return kTestKeyOnFileReadFailed;
-    }
-    UnchainLockHeader(plain);
-    const LockHeader header = ParseLockHeader(plain);
-    const auto beforeR2 = static_cast<std::uint64_t>(length) - 2 * kRandomBlockBytes;
-    std::uint8_t expected[kDigestBytes];
-    if (!detail::DigestByLockRule(file, beforeR2, IsLargeFlagSet(header.largeFlag), expected)) {
-        return kTestKeyOnFileReadFailed;
-    }
-    Key key;
-    WipeOnExit wipeKey(key.data(), key.size());
-    MakeKey(keyText, key);
-    MakeDecryptKeySchedule(key.data(), context.decryptSchedule);
-    std::uint8_t tail[kRandomBlockBytes + kDigestBytes];
-    if (!file.Seek(static_cast<std::int64_t>(beforeR2), SeekOrigin::Begin) ||
-        file.Read(tail, sizeof tail) != sizeof tail) {
-        return kTestKeyOnFileReadFailed;
-    }
-    std::uint8_t chain[kBlock];
-    std::memcpy(chain, tail, kBlock);
-    std::uint8_t decrypted[kDigestBytes];
-    for (std::size_t at = 0; at < sizeof decrypted; at += kBlock) {
-        if (DecryptBlockCbc(tail + kRandomBlockBytes + at, decrypted + at, chain, context.decryptSchedule) !=
-            kBlockDone) {
-            return kTestKeyOnFileBlockRefused;
-        }
-    }
-    return std::memcmp(decrypted, expected, kDigestBytes) == 0 ? kTestKeyOnFileOpens : kTestKeyOnFileDoesNotOpen;
+    return TestKeyOnCheck(context, check, keyText);
 }
 
 } // namespace kestrum::core

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/cipher/cipher_context.h"
+#include "core/format/cancel_flags.h"
 #include "core/format/lock_header.h"
 
 namespace kestrum::core {
@@ -26,6 +27,9 @@ enum EncryptFileResult : int {
     kEncryptFileNoMemoryForInput = -40,
 };
 
+// The source of LockPlainFile is 4 GiB or larger.
+inline constexpr int kLockPlainFileTooLarge = -71;
+
 // Encrypts the input (normally the whitened work copy; its name gives the recorded extension) into
 // the output, with the times and attributes of the header source. keyText ends in a zero byte.
 // On a failure other than cancelling the partial output stays; removing it is the caller's task.
@@ -36,6 +40,12 @@ int EncryptFile(CipherContext& context, const std::u16string& headerSourcePath, 
 // another key: its recorded times, creation included, stay those of the original item.
 int EncryptFileWithHeader(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,
                           const std::u16string& inputPath, const std::u16string& outputPath, const char* keyText);
+
+// Locks a plain file in one pass: it is read once, whitened, digested and encrypted through one
+// fixed buffer, and nothing but the output is written; the bytes are those of PreWhiten followed
+// by EncryptFileWithHeader. EncryptFile's codes, and kLockPlainFileTooLarge.
+int LockPlainFile(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,
+                  const std::u16string& plainPath, const std::u16string& outputPath, const char* keyText);
 
 enum DecryptFileResult : int {
     kDecryptFileDone = 0,
@@ -57,6 +67,12 @@ enum DecryptFileResult : int {
 // UnWhiten turns into the final file, and the caller must be able to delete it.
 int DecryptFile(CipherContext& context, const std::u16string& lockedPath, const std::u16string& outputPath,
                 const char* keyText, bool keep);
+
+// Unlocks in one pass: decrypted, checked against the plain digest and un-whitened on the way into
+// the output (created 0600), which with keep set then gets the header's times (a failure there is
+// ignored) and attributes whole, as UnWhiten gives them. DecryptFile's codes but -49.
+int UnlockToPlainFile(CipherContext& context, const std::u16string& lockedPath, const std::u16string& outputPath,
+                      const char* keyText, bool keep);
 
 enum TestKeyOnFileResult : int {
     kTestKeyOnFileOpens = 0,

@@ -8,6 +8,7 @@
 #include "core/format/block_stream.h"
 #include "core/format/header_times.h"
 #include "core/format/result_codes.h"
+#include "core/format/whiten_transform.h"
 #include "core/format/wipe.h"
 #include "platform/file_attributes.h"
 
@@ -17,37 +18,13 @@ namespace {
 using platform::File;
 using platform::FileResult;
 
-constexpr std::uint8_t kStartLow = static_cast<std::uint8_t>(kWhitenStartWord & 0xFF);
-constexpr std::uint8_t kStartHigh = static_cast<std::uint8_t>(kWhitenStartWord >> 8);
 // A whole number of chunks, so that chunks never straddle two reads.
 constexpr std::size_t kBufferBytes = 2048 * kWhitenChunkBytes;
-
-// In place, from the back, so that every byte still sees the plain byte two before it.
-void WhitenChunk(std::uint8_t* chunk, std::size_t length) {
-    for (std::size_t j = length; j-- > 2;) {
-        chunk[j] ^= chunk[j - 2];
-    }
-    chunk[0] ^= kStartLow;
-    if (length > 1) {
-        chunk[1] ^= kStartHigh;
-    }
-}
-
-// In place, from the front: each byte is restored from the plain byte two before, restored already.
-void UnWhitenChunk(std::uint8_t* chunk, std::size_t length) {
-    chunk[0] ^= kStartLow;
-    if (length > 1) {
-        chunk[1] ^= kStartHigh;
-    }
-    for (std::size_t j = 2; j < length; ++j) {
-        chunk[j] ^= chunk[j - 2];
-    }
-}
 
 enum class Direction { Whiten, UnWhiten };
 
 // The shared loop. A source of one chunk or less is read and written whole; a longer one polls the
-// cancel flag before each full chunk and counts the full chunks done.
+// cancel flag before each buffer and counts the full chunks done.
 int TransformStream(CipherContext& context, File& in, File& out, std::uint64_t size, Direction direction,
                     const std::atomic<bool>& cancelFlag, int cancelledCode) {
     context.whitenChunksTotal.store(static_cast<std::int64_t>((size + kWhitenChunkBytes - 1) / kWhitenChunkBytes),
@@ -63,29 +40,21 @@ int TransformStream(CipherContext& context, File& in, File& out, std::uint64_t s
             return detail::kCodeReadFailed;
         }
         remaining -= want;
-        std::size_t done = 0;
-        int result = detail::kCodeDone;
-        while (done < want) {
-            const std::size_t length = std::min(kWhitenChunkBytes, want - done);
-            if (chunked && length == kWhitenChunkBytes && cancelFlag.load(std::memory_order_relaxed)) {
-                result = cancelledCode;
-                break;
-            }
-            if (direction == Direction::Whiten) {
-                WhitenChunk(buffer.data() + done, length);
-            } else {
-                UnWhitenChunk(buffer.data() + done, length);
-            }
-            done += length;
-            if (chunked && length == kWhitenChunkBytes) {
-                context.whitenChunksDone.fetch_add(1, std::memory_order_relaxed);
-            }
+        // Polled and counted per buffer, for the full chunks in it.
+        const auto fullChunks = static_cast<std::int64_t>(want / kWhitenChunkBytes);
+        if (chunked && fullChunks > 0 && cancelFlag.load(std::memory_order_relaxed)) {
+            return cancelledCode;
         }
-        if (out.Write(buffer.data(), done) != done) {
+        if (direction == Direction::Whiten) {
+            detail::WhitenChunks(buffer.data(), want);
+        } else {
+            detail::UnWhitenChunks(buffer.data(), want);
+        }
+        if (out.Write(buffer.data(), want) != want) {
             return detail::kCodeWriteShort;
         }
-        if (result != detail::kCodeDone) {
-            return result;
+        if (chunked) {
+            context.whitenChunksDone.fetch_add(fullChunks, std::memory_order_relaxed);
         }
     }
     return detail::kCodeDone;

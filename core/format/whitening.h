@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/cipher/cipher_context.h"
+#include "core/format/cancel_flags.h"
 #include "core/format/lock_header.h"
 #include "platform/file.h"
 

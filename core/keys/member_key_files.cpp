@@ -3,6 +3,7 @@
 #include "core/cipher/cipher_context.h"
 #include "core/engine/engine_paths.h"
 #include "core/engine/job_folder.h"
+#include "core/format/cancel_flags.h"
 #include "core/format/sealed_container.h"
 #include "core/fs/path_append.h"
 #include "platform/file_attributes.h"

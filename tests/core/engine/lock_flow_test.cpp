@@ -151,6 +151,15 @@ TEST_F(LockFlowTest, ConvertedNamesKeepTheSource) {
     EXPECT_TRUE(TheLockJobState().lockConvertedNames.empty());
 }
 
+// A flag raised for an earlier job (or left by a whitening that stopped) belongs to that job.
+TEST_F(LockFlowTest, CancelOfAnEarlierJobDoesNotStopTheNextOne) {
+    const fs::path source = MakeSource();
+    EncryptCancelFlag = true;
+    DecryptCancelFlag = true;
+    EXPECT_EQ(Lock(source), 0);
+    EXPECT_TRUE(fs::is_regular_file(docs / "report_txt.kvt"));
+}
+
 struct CancelCase {
     bool folder;
     int stage;

@@ -10,7 +10,10 @@
 
 #include "core/cipher/aes.h"
 #include "core/cipher/key_text.h"
+#include "core/cipher/random.h"
+#include "core/cipher/random_test_seam.h"
 #include "core/cipher/sha256.h"
+#include "core/format/header_times.h"
 #include "core/format/lock_header.h"
 #include "core/format/locked_file.h"
 #include "core/format/locked_layout.h"
@@ -27,11 +30,11 @@ namespace kestrum::core {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Bytes;
-using test::Pattern;
-using test::ReadBytes;
-using test::U16;
-using test::WriteBytes;
+using kestrum::test::Bytes;
+using kestrum::test::Pattern;
+using kestrum::test::ReadBytes;
+using kestrum::test::U16;
+using kestrum::test::WriteBytes;
 
 constexpr const char* kGroupId = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef";
 constexpr const char* kOtherGroupId = "fedcba9876543210ZYXWVUTSRQPONMLKJIHGFEDCBA";
@@ -46,7 +49,7 @@ platform::File OpenForReading(const fs::path& path) {
     return file;
 }
 
-class LockedFileTest : public test::FreshUserTest {
+class LockedFileTest : public kestrum::test::FreshUserTest {
 protected:
     fs::path Path(const std::string& name) const { return user.home() / name; }
 
@@ -172,6 +175,40 @@ TEST_P(LockedFileSizeTest, LocksToTheLayoutAndUnlocksByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LockedFileSizeTest, ::testing::Values(0, 1, 16, 17, 33, 999'999, 1'000'000, 1'000'017));
 
+// The one pass must write exactly what the whitened work copy and EncryptFile write from the same
+// random stream, at sizes around its buffer, the large-file rule and the whitening chunks, and
+// unlock both forms.
+class OnePassTest : public LockedFileTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(OnePassTest, WritesTheTwoPassBytesAndUnlocksThem) {
+    const std::size_t size = GetParam();
+    const Bytes original = Pattern(size, static_cast<std::uint32_t>(size) + 5);
+    const fs::path plain = Path("plain.dat");
+    WriteBytes(plain, original);
+    std::uint8_t seeded;
+    FillRandom(&seeded, 1);
+    const auto start = core::test::ReadRandomGeneratorState();
+    ASSERT_EQ(Lock(plain, Path("two.kvt")), kEncryptFileDone);
+    core::test::SetRandomGeneratorState(start);
+    HeaderTimes times;
+    ASSERT_TRUE(detail::ReadSourceTimes(U16(plain), times));
+    ASSERT_EQ(LockPlainFile(context, times, platform::GetFileAttributes(U16(plain)), U16(plain), U16(Path("one.kvt")),
+                            kGroupId),
+              kEncryptFileDone);
+    ASSERT_EQ(ReadBytes(Path("one.kvt")), ReadBytes(Path("two.kvt")));
+    EXPECT_EQ(context.encBlocksDone.load(), static_cast<std::int64_t>(BodyBytes(size) / 16));
+    EXPECT_EQ(context.whitenChunksDone.load(), 0);
+
+    ASSERT_EQ(UnlockToPlainFile(context, U16(Path("two.kvt")), U16(Path("back.dat")), kGroupId, true),
+              kDecryptFileDone);
+    EXPECT_EQ(ReadBytes(Path("back.dat")), original);
+    EXPECT_EQ(context.decBlocksDone.load(),
+              std::max<std::int64_t>(static_cast<std::int64_t>(BodyBytes(size) / 16) - 1, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OnePassTest,
+                         ::testing::Values(0, 1, 31, 33, 262'144, 262'161, 999'999, 1'000'000, 1'000'017, 3'000'001));
+
 TEST_F(LockedFileTest, EmptyFileHasTheDigestOfTheEmptyMessage) {
     const Bytes locked = ReadBytes(LockedSample(0));
     ASSERT_EQ(locked.size(), 456u);
@@ -240,7 +277,7 @@ TEST_F(LockedFileTest, TimesAndAttributesTravelThroughTheHeader) {
 
     const fs::path locked = Path("notes.kvt");
     ASSERT_EQ(EncryptFile(context, U16(source), U16(work), U16(locked), kGroupId), kEncryptFileDone);
-    const LockHeader header = test::ReadHeaderOf(locked);
+    const LockHeader header = kestrum::test::ReadHeaderOf(locked);
     HeaderTimes expected;
     ASSERT_TRUE(platform::FileTimeToLocalSystemTime(before.creation, expected.creation));
     ASSERT_TRUE(platform::FileTimeToLocalSystemTime(set.lastWrite, expected.lastWrite));
@@ -320,9 +357,9 @@ class LockVersionTest : public LockedFileTest, public ::testing::WithParamInterf
 TEST_P(LockVersionTest, NewerVersionsAreRefused) {
     const VersionCase& c = GetParam();
     const fs::path locked = LockedSample(40);
-    LockHeader header = test::ReadHeaderOf(locked);
+    LockHeader header = kestrum::test::ReadHeaderOf(locked);
     header.version = c.version;
-    test::RewriteHeader(locked, header);
+    kestrum::test::RewriteHeader(locked, header);
     EXPECT_EQ(IsLockedFile(U16(locked)), c.isLocked);
     HeaderTimes times;
     std::uint32_t attributes, largeFlag;
@@ -343,9 +380,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LockedFileTest, ForeignTagIsRefused) {
     const fs::path locked = LockedSample(40);
-    LockHeader header = test::ReadHeaderOf(locked);
+    LockHeader header = kestrum::test::ReadHeaderOf(locked);
     header.tag = {'Q', 'z', 'v', 'c'};
-    test::RewriteHeader(locked, header);
+    kestrum::test::RewriteHeader(locked, header);
     EXPECT_EQ(IsLockedFile(U16(locked)), kIsLockedFileBadTag);
     EXPECT_EQ(DecryptFile(context, U16(locked), U16(Path("out")), kGroupId, true), kDecryptFileNotLocked);
     EXPECT_FALSE(fs::exists(Path("out")));
@@ -382,15 +419,15 @@ void Resize(const fs::path& path, std::uintmax_t size) {
 }
 
 void SetPlainSize(const fs::path& path, std::uint64_t size) {
-    LockHeader header = test::ReadHeaderOf(path);
+    LockHeader header = kestrum::test::ReadHeaderOf(path);
     header.plainSize = size;
-    test::RewriteHeader(path, header);
+    kestrum::test::RewriteHeader(path, header);
 }
 
 void SetLargeFlag(const fs::path& path, std::uint32_t flag) {
-    LockHeader header = test::ReadHeaderOf(path);
+    LockHeader header = kestrum::test::ReadHeaderOf(path);
     header.largeFlag = flag;
-    test::RewriteHeader(path, header);
+    kestrum::test::RewriteHeader(path, header);
 }
 
 void FlipByte(const fs::path& path, std::size_t at) {
@@ -481,7 +518,8 @@ TEST_F(LockedFileTest, CancelInTheBodyDeletesTheOutputAndClearsTheFlag) {
     EXPECT_EQ(EncryptFile(context, U16(input), U16(input), U16(Path("out.kvt")), kGroupId), kEncryptFileCancelled);
     EXPECT_FALSE(fs::exists(Path("out.kvt")));
     EXPECT_FALSE(EncryptCancelFlag);
-    EXPECT_EQ(context.encBlocksDone.load(), 1);
+    // The flag is polled once per buffer: the first one, all seven blocks of it, is the last.
+    EXPECT_EQ(context.encBlocksDone.load(), 7);
 }
 
 TEST_F(LockedFileTest, CancelBeforeDecryptingCreatesNothing) {
@@ -546,6 +584,35 @@ TEST_F(LockedFileTest, FullDiskIsReportedAsAShortWrite) {
         EXPECT_EQ(DecryptFile(context, U16(locked), U16(Path("out")), kGroupId, true), kDecryptFileDigestMismatch);
     }
     EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+TEST_F(LockedFileTest, OnePassUnlockRefusesDamageAndCancelAndLeavesNoOutput) {
+    const fs::path locked = LockedSample(300'000);
+    const fs::path out = Path("out.bin");
+    EXPECT_EQ(UnlockToPlainFile(context, U16(locked), U16(out), kOtherGroupId, true), kDecryptFileDigestMismatch);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(UnlockToPlainFile(context, U16(locked), U16(out), kGroupId, false), kDecryptFileVerifiedOnly);
+    EXPECT_FALSE(fs::exists(out));
+    DecryptCancelFlag = true;
+    EXPECT_EQ(UnlockToPlainFile(context, U16(locked), U16(out), kGroupId, true), kDecryptFileCancelled);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(DecryptCancelFlag);
+    FlipByte(locked, 360 + 280'000);
+    EXPECT_EQ(UnlockToPlainFile(context, U16(locked), U16(out), kGroupId, true), kDecryptFileDigestMismatch);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(LockedFileTest, OnePassLockStopsOnCancelAndRefusesFourGibibytes) {
+    const fs::path plain = Path("plain.dat");
+    WriteBytes(plain, Pattern(300'000));
+    EncryptCancelFlag = true;
+    EXPECT_EQ(LockPlainFile(context, HeaderTimes{}, 0, U16(plain), U16(Path("out.kvt")), kGroupId),
+              kEncryptFileCancelled);
+    EXPECT_FALSE(fs::exists(Path("out.kvt")));
+    EXPECT_FALSE(EncryptCancelFlag);
+    fs::resize_file(plain, 4'294'967'296ull);
+    EXPECT_EQ(LockPlainFile(context, HeaderTimes{}, 0, U16(plain), U16(Path("out.kvt")), kGroupId),
+              kLockPlainFileTooLarge);
 }
 
 } // namespace

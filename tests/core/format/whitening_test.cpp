@@ -1,10 +1,13 @@
 // The whitening pass: its transform on known bytes, the 4 GiB limit, cancelling and the counters.
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <random>
 
 #include <gtest/gtest.h>
 
 #include "core/format/format_constants.h"
+#include "core/format/whiten_transform.h"
 #include "core/format/whitening.h"
 #include "platform/file_attributes.h"
 #include "tests/core/format/format_test_files.h"
@@ -74,6 +77,33 @@ INSTANTIATE_TEST_SUITE_P(Known, WhitenTransformTest,
                                                        0x04 ^ 0x02, 0x05 ^ 0x03}},
                                            WhitenCase{"ChunkAndOneByte", Bytes(33, 0), ZerosThenWhitenedZeros()}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The byte rule as stored files define it; the word-wise transform must give exactly its bytes.
+Bytes WhitenByBytes(const Bytes& plain) {
+    Bytes out = plain;
+    for (std::size_t chunk = 0; chunk < plain.size(); chunk += 32) {
+        for (std::size_t j = chunk; j < std::min(chunk + 32, plain.size()); ++j) {
+            const std::size_t k = j - chunk;
+            out[j] = plain[j] ^ (k == 0 ? kLow : k == 1 ? kHigh : plain[j - 2]);
+        }
+    }
+    return out;
+}
+
+TEST(WhitenWords, MatchTheByteRuleAtEveryLengthAndBack) {
+    std::mt19937 random(23);
+    for (std::size_t length = 0; length <= 200; ++length) {
+        Bytes plain(length);
+        for (auto& b : plain) {
+            b = static_cast<std::uint8_t>(random());
+        }
+        Bytes data = plain;
+        detail::WhitenChunks(data.data(), data.size());
+        ASSERT_EQ(data, WhitenByBytes(plain)) << length;
+        detail::UnWhitenChunks(data.data(), data.size());
+        ASSERT_EQ(data, plain) << length;
+    }
+}
 
 TEST_F(WhiteningTest, LongerSourcesWhitenEveryChunkFromTheConstant) {
     // Chunks of a long source are independent: every 32nd byte pair restarts from the constant.

@@ -1,0 +1,36 @@
+// AES-256-CBC over whole buffers of 16-byte blocks, run through the processor's AES instructions
+// where it has them and through the table rounds otherwise; both give the same bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/cipher/aes.h"
+
+namespace kestrum::core {
+
+enum class AesPath {
+    Table, // the table rounds of aes.cpp: every CPU, not constant-time
+    AesNi, // AES-NI instructions: constant-time
+};
+
+// The path this machine takes, decided once from the CPU's features.
+AesPath ActiveAesPath();
+bool IsAesPathAvailable(AesPath path);
+// "table" or "AES-NI", for the benchmarks and the version information.
+const char* AesPathName(AesPath path);
+
+// `blocks` blocks from in to out (which may be the same buffer), chained from chain, which is left
+// holding the last ciphertext block. kBlockNoSchedule when the schedule is unmade: nothing written.
+int EncryptCbcBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain,
+                     const AesEncryptSchedule& schedule);
+int DecryptCbcBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain,
+                     const AesDecryptSchedule& schedule);
+
+// The same on a chosen path, which must be available: for the tests that hold the paths to each other.
+int EncryptCbcBlocksOn(AesPath path, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain,
+                       const AesEncryptSchedule& schedule);
+int DecryptCbcBlocksOn(AesPath path, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain,
+                       const AesDecryptSchedule& schedule);
+
+} // namespace kestrum::core

@@ -1,0 +1,97 @@
+#include "core/cipher/aes_ni/aes_ni_cbc.h"
+
+#include <immintrin.h>
+#include <string.h>
+
+namespace kestrum::core::aes_ni {
+
+namespace {
+
+constexpr int kRounds = 14;
+constexpr int kLanes = 8;
+
+struct RoundKeys {
+    __m128i key[kRounds + 1];
+    ~RoundKeys() { explicit_bzero(key, sizeof key); }
+};
+
+// The schedules hold each word with the first byte highest; the instructions want the bytes in
+// the standard's order.
+inline void LoadRoundKeys(const std::uint32_t* words, RoundKeys& keys) {
+    const __m128i byteSwap = _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
+    for (int round = 0; round <= kRounds; ++round) {
+        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * round));
+        keys.key[round] = _mm_shuffle_epi8(raw, byteSwap);
+    }
+}
+
+inline __m128i Load(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline void Store(std::uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+} // namespace
+
+void EncryptCbc(const std::uint32_t* encryptWords, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
+                std::uint8_t* chain) {
+    RoundKeys keys;
+    LoadRoundKeys(encryptWords, keys);
+    __m128i state = Load(chain);
+    for (std::size_t i = 0; i < blocks; ++i) {
+        state = _mm_xor_si128(state, Load(in + 16 * i));
+        state = _mm_xor_si128(state, keys.key[0]);
+        for (int round = 1; round < kRounds; ++round) {
+            state = _mm_aesenc_si128(state, keys.key[round]);
+        }
+        state = _mm_aesenclast_si128(state, keys.key[kRounds]);
+        Store(out + 16 * i, state);
+    }
+    Store(chain, state);
+}
+
+// The decryption schedule is already the equivalent inverse cipher's, which is the form AESDEC takes.
+void DecryptCbc(const std::uint32_t* decryptWords, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
+                std::uint8_t* chain) {
+    RoundKeys keys;
+    LoadRoundKeys(decryptWords, keys);
+    __m128i previous = Load(chain);
+    std::size_t i = 0;
+    // Every ciphertext block of a group is loaded before any output is stored, so in may be out.
+    for (; i + kLanes <= blocks; i += kLanes) {
+        __m128i cipher[kLanes];
+        __m128i state[kLanes];
+        for (int lane = 0; lane < kLanes; ++lane) {
+            cipher[lane] = Load(in + 16 * (i + lane));
+            state[lane] = _mm_xor_si128(cipher[lane], keys.key[0]);
+        }
+        for (int round = 1; round < kRounds; ++round) {
+            for (int lane = 0; lane < kLanes; ++lane) {
+                state[lane] = _mm_aesdec_si128(state[lane], keys.key[round]);
+            }
+        }
+        for (int lane = 0; lane < kLanes; ++lane) {
+            state[lane] = _mm_aesdeclast_si128(state[lane], keys.key[kRounds]);
+        }
+        Store(out + 16 * i, _mm_xor_si128(state[0], previous));
+        for (int lane = 1; lane < kLanes; ++lane) {
+            Store(out + 16 * (i + lane), _mm_xor_si128(state[lane], cipher[lane - 1]));
+        }
+        previous = cipher[kLanes - 1];
+    }
+    for (; i < blocks; ++i) {
+        const __m128i cipher = Load(in + 16 * i);
+        __m128i state = _mm_xor_si128(cipher, keys.key[0]);
+        for (int round = 1; round < kRounds; ++round) {
+            state = _mm_aesdec_si128(state, keys.key[round]);
+        }
+        state = _mm_aesdeclast_si128(state, keys.key[kRounds]);
+        Store(out + 16 * i, _mm_xor_si128(state, previous));
+        previous = cipher;
+    }
+    Store(chain, previous);
+}
+
+} // namespace kestrum::core::aes_ni
