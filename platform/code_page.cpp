@@ -1,10 +1,13 @@
 #include "platform/code_page.h"
 
 #include "platform/locale_env.h"
+#include "platform/registry.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -200,8 +203,61 @@ CodePages CodePagesForLocale(std::string_view localeName) {
     return {1252, 437};
 }
 
-CodePages SystemCodePages() {
+CodePages EnvironmentCodePages() {
     return CodePagesForLocale(FirstSetVariable({"LC_ALL", "LC_CTYPE", "LANG"}));
+}
+
+namespace {
+
+std::optional<CodePages> ReadStoredCodePages() {
+    std::uint32_t ansi = 0;
+    std::uint32_t oem = 0;
+    if (GetDwordValue(kCodePageKey, u"ACP", ansi) != RegistryResult::kSuccess ||
+        GetDwordValue(kCodePageKey, u"OEMCP", oem) != RegistryResult::kSuccess || !IsSupportedCodePage(ansi) ||
+        !IsSupportedCodePage(oem)) {
+        return std::nullopt;
+    }
+    return CodePages{ansi, oem};
+}
+
+// The pair of the hive last looked at; a process normally sees one hive, tests a fresh one per user.
+struct StoredPagesCache {
+    std::mutex mutex;
+    std::u16string hive;
+    CodePages pages;
+};
+
+StoredPagesCache& Cache() {
+    static StoredPagesCache cache;
+    return cache;
+}
+
+} // namespace
+
+CodePages SystemCodePages() {
+    StoredPagesCache& cache = Cache();
+    const std::lock_guard lock(cache.mutex);
+    const std::u16string hive = RegistryHivePath();
+    if (!cache.hive.empty() && cache.hive == hive) {
+        return cache.pages;
+    }
+    std::optional<CodePages> pages = ReadStoredCodePages();
+    if (!pages) {
+        // First use: the terminal's locale decides once, for every program from now on. When two
+        // programs start together, the pair read back is the one both keep.
+        const CodePages chosen = EnvironmentCodePages();
+        if (SetDwordValue(kCodePageKey, u"ACP", chosen.ansi, MissingKey::kCreate) == RegistryResult::kSuccess &&
+            SetDwordValue(kCodePageKey, u"OEMCP", chosen.oem, MissingKey::kCreate) == RegistryResult::kSuccess) {
+            pages = ReadStoredCodePages();
+        }
+        if (!pages) {
+            // No hive to keep it in: this run follows the environment and asks again next time.
+            return chosen;
+        }
+    }
+    cache.hive = hive;
+    cache.pages = *pages;
+    return *pages;
 }
 
 unsigned AnsiCodePage() {

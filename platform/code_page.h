@@ -20,7 +20,15 @@ struct CodePages {
 // "ja_JP.UTF-8" or "sr_RS@latin". Unknown, empty, "C" and "POSIX" give 1252/437.
 CodePages CodePagesForLocale(std::string_view localeName);
 
-// From the first of LC_ALL, LC_CTYPE, LANG that is set and not empty, read at every call.
+// The hive key that holds the pair (DWORD values "ACP" and "OEMCP"), as a machine keeps its system locale's.
+inline constexpr std::u16string_view kCodePageKey = u"System\\CurrentControlSet\\Control\\Nls\\CodePage";
+
+// From the first of LC_ALL, LC_CTYPE, LANG that is set and not empty.
+CodePages EnvironmentCodePages();
+
+// The user's pair, fixed at first use: read from the hive, where the first program to need it stored
+// EnvironmentCodePages(). A terminal with another locale later does not change it, so text stored as
+// 8-bit bytes (passwords, names) reads back the same in every program. Without a hive, the environment's.
 CodePages SystemCodePages();
 
 // The code pages in force: SystemCodePages() unless a ScopedCodePages is alive.

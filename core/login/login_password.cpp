@@ -97,20 +97,20 @@ int ReadPasswordValue(std::u16string_view valueName, PasswordText& text) {
     const std::size_t length = UnspreadPassword(plain, narrow);
     Wipe(plain);
     // Without a zero byte among the 32 the blob is damaged or not ours.
-    bool ok = decrypted == kPasswordBlobDone && length < kSpreadPasswordField;
+    int result = decrypted == kPasswordBlobDone && length < kSpreadPasswordField ? kPasswordTextRead : kNoPasswordText;
     std::u16string wide;
-    if (ok) {
-        ok = platform::FromCodePage(platform::ThreadCodePage(), std::string_view(narrow.data(), length), wide) ==
-                 platform::FromCodePageResult::kOk &&
-             text.Assign(wide);
+    if (result == kPasswordTextRead &&
+        (platform::FromCodePage(platform::ThreadCodePage(), std::string_view(narrow.data(), length), wide) !=
+             platform::FromCodePageResult::kOk ||
+         !text.Assign(wide))) {
+        result = kPasswordNotDecodable;
     }
     explicit_bzero(narrow.data(), narrow.size());
     explicit_bzero(wide.data(), wide.size() * sizeof(char16_t));
-    if (!ok) {
+    if (result != kPasswordTextRead) {
         text.Clear();
-        return kNoPasswordText;
     }
-    return kPasswordTextRead;
+    return result;
 }
 
 int ReadLoginPassword(PasswordText& text) {
@@ -119,8 +119,8 @@ int ReadLoginPassword(PasswordText& text) {
 
 int VerifyLoginPassword(std::u16string_view typed) {
     PasswordText stored;
-    if (ReadLoginPassword(stored) != kPasswordTextRead) {
-        return kPasswordDiffers;
+    if (const int read = ReadLoginPassword(stored); read != kPasswordTextRead) {
+        return read == kPasswordNotDecodable ? kStoredPasswordNotDecodable : kPasswordDiffers;
     }
     return stored.View() == typed ? kPasswordMatches : kPasswordDiffers;
 }

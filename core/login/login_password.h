@@ -37,16 +37,20 @@ enum HasLoginPasswordResult : int {
 int HasLoginPassword();
 
 enum VerifyLoginPasswordResult : int {
-    kPasswordDiffers = 0, // also when no readable password is stored
+    kPasswordDiffers = 0, // also when no password is stored
     kPasswordMatches = 1, // exact, case-sensitive
+    // A password is stored but its bytes are no text of the code page in force: no typed text can be
+    // compared with it, so the entry must not count as a wrong one.
+    kStoredPasswordNotDecodable = 2,
 };
 int VerifyLoginPassword(std::u16string_view typed);
 
 enum ReadPasswordResult : int {
     kNoPasswordText = 0, // no Login key, no `pw` of 432 bytes, or a blob without a terminated text
     kPasswordTextRead = 1,
+    kPasswordNotDecodable = 2, // the stored bytes are no text of the thread code page
 };
-// On kNoPasswordText the text is left empty.
+// On any result but kPasswordTextRead the text is left empty.
 int ReadLoginPassword(PasswordText& text);
 // The same for any value of the Login key (kestrum_target reads NewPw and UpdPw).
 int ReadPasswordValue(std::u16string_view valueName, PasswordText& text);

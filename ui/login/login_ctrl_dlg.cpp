@@ -50,7 +50,11 @@ void CLoginCtrlDlg::OnCommand(int id) {
 void CLoginCtrlDlg::Ok() {
     ReadPasswordEdit(*edit_, password_);
     RecordPosition();
-    if (core::VerifyLoginPassword(password_.View()) == core::kPasswordMatches) {
+    const int verified = core::VerifyLoginPassword(password_.View());
+    if (RefuseUndecodableStoredPassword(verified, *edit_)) {
+        return;
+    }
+    if (verified == core::kPasswordMatches) {
         setLoginResult(kLoginPasswordRight);
         EndDialog(core::IDOK);
         return;

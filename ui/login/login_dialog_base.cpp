@@ -1,8 +1,12 @@
 #include "ui/login/login_dialog_base.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 #include "core/engine/engine_ui.h"
+#include "core/login/login_password.h"
+#include "ui/login/login_strings.h"
+#include "ui/message_boxes.h"
 #include "ui/string_table.h"
 
 namespace kestrum::ui {
@@ -30,6 +34,15 @@ QLabel* LoginDialogBase::AddText(const LoginText& text, const QRect& dlu) {
 void LoginDialogBase::AddLoginButtons(int okString, const QRect& okDlu, const QRect& cancelDlu) {
     AddButton(core::IDOK, LoadString(okString), okDlu, true);
     AddButton(core::IDCANCEL, LoadString(policy_.cancelString), cancelDlu, false);
+}
+
+bool LoginDialogBase::RefuseUndecodableStoredPassword(int verifyResult, QLineEdit& edit) {
+    if (verifyResult != core::kStoredPasswordNotDecodable) {
+        return false;
+    }
+    edit.clear();
+    MessageBoxes::Show(kUndecodablePasswordString, core::MB_OK | core::MB_ICONWARNING, policy_.messageCaption, this);
+    return true;
 }
 
 void LoginDialogBase::Cancel() {

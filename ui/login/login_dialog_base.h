@@ -9,6 +9,7 @@
 #include "ui/login/login_result.h"
 
 class QLabel;
+class QLineEdit;
 
 namespace kestrum::ui {
 
@@ -36,6 +37,9 @@ protected:
     void MoveToPosition();
     QLabel* AddText(const LoginText& text, const QRect& dlu);
     void AddLoginButtons(int okString, const QRect& okDlu, const QRect& cancelDlu);
+    // For a core::VerifyLoginPassword result that says the stored password cannot be read as text:
+    // tells the user, clears the edit and returns true, so that the entry never counts as a wrong one.
+    bool RefuseUndecodableStoredPassword(int verifyResult, QLineEdit& edit);
     // Cancel, Escape and the close box.
     void Cancel();
     void showEvent(QShowEvent* event) override;

@@ -38,7 +38,12 @@ void CLoginLastOneDlg::OnCommand(int id) {
     if (id == core::IDOK) {
         ReadPasswordEdit(*edit_, password_);
         RecordPosition();
-        const bool right = core::VerifyLoginPassword(password_.View()) == core::kPasswordMatches;
+        const int verified = core::VerifyLoginPassword(password_.View());
+        // The last try wipes everything: never on a password that could not even be compared.
+        if (RefuseUndecodableStoredPassword(verified, *edit_)) {
+            return;
+        }
+        const bool right = verified == core::kPasswordMatches;
         setLoginResult(right ? int{kLoginPasswordRight} : int{kLastTryWrongPassword});
         EndDialog(right ? core::IDOK : core::IDCANCEL);
     } else if (id == core::IDCANCEL) {

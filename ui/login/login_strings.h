@@ -7,4 +7,8 @@ namespace kestrum::ui {
 // characters.
 inline constexpr int kUnstorablePasswordString = 320;
 
+// The stored login password's bytes are no text of the user's code page: nothing typed can match it, and
+// nothing has been deleted.
+inline constexpr int kUndecodablePasswordString = 421;
+
 } // namespace kestrum::ui

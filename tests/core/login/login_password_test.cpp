@@ -2,6 +2,7 @@
 
 #include <array>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,38 @@ TEST_F(LoginPasswordTest, UnwritableHiveReportsNothingWritten) {
     EXPECT_EQ(WriteNewPassword(u"lost"), kPasswordNotWritten);
     EXPECT_EQ(HasLoginPassword(), kNoLoginPassword);
     EXPECT_EQ(ReadBack(), u"<none>");
+}
+
+// The code pages are the user's, fixed at first use: a terminal with another locale reads the same bytes
+// as the same text, so a password with characters beyond ASCII still logs in.
+TEST_F(LoginPasswordTest, NonAsciiPasswordSetUnderOneLocaleVerifiesUnderAnother) {
+    user.setEnv("LC_ALL", std::nullopt);
+    user.setEnv("LC_CTYPE", std::nullopt);
+    user.setEnv("LANG", "ja_JP.UTF-8");
+    ASSERT_EQ(WriteLoginPassword(u"日本語のpw"), kPasswordWritten);
+    for (const char* lang : {"en_US.UTF-8", "ru_RU.UTF-8", "C"}) {
+        SCOPED_TRACE(lang);
+        user.setEnv("LANG", lang);
+        EXPECT_EQ(VerifyLoginPassword(u"日本語のpw"), kPasswordMatches);
+        EXPECT_EQ(ReadBack(), u"日本語のpw");
+    }
+}
+
+// Bytes that are no text of the code page in force cannot be compared with anything typed: that is said
+// apart from a wrong entry, which counts toward the wipe.
+TEST_F(LoginPasswordTest, StoredBytesThatDoNotDecodeAreToldApartFromAWrongEntry) {
+    {
+        platform::ScopedCodePages pages(932, 932);
+        ASSERT_EQ(WriteLoginPassword(u"、pw"), kPasswordWritten); // 0x81 0x41: no character of 1252
+    }
+    platform::ScopedCodePages pages(1252, 850);
+    EXPECT_EQ(VerifyLoginPassword(u"、pw"), kStoredPasswordNotDecodable);
+    EXPECT_EQ(VerifyLoginPassword(u"anything"), kStoredPasswordNotDecodable);
+    PasswordText text;
+    EXPECT_EQ(ReadLoginPassword(text), kPasswordNotDecodable);
+    EXPECT_TRUE(text.Empty());
+    ASSERT_EQ(platform::DeleteValue(kLoginKey, u"pw"), platform::RegistryResult::kSuccess);
+    EXPECT_EQ(VerifyLoginPassword(u"anything"), kPasswordDiffers);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/code_page.h"
+#include "platform/registry.h"
 #include "platform/ui_language.h"
 #include "tests/support/fresh_user.h"
 
@@ -89,6 +90,40 @@ TEST(SystemCodePages, ScopedCodePagesOverrideNestAndRestore) {
     std::u16string text;
     EXPECT_EQ(FromAnsi("\x93\xFA", text), FromCodePageResult::kOk);
     EXPECT_EQ(text, u"日");
+}
+
+TEST(SystemCodePages, FixedForTheUserAtFirstUse) {
+    test::FreshUser user;
+    user.setEnv("LC_ALL", std::nullopt);
+    user.setEnv("LC_CTYPE", std::nullopt);
+    user.setEnv("LANG", "ja_JP.UTF-8");
+    EXPECT_EQ(AnsiCodePage(), 932u);
+    std::uint32_t stored = 0;
+    ASSERT_EQ(GetDwordValue(kCodePageKey, u"ACP", stored), RegistryResult::kSuccess);
+    EXPECT_EQ(stored, 932u);
+    ASSERT_EQ(GetDwordValue(kCodePageKey, u"OEMCP", stored), RegistryResult::kSuccess);
+    EXPECT_EQ(stored, 932u);
+    // Another terminal's locale changes nothing afterwards.
+    user.setEnv("LANG", "el_GR.UTF-8");
+    EXPECT_EQ(SystemCodePages().ansi, 932u);
+    EXPECT_EQ(OemCodePage(), 932u);
+    EXPECT_EQ(EnvironmentCodePages().ansi, 1253u);
+}
+
+TEST(SystemCodePages, StoredPairWinsAndAnUnknownOneIsChosenAnew) {
+    struct Case {
+        std::uint32_t ansi, oem;
+        unsigned expectedAnsi, expectedOem;
+    };
+    const Case cases[] = {{1251, 866, 1251, 866}, {12345, 866, 1253, 737}};
+    for (const auto& c : cases) {
+        test::FreshUser user;
+        user.setEnv("LC_ALL", "el_GR.UTF-8");
+        ASSERT_EQ(SetDwordValue(kCodePageKey, u"ACP", c.ansi, MissingKey::kCreate), RegistryResult::kSuccess);
+        ASSERT_EQ(SetDwordValue(kCodePageKey, u"OEMCP", c.oem, MissingKey::kCreate), RegistryResult::kSuccess);
+        EXPECT_EQ(AnsiCodePage(), c.expectedAnsi);
+        EXPECT_EQ(OemCodePage(), c.expectedOem);
+    }
 }
 
 struct LanguageCase {

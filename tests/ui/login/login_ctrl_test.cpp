@@ -7,6 +7,7 @@
 
 #include "core/groups/group_table.h"
 #include "core/login/login_password.h"
+#include "platform/code_page.h"
 #include "platform/named_mutex.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -258,6 +259,31 @@ TEST_F(LoginTest, OfferTypedPasswordOffersOnlyThePasswordThatPassed) {
         EXPECT_EQ(LoginValue(core::kLoginValueUpdatedPassword), c.offered);
         EXPECT_EQ(target.broadcast, std::vector<ui::KestrumMsgCode>{ui::KestrumMsgCode::AdoptUpdatedPassword});
     }
+}
+
+// A stored password whose bytes are no text of the user's code page: every entry is told so and none
+// counts, so neither the last try nor the wipe ever comes; the store and the Login key stay.
+TEST_F(LoginTest, AStoredPasswordThatDoesNotDecodeNeverCountsAsAWrongEntry) {
+    MakeUser();
+    {
+        platform::ScopedCodePages pages(932, 932);
+        ASSERT_EQ(core::WriteLoginPassword(u"、pw"), core::kPasswordWritten);
+    }
+    platform::ScopedCodePages pages(1252, 850);
+    const std::string store = FileBytes(StorePath());
+    FakeTargetLink target;
+    CLoginCtrl login(ui::KestrumLoginPolicy(&target));
+    ModalDriver driver;
+    for (int entry = 1; entry <= 12; ++entry) {
+        driver.Then(WrongEntryKeepsTheDialog(entry));
+    }
+    driver.Then(Click(2));
+
+    EXPECT_EQ(login.RunLogin(), ui::kLoginCancelled);
+    EXPECT_EQ(driver.seenTemplates(), std::vector<int>{165});
+    EXPECT_EQ(MessageTexts(), std::vector<QString>(12, Text(421)));
+    EXPECT_EQ(FileBytes(StorePath()), store);
+    EXPECT_TRUE(LoginKeyExists());
 }
 
 } // namespace
