@@ -1,5 +1,6 @@
 // WriteDropList: the paths dropped on the window as a list for Kestrum (the drop target's form, prefix
-// "KSW"). A path with a CR, LF or NUL cannot travel in a list of lines and is left out.
+// "KSW"). A path that cannot travel in a list of lines (a CR, LF or NUL in it) is left out, so that
+// one odd name does not lose the whole drop.
 #pragma once
 
 #include <string>

@@ -1,7 +1,6 @@
 #include "target/window/target_controller.h"
 
-#include "app/command_line/command_line_info.h"
-#include "app/command_line/path_list_file.h"
+#include "core/path_list/path_list_file.h"
 #include "platform/file_ops.h"
 #include "platform/named_mutex.h"
 #include "target/login/held_password.h"
@@ -16,20 +15,21 @@ namespace {
 constexpr std::u16string_view kKestrumMutexName = u"Kestrum730";
 constexpr std::u16string_view kKestrumProgramName = u"kestrum";
 
-int MenuCommandSwitch(int command) {
+// Kestrum's switch for a menu command; empty for the others.
+std::u16string_view MenuCommandSwitch(int command) {
     switch (command) {
     case kMenuConf:
-        return app::kCommandConf;
+        return u"/conf";
     case kMenuEdit:
-        return app::kCommandEdit;
+        return u"/edit";
     case kMenuSend:
-        return app::kCommandSend;
+        return u"/send";
     case kMenuSkin:
-        return app::kCommandSkin;
+        return u"/skin";
     case kMenuVersionInfo:
-        return app::kCommandVersionInfo;
+        return u"/verinfo";
     default:
-        return app::kCommandNone;
+        return {};
     }
 }
 
@@ -169,7 +169,7 @@ void TargetController::OnDrop(const std::vector<std::u16string>& paths) {
     if (WriteDropList(paths, listPath) != kDropListWritten || listPath.empty()) {
         return;
     }
-    if (LaunchMainCommand(app::PathListArguments(app::kCommandDrop, listPath)) != 1) {
+    if (LaunchMainCommand(core::PathListArguments(core::kTargetListPrefix, listPath)) != 1) {
         // Nobody will read the list: it must not linger in the temporary folder.
         platform::DeletePlainFile(listPath);
     }
@@ -180,8 +180,8 @@ void TargetController::OnCommand(int command) {
         host_.EndProgram();
     } else if (command == kMenuHelp) {
         host_.OpenHelp();
-    } else if (const int kestrumCommand = MenuCommandSwitch(command); kestrumCommand != app::kCommandNone) {
-        LaunchMainCommand({app::CommandArgument(kestrumCommand)});
+    } else if (const std::u16string_view argument = MenuCommandSwitch(command); !argument.empty()) {
+        LaunchMainCommand({std::u16string(argument)});
     }
 }
 
