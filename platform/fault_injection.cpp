@@ -8,7 +8,15 @@ namespace kestrum::platform {
 namespace {
 
 constexpr std::int64_t kDisarmed = -1;
-constexpr std::size_t kPointCount = 4;
+constexpr std::size_t kPointCount = 5;
+
+std::atomic<StepHook> stepHook{nullptr};
+
+void RunStepHook(FaultPoint point) {
+    if (const StepHook hook = stepHook.load(); hook != nullptr) {
+        hook(point);
+    }
+}
 
 struct Fault {
     // Calls (or bytes) still allowed through; kDisarmed when the point is not armed.
@@ -61,12 +69,18 @@ ScopedFault::~ScopedFault() {
     DisarmFault(point_);
 }
 
+void SetStepHook(StepHook hook) {
+    stepHook = hook;
+}
+
 FileResult CheckCallFault(FaultPoint point) {
+    RunStepHook(point);
     auto& fault = FaultAt(point);
     return Take(fault, 1) == 1 ? FileResult::Ok : fault.error.load();
 }
 
 std::size_t WriteAllowance(std::size_t wanted, FileResult* error) {
+    RunStepHook(FaultPoint::Write);
     auto& fault = FaultAt(FaultPoint::Write);
     const auto granted = static_cast<std::size_t>(Take(fault, wanted));
     if (granted < wanted && error != nullptr) {

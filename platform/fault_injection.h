@@ -14,6 +14,7 @@ enum class FaultPoint {
     Rename, // MoveFileReplace, MoveFileNoReplace
     Write,  // File::Write, counted in bytes
     Delete, // DeletePlainFile, RemoveDirectory
+    Sync,   // SyncFile, SyncFolderOf
 };
 
 // After `after` calls have gone through (bytes for Write), every further one fails with `error` until
@@ -33,6 +34,12 @@ public:
 private:
     FaultPoint point_;
 };
+
+// Called before every operation that a fault point counts (each File::Write call once), with its
+// point: a test can end the process there to see what an interruption at that step leaves. nullptr
+// removes it.
+using StepHook = void (*)(FaultPoint point);
+void SetStepHook(StepHook hook);
 
 // For the platform's own operations. CheckCallFault counts one call and gives Ok or the armed error.
 FileResult CheckCallFault(FaultPoint point);

@@ -84,8 +84,16 @@ FileResult File::Open(const std::u16string& path, std::string_view mode, FileSha
     }
     // Never truncate at open: a read-only or locked file must survive a refused open untouched.
     // O_NONBLOCK keeps a fifo from blocking the open; it is refused below.
-    const mode_t createMode = creation == FileCreation::Private ? 0600 : 0666;
-    const int fd = ::open(ToUtf8(path).c_str(), parsed.flags | O_CLOEXEC | O_NONBLOCK, createMode);
+    const mode_t createMode = creation == FileCreation::Normal ? 0666 : 0600;
+    // A writer never writes through a link someone put at the name.
+    int flags = parsed.flags | O_CLOEXEC | O_NONBLOCK;
+    if (parsed.writes) {
+        flags |= O_NOFOLLOW;
+    }
+    if (creation == FileCreation::New) {
+        flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+    }
+    const int fd = ::open(ToUtf8(path).c_str(), flags, createMode);
     if (fd < 0) {
         return lastError_ = FileResultFromErrno(errno);
     }
@@ -107,7 +115,7 @@ FileResult File::Open(const std::u16string& path, std::string_view mode, FileSha
         refusal = errno == EWOULDBLOCK ? FileResult::SharingViolation : FileResultFromErrno(errno);
     } else if (::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
         refusal = FileResultFromErrno(errno);
-    } else if (creation == FileCreation::Private && (st.st_mode & 07777) != 0600 && ::fchmod(fd_, 0600) != 0) {
+    } else if (creation != FileCreation::Normal && (st.st_mode & 07777) != 0600 && ::fchmod(fd_, 0600) != 0) {
         refusal = FileResultFromErrno(errno);
     } else if (parsed.truncates && ::ftruncate(fd_, 0) != 0) {
         refusal = FileResultFromErrno(errno);

@@ -24,6 +24,7 @@ enum class FileShare {
 enum class FileCreation {
     Normal,  // 0666 less the umask
     Private, // 0600, also forced onto an existing file: for plain images and secrets
+    New,     // 0600, and any item already at the name (a planted link included) refuses the open
 };
 
 enum class SeekOrigin { Begin, Current, End };
@@ -37,7 +38,8 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // Modes: "rb", "wb", "ab", "r+b", "w+b", "a+b" (the 'b' may be left out). Writing modes refuse an
+    // Modes: "rb", "wb", "ab", "r+b", "w+b", "a+b" (the 'b' may be left out). Writing modes never
+    // follow a link at the name (Failed or AccessDenied), and refuse an
     // existing read-only file (no owner write bit) with AccessDenied before anything is truncated,
     // although the kernel would let root write. A folder gives AccessDenied, a fifo or device Failed.
     // Any file this object already holds is closed first.

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/text.h"
 
 namespace kestrum::core::zip {
@@ -25,6 +27,17 @@ std::u16string Resolved(const std::u16string& path) {
 }
 
 } // namespace
+
+std::u16string AbsoluteCanonicalPath(std::u16string_view path) {
+    if (!path.empty() && path.front() == u'/') {
+        return CanonicalPath(path);
+    }
+    std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+    if (!current) {
+        return CanonicalPath(path);
+    }
+    return CanonicalPath(platform::FromUtf8(current.get()) + u"/" + std::u16string(path));
+}
 
 std::u16string CanonicalPath(std::u16string_view path) {
     const bool absolute = !path.empty() && path.front() == u'/';

@@ -11,6 +11,10 @@ namespace kestrum::core::zip {
 // the ".." steps it cannot resolve, and the empty relative path is ".".
 std::u16string CanonicalPath(std::u16string_view path);
 
+// CanonicalPath of the path taken from the process's current folder when it is relative, so that
+// names cut from it at a fixed position stay whole.
+std::u16string AbsoluteCanonicalPath(std::u16string_view path);
+
 // The canonical parent folder ("/" for a top-level item, "." for a lone relative name).
 std::u16string ParentFolder(std::u16string_view path);
 

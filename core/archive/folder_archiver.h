@@ -50,8 +50,10 @@ public:
 
     // Unpacks an archive made by ZipFolder so that its top folder becomes targetFolder. Every entry
     // must lie below the first entry's top folder, else nothing is written. What was written before
-    // a later failure stays; the caller removes it.
-    int UnzipFolder(const std::u16string& archivePath, const std::u16string& targetFolder);
+    // a later failure stays; the caller removes it. Converted names are reported as if below
+    // reportedFolder when one is given (a folder unpacked under a temporary name).
+    int UnzipFolder(const std::u16string& archivePath, const std::u16string& targetFolder,
+                    const std::u16string& reportedFolder = {});
 
     // The converted names of the last operation that returned -69, one per line when several.
     std::u16string ConvertedNames() const { return convertedText; }

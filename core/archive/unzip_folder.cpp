@@ -35,7 +35,8 @@ bool IsSafeBelowTop(std::u16string_view rest) {
 
 } // namespace
 
-int FolderArchiver::UnzipFolder(const std::u16string& archivePath, const std::u16string& targetFolder) {
+int FolderArchiver::UnzipFolder(const std::u16string& archivePath, const std::u16string& targetFolder,
+                                const std::u16string& reportedFolder) {
     namesConverted = false;
     convertedNames.clear();
     convertedText.clear();
@@ -52,7 +53,7 @@ int FolderArchiver::UnzipFolder(const std::u16string& archivePath, const std::u1
     const std::int32_t count = item.index;
     unpackTotal = count;
 
-    const std::u16string target = zip::CanonicalPath(targetFolder);
+    const std::u16string target = zip::AbsoluteCanonicalPath(targetFolder);
     const std::u16string folderName(platform::FindFileName(target));
     if (reader.GetItem(0, item) != ArchiveResult::Ok) {
         reader.Close();
@@ -116,7 +117,10 @@ int FolderArchiver::UnzipFolder(const std::u16string& archivePath, const std::u1
         if (extracted == ArchiveResult::Ok) {
             if (item.nameChanged) {
                 namesConverted = true;
-                convertedNames.push_back(fullPath);
+                convertedNames.push_back(reportedFolder.empty() || !fullPath.starts_with(target)
+                                             ? fullPath
+                                             : zip::AbsoluteCanonicalPath(reportedFolder) +
+                                                   fullPath.substr(target.size()));
             }
         } else if (extracted == ArchiveResult::CannotCreate) {
             notCreated = true;

@@ -39,7 +39,7 @@ std::u16string StorableName(std::u16string_view name, bool& changed) {
 bool MakeWorkFolder(std::u16string& zipFolder) {
     zipFolder = platform::KestrumDataFolder();
     return !zipFolder.empty() && AppendPath(zipFolder, u"Zip") == kAppendPathDone &&
-           platform::CreateDirectories(zipFolder) == platform::FileResult::Ok;
+           platform::CreateDirectories(zipFolder, 0700) == platform::FileResult::Ok;
 }
 
 } // namespace
@@ -54,7 +54,7 @@ int FolderArchiver::ZipFolder(const std::u16string& folderPath, const std::u16st
     if (!MakeWorkFolder(zipFolder)) {
         return kZipFolderNoWorkFolder;
     }
-    const std::u16string folder = zip::CanonicalPath(folderPath);
+    const std::u16string folder = zip::AbsoluteCanonicalPath(folderPath);
     const std::u16string topName(platform::FindFileName(folder));
     if (topName.empty() || topName == u"." || topName == u"..") {
         return kZipFolderPathTooLong;

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/engine/place_file.h"
 #include "core/fs/delete_helpers.h"
 #include "core/fs/path_append.h"
 #include "platform/dir_listing.h"
+#include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/folders.h"
+#include "platform/path.h"
 #include "platform/secure_random.h"
 #include "platform/text.h"
 
@@ -19,48 +22,62 @@ namespace {
 constexpr std::u16string_view kJobPrefix = u"job-";
 constexpr int kNameTries = 8;
 
-void RemoveStaleJobs(const std::u16string& folder) {
+// The names of the job folders in folder.
+std::vector<std::u16string> JobNames(const std::u16string& folder) {
+    std::vector<std::u16string> names;
     std::vector<platform::DirEntry> entries;
     if (platform::ListDirectory(folder, entries) != platform::FileResult::Ok) {
-        return;
+        return names;
     }
     for (const auto& entry : entries) {
-        if (entry.kind != platform::EntryKind::Directory || !entry.exactName ||
-            !std::u16string_view(entry.name).starts_with(kJobPrefix)) {
-            continue;
+        if (entry.kind == platform::EntryKind::Directory && entry.exactName &&
+            std::u16string_view(entry.name).starts_with(kJobPrefix)) {
+            names.push_back(entry.name);
         }
-        std::u16string path = folder;
-        if (AppendPath(path, entry.name) == kAppendPathDone) {
-            DeleteFolderTree(path);
+    }
+    return names;
+}
+
+std::u16string Joined(const std::u16string& folder, std::u16string_view name) {
+    std::u16string path = folder;
+    return AppendPath(path, name) == kAppendPathDone ? path : std::u16string();
+}
+
+bool OwnerRuns(const JournalRecord& record) {
+    return record.owner != platform::CurrentProcessIdentity() && platform::IsProcessRunning(record.owner);
+}
+
+// What the journal says was in flight: the old item back under its name when that is empty (else
+// the new one is complete there and the old one goes), the partial new items removed.
+void Recover(const JournalRecord& record) {
+    if (!record.aside.empty() && platform::FileExists(record.aside)) {
+        if (!record.item.empty() && !platform::FileExists(record.item)) {
+            platform::MoveFileNoReplace(record.aside, record.item);
+        } else {
+            RemoveItem(record.aside);
+        }
+        platform::SyncFolderOf(record.aside);
+    }
+    for (const std::u16string& temporary : record.temporaries) {
+        if (platform::FileExists(temporary)) {
+            RemoveItem(temporary);
+            platform::SyncFolderOf(temporary);
         }
     }
 }
 
-std::u16string MakeJobFolder(const std::u16string& parent) {
+std::u16string MakeJobName() {
     static constexpr char16_t kHex[] = u"0123456789abcdef";
-    for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        std::array<std::uint8_t, 4> random{};
-        if (!platform::FillSecureRandom(random.data(), random.size())) {
-            return {};
-        }
-        std::u16string name(kJobPrefix);
-        for (const std::uint8_t b : random) {
-            name.push_back(kHex[b >> 4]);
-            name.push_back(kHex[b & 0xF]);
-        }
-        std::u16string path = parent;
-        if (AppendPath(path, name) != kAppendPathDone) {
-            return {};
-        }
-        const platform::FileResult made = platform::CreateDirectory(path, 0700);
-        if (made == platform::FileResult::Ok) {
-            return path;
-        }
-        if (made != platform::FileResult::AlreadyExists) {
-            return {};
-        }
+    std::array<std::uint8_t, 6> random{};
+    if (!platform::FillSecureRandom(random.data(), random.size())) {
+        return {};
     }
-    return {};
+    std::u16string name(kJobPrefix);
+    for (const std::uint8_t b : random) {
+        name.push_back(kHex[b >> 4]);
+        name.push_back(kHex[b & 0xF]);
+    }
+    return name;
 }
 
 } // namespace
@@ -78,7 +95,48 @@ std::u16string DataSubFolder(std::u16string_view name) {
     return platform::IsDirectory(path) ? path : std::u16string();
 }
 
+void RecoverInterruptedJobs() {
+    const std::u16string work = DataSubFolder(u"Work");
+    const std::u16string zip = DataSubFolder(u"Zip");
+    if (work.empty() || zip.empty()) {
+        return;
+    }
+    for (const std::u16string& name : JobNames(work)) {
+        const std::u16string job = Joined(work, name);
+        JournalRecord record;
+        const bool journaled = ReadJournal(job, record);
+        if (journaled && OwnerRuns(record)) {
+            continue;
+        }
+        if (journaled) {
+            Recover(record);
+        }
+        DeleteFolderTree(job);
+        if (const std::u16string pair = Joined(zip, name); !pair.empty() && platform::FileExists(pair)) {
+            DeleteFolderTree(pair);
+        }
+    }
+    // A Zip folder whose Work folder is gone belongs to a job that was ending.
+    for (const std::u16string& name : JobNames(zip)) {
+        if (!platform::FileExists(Joined(work, name))) {
+            DeleteFolderTree(Joined(zip, name));
+        }
+    }
+}
+
+bool AnotherJobRuns() {
+    const std::u16string work = DataSubFolder(u"Work");
+    for (const std::u16string& name : JobNames(work)) {
+        JournalRecord record;
+        if (ReadJournal(Joined(work, name), record) && OwnerRuns(record)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 JobFolders::~JobFolders() {
+    // Work first: a Zip folder without its Work folder is taken for the end of a job.
     for (const std::u16string* folder : {&work_, &zip_}) {
         if (!folder->empty()) {
             DeleteFolderTree(*folder);
@@ -86,16 +144,33 @@ JobFolders::~JobFolders() {
     }
 }
 
-bool JobFolders::Create() {
+bool JobFolders::Create(std::string_view kind) {
+    RecoverInterruptedJobs();
     const std::u16string work = DataSubFolder(u"Work");
     const std::u16string zip = DataSubFolder(u"Zip");
     if (work.empty() || zip.empty()) {
         return false;
     }
-    RemoveStaleJobs(work);
-    RemoveStaleJobs(zip);
-    work_ = MakeJobFolder(work);
-    zip_ = MakeJobFolder(zip);
+    for (int attempt = 0; attempt < kNameTries && work_.empty(); ++attempt) {
+        const std::u16string name = MakeJobName();
+        const std::u16string workJob = Joined(work, name);
+        const std::u16string zipJob = Joined(zip, name);
+        if (name.empty() || workJob.empty() || zipJob.empty()) {
+            return false;
+        }
+        const platform::FileResult made = platform::CreateDirectory(workJob, 0700);
+        if (made == platform::FileResult::AlreadyExists) {
+            continue;
+        }
+        if (made != platform::FileResult::Ok) {
+            return false;
+        }
+        work_ = workJob;
+        if (!journal_.Begin(work_, kind) || platform::CreateDirectory(zipJob, 0700) != platform::FileResult::Ok) {
+            return false;
+        }
+        zip_ = zipJob;
+    }
     return !work_.empty() && !zip_.empty();
 }
 

@@ -1,11 +1,11 @@
 #include "core/engine/lock_item.h"
 
-#include "core/settings/settings_values.h"
 #include "core/engine/lock_engine.h"
 #include "core/engine/lock_job_state.h"
 #include "core/engine/lock_target.h"
 #include "core/engine/lock_worker.h"
 #include "core/fs/delete_helpers.h"
+#include "core/settings/settings_values.h"
 #include "platform/path.h"
 
 namespace kestrum::core {
@@ -19,7 +19,8 @@ int Return(int result) {
     return result;
 }
 
-int RunLockJob(ProgressHost& host) {
+// cancelled: Cancel was pressed at any time, even after the worker could still stop.
+int RunLockJob(ProgressHost& host, bool& cancelled) {
     LockJobState& state = TheLockJobState();
     // Until the worker says otherwise the lock has not happened.
     state.lockResult = kLockItemNotStarted;
@@ -28,6 +29,7 @@ int RunLockJob(ProgressHost& host) {
     if (host.RunJob(job) == kProgressNoThread) {
         return kLockItemNotStarted;
     }
+    cancelled = engine.cancelRequested != 0;
     return state.lockResult;
 }
 
@@ -44,6 +46,7 @@ int LockItem(EngineUi& ui, ProgressHost& host, const std::u16string& source, std
     state.lockTarget.clear();
     SetKeyText(state.lockGroupId, keyText);
     state.lockTargetMode = mode;
+    state.lockSourceChanged = 0;
 
     const auto parts = platform::SplitPath(path);
     if (path.empty() || !parts) {
@@ -55,17 +58,18 @@ int LockItem(EngineUi& ui, ProgressHost& host, const std::u16string& source, std
 
     const int check = CheckLockTarget(ui, path, std::string_view(state.lockGroupId.data()), mode);
     int result;
+    bool cancelled = false;
     if (check == kLockTargetFree) {
         result = IsLockableSource(path);
         if (result == kLockableSource) {
-            result = RunLockJob(host);
+            result = RunLockJob(host, cancelled);
         }
     } else if (check == kLockTargetExists) {
         result = IsLockableSource(path);
         if (result == kLockableSource) {
             if (ui.ConfirmOverwrite() == IDOK) {
                 state.lockOverwrite = 1;
-                result = RunLockJob(host);
+                result = RunLockJob(host, cancelled);
             } else {
                 result = kLockItemOverwriteDeclined;
             }
@@ -75,7 +79,10 @@ int LockItem(EngineUi& ui, ProgressHost& host, const std::u16string& source, std
     }
 
     // After -69 the source is the only copy of the names the archive had to change.
-    if (result == kLockItemDone && settings::DelPlain() == settings::kDeleteItem) {
+    if (result == kLockItemDone && state.lockSourceChanged != 0) {
+        result = kLockItemSourceChanged;
+    }
+    if (result == kLockItemDone && !cancelled && settings::DelPlain() == settings::kDeleteItem) {
         if (DeleteFileRetry(path) != kDeleteFileRetryDone) {
             result = kLockItemSourceNotDeleted;
         }

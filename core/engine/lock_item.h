@@ -15,6 +15,8 @@ enum LockItemResult : int {
     kLockItemDone = 0,
     kLockItemOverwriteDeclined = -15,
     kLockItemSourceNotDeleted = -80,
+    // Locked, but the source changed while it was read: it is kept with its change.
+    kLockItemSourceChanged = -84,
     kLockItemDriveRoot = -90,
     kLockItemUnsplit = -91,
     // The progress host could not start the worker: nothing was locked.
@@ -23,7 +25,8 @@ enum LockItemResult : int {
 
 // Source path, key text (the group ID, or a key bundle's password), destination mode (lockMode,
 // or 101 for a key bundle). 0 and -69 are success; the result is also in lockResult. After -69
-// the source is kept whatever delPlain says: it holds the names the locked folder could not.
+// the source is kept whatever delPlain says: it holds the names the locked folder could not; so it
+// is after a Cancel that came too late to stop the lock, and after a change while it was read (-84).
 int LockItem(EngineUi& ui, ProgressHost& host, const std::u16string& source, std::string_view keyText, int mode);
 
 // The message for lockResult, caption 158, warning icon; -69 shows the converted-names report and

@@ -34,6 +34,8 @@ struct LockJobState {
     // The final target, named once on the UI thread, so that the worker neither names it again
     // (which could show a message off the UI thread) nor places the result anywhere else.
     std::u16string lockTarget;
+    // 1 when the source differed after the lock from what the lock first read: it is kept.
+    std::atomic<int> lockSourceChanged{0};
 
     // The unlock share.
     std::u16string unlockSource;

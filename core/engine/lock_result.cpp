@@ -34,6 +34,8 @@ int LockMessageFor(int result) {
         return 289;
     case -80:
         return 277;
+    case -84:
+        return 400;
     case -90:
         return 298;
     default:

@@ -4,6 +4,7 @@
 #include "core/engine/lock_job_state.h"
 #include "core/engine/lock_target.h"
 #include "core/engine/place_file.h"
+#include "core/format/header_times.h"
 #include "core/format/locked_file.h"
 #include "core/format/whitening.h"
 #include "core/fs/path_append.h"
@@ -11,6 +12,7 @@
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
 #include "platform/file_times.h"
+#include "platform/item_stamp.h"
 #include "platform/path.h"
 
 namespace kestrum::core {
@@ -30,30 +32,60 @@ void Finish(CAesEnc& engine, int result) {
     engine.percent = 100;
 }
 
-// Whitens source into <work>/<its file name> and encrypts that into output, the header's times
-// and attributes taken from headerSource.
+// The source as the lock first read it: only a source that is still so afterwards may be deleted,
+// and only its access time, which the reading moved on, is set back.
+struct SourceSeen {
+    bool known = false;
+    platform::ItemStamp stamp;
+    platform::FileTimes times;
+};
+
+SourceSeen LookAtSource(const std::u16string& source) {
+    SourceSeen seen;
+    seen.known = platform::ReadItemStamp(source, seen.stamp) == platform::FileResult::Ok &&
+                 platform::ReadFileTimes(source, seen.times) == platform::FileResult::Ok;
+    return seen;
+}
+
+// A source that is not as it was before the lock read it (a line appended, a file added) must not
+// be deleted with the change.
+void NoteIfChanged(const std::u16string& source, const SourceSeen& seen) {
+    platform::ItemStamp now;
+    if (!seen.known || platform::ReadItemStamp(source, now) != platform::FileResult::Ok || !(now == seen.stamp)) {
+        TheLockJobState().lockSourceChanged = 1;
+    }
+}
+
+// Sets the access time back unless the file changed meanwhile: its last-write time is never set
+// back, so a save made while it was read stays newer than what was locked.
+void RestoreAccessTime(const std::u16string& source, const SourceSeen& seen) {
+    platform::ItemStamp now;
+    if (seen.known && platform::ReadItemStamp(source, now) == platform::FileResult::Ok && now.SameContent(seen.stamp)) {
+        platform::ApplyFileTimes(source, platform::FileTimes{{}, seen.times.lastAccess, {}});
+    }
+}
+
+// Whitens source into <work>/<its file name> and encrypts that into output, the header carrying
+// the times and attributes the source had before it was read.
 int WhitenAndEncrypt(CAesEnc& engine, const JobFolders& folders, const std::u16string& source,
-                     const std::u16string& headerSource, const std::u16string& output, const char* keyText,
-                     int encryptStage) {
+                     const std::u16string& output, const char* keyText, int encryptStage) {
     std::u16string whitened = folders.work();
     if (AppendPath(whitened, platform::FindFileName(source)) != kAppendPathDone) {
         return kLockPathTooLong;
+    }
+    HeaderTimes headerTimes;
+    const std::uint32_t attributes = platform::GetFileAttributes(source);
+    if (!detail::ReadSourceTimes(source, headerTimes) || attributes == platform::kInvalidFileAttributes) {
+        return kLockSourceUnreadable;
     }
     platform::File input;
     if (input.Open(source, "rb") != platform::FileResult::Ok) {
         return kLockSourceUnreadable;
     }
-    // Reading the source moves its access time on, and the header takes its times only after the
-    // whitening: the lock must record the file's own times, not its own visit.
-    platform::FileTimes before;
-    const bool timesRead = platform::ReadFileTimes(source, before) == platform::FileResult::Ok;
     int result = PreWhiten(engine.cipher, whitened, std::move(input));
-    if (timesRead) {
-        platform::ApplyFileTimes(source, platform::FileTimes{{}, before.lastAccess, before.lastWrite});
-    }
     if (result == kPreWhitenDone) {
         engine.EnterStage(encryptStage);
-        result = EncryptFile(engine.cipher, headerSource, whitened, output, keyText);
+        result = EncryptFileWithHeader(engine.cipher, headerTimes, attributes, whitened, output, keyText);
     }
     RemoveItem(whitened);
     return result;
@@ -75,7 +107,7 @@ void LockWorker(CAesEnc& engine) {
         } else {
             Finish(engine, kLockNoWorkFolder);
         }
-        PlaceLockedFile(workOutput);
+        PlaceLockedFile(engine, workOutput, folders.journal());
     }
     engine.percent = 100;
     engine.workerDone = 1;
@@ -112,7 +144,11 @@ int LockOneItem(CAesEnc& engine, const JobFolders& folders, const std::u16string
     if (!folder) {
         engine.kind = kLockKindFile;
         engine.EnterStage(kLockFileWhitening);
-        return WhitenAndEncrypt(engine, folders, source, source, output, keyText, kLockFileEncrypting);
+        const SourceSeen seen = LookAtSource(source);
+        const int result = WhitenAndEncrypt(engine, folders, source, output, keyText, kLockFileEncrypting);
+        NoteIfChanged(source, seen);
+        RestoreAccessTime(source, seen);
+        return result;
     }
 
     engine.kind = kLockKindFolder;
@@ -121,7 +157,13 @@ int LockOneItem(CAesEnc& engine, const JobFolders& folders, const std::u16string
     if (AppendPath(archive, std::u16string(platform::FindFileName(source)) + u".zip") != kAppendPathDone) {
         return kLockPathTooLong;
     }
+    platform::TreeStamp before;
+    const bool seen = platform::ReadTreeStamp(source, before) == platform::FileResult::Ok;
     int packed = engine.archiver.packCancel ? kZipFolderCancelled : engine.archiver.ZipFolder(source, archive);
+    platform::TreeStamp after;
+    if (!seen || platform::ReadTreeStamp(source, after) != platform::FileResult::Ok || !(after == before)) {
+        TheLockJobState().lockSourceChanged = 1;
+    }
     if (packed == kZipFolderNamesConverted) {
         TheLockJobState().lockConvertedNames = engine.archiver.ConvertedNames();
     } else if (packed != kZipFolderDone) {
@@ -129,19 +171,21 @@ int LockOneItem(CAesEnc& engine, const JobFolders& folders, const std::u16string
         return packed;
     }
     engine.EnterStage(kLockFolderWhitening);
-    const int result = WhitenAndEncrypt(engine, folders, archive, archive, output, keyText, kLockFolderEncrypting);
+    const int result = WhitenAndEncrypt(engine, folders, archive, output, keyText, kLockFolderEncrypting);
     RemoveItem(archive);
     return result != kLockDone ? result : packed;
 }
 
-void PlaceLockedFile(const std::u16string& workOutput) {
+void PlaceLockedFile(CAesEnc& engine, const std::u16string& workOutput, JobJournal& journal) {
     LockJobState& state = TheLockJobState();
+    if (IsSuccess(state.lockResult) && engine.cancelRequested) {
+        state.lockResult = kLockCancelled;
+    }
     if (IsSuccess(state.lockResult)) {
         // Only a target the user agreed to replace may exist; one that appeared since the check
-        // is not ours to move aside.
-        if (platform::FileExists(state.lockTarget) && state.lockOverwrite == 0) {
-            state.lockResult = kLockNotPlaced;
-        } else if (PlaceFileCopy(workOutput, state.lockTarget, u".KSE", OldAttributes::Drop) != kPlaceFileDone) {
+        // is not ours to replace.
+        const Placement how{.hiddenPrefix = u".KSE", .mayReplace = state.lockOverwrite != 0};
+        if (PlaceFinishedFile(workOutput, state.lockTarget, how, journal) != kPlaceFileDone) {
             state.lockResult = kLockNotPlaced;
         }
     }

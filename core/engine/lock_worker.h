@@ -39,9 +39,9 @@ void LockToWork(CAesEnc& engine, const JobFolders& folders, std::u16string& work
 int LockOneItem(CAesEnc& engine, const JobFolders& folders, const std::u16string& source, const std::u16string& output,
                 const char* keyText);
 
-// Moves the work output to lockTarget (an existing target only after lockOverwrite, under a
-// hidden ".KSE" name until the copy is in place), then wipes lockGroupId.
-void PlaceLockedFile(const std::u16string& workOutput);
+// Places the work output at lockTarget (an existing target only after lockOverwrite) unless the
+// job was cancelled meanwhile, then wipes lockGroupId.
+void PlaceLockedFile(CAesEnc& engine, const std::u16string& workOutput, JobJournal& journal);
 
 // One poll: percent from the counters by kind and stage (100 once workerDone is set), stored.
 int PollLockProgress(CAesEnc& engine);

@@ -1,12 +1,16 @@
 #include "core/engine/place_file.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 
 #include "core/fs/delete_helpers.h"
 #include "platform/dir_listing.h"
+#include "platform/durable_file.h"
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace kestrum::core {
 
@@ -14,16 +18,53 @@ namespace {
 
 using platform::FileResult;
 
-// A copy refused because another item took the name is not ours to delete.
-void RemovePartialCopy(const std::u16string& target, FileResult copied) {
-    if (copied != FileResult::AlreadyExists && platform::FileExists(target)) {
-        RemoveItem(target);
-    }
+bool OnSameFileSystem(const std::u16string& file, const std::u16string& target) {
+    const std::u16string_view folder = platform::FindFolder(target);
+    struct stat a {};
+    struct stat b {};
+    return ::lstat(platform::ToUtf8(file).c_str(), &a) == 0 &&
+           ::stat(folder.empty() ? "." : platform::ToUtf8(std::u16string(folder)).c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev;
 }
 
-void DeleteFinished(const std::u16string& finished) {
-    platform::SetFileAttributes(finished, platform::GetFileAttributes(finished) & ~platform::kFileAttributeReadOnly);
-    platform::DeletePlainFile(finished);
+void GiveUserDefaultMode(const std::u16string& path) {
+    const std::string native = platform::ToUtf8(path);
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return;
+    }
+    mode_t mode = platform::DefaultFileMode();
+    if ((st.st_mode & S_IWUSR) == 0) {
+        mode &= ~mode_t{0222};
+    }
+    ::chmod(native.c_str(), mode);
+}
+
+// Renames `finished` over `target`, through a flushed copy in the target's folder when the two lie
+// on different file systems.
+FileResult RenameIntoPlace(const std::u16string& finished, const std::u16string& target, JobJournal& journal) {
+    if (OnSameFileSystem(finished, target)) {
+        return platform::RenameReplacing(finished, target);
+    }
+    std::u16string copy;
+    if (const FileResult named =
+            platform::FreeRandomName(std::u16string(platform::FindFolder(target)), u".kcopy", u".tmp", copy);
+        named != FileResult::Ok) {
+        return named;
+    }
+    if (!journal.AddTemporary(copy)) {
+        return FileResult::Failed;
+    }
+    FileResult result = platform::CopyIntoNewFile(finished, copy);
+    if (result == FileResult::Ok) {
+        result = platform::RenameReplacing(copy, target);
+    }
+    if (result != FileResult::Ok) {
+        RemoveItem(copy);
+    } else {
+        RemoveItem(finished);
+    }
+    return result;
 }
 
 } // namespace
@@ -42,44 +83,54 @@ bool RemoveItem(const std::u16string& path) {
     return platform::DeletePlainFile(path) == FileResult::Ok;
 }
 
-int PlaceFileCopy(const std::u16string& finished, const std::u16string& target, std::u16string_view hiddenPrefix,
-                  OldAttributes attributes) {
-    if (!platform::FileExists(target)) {
-        const FileResult copied = platform::CopyFileTo(finished, target, true);
-        if (copied != FileResult::Ok) {
-            RemovePartialCopy(target, copied);
+int PlaceFinishedFile(const std::u16string& finished, const std::u16string& target, const Placement& how,
+                      JobJournal& journal) {
+    const std::optional<platform::EntryKind> existing = platform::ItemKind(target);
+    if (existing && !how.mayReplace) {
+        return kPlaceFileFailed;
+    }
+    const std::uint32_t oldAttributes = existing ? platform::GetFileAttributes(target) : 0;
+    if (how.mode == NewFileMode::UserDefault) {
+        GiveUserDefaultMode(finished);
+    }
+    if (existing && how.attributes == OldAttributes::Restore) {
+        platform::SetFileAttributes(finished, oldAttributes);
+    }
+    if (platform::SyncFile(finished) != FileResult::Ok || !journal.SetItem(target)) {
+        return kPlaceFileFailed;
+    }
+
+    // A file cannot be renamed over a folder: the folder waits under a hidden name meanwhile.
+    std::u16string aside;
+    if (existing == platform::EntryKind::Directory) {
+        if (platform::FreeRandomName(std::u16string(platform::FindFolder(target)), how.hiddenPrefix, u"", aside) !=
+                FileResult::Ok ||
+            !journal.SetAside(aside) || platform::MoveFileNoReplace(target, aside) != FileResult::Ok) {
+            journal.Settle();
             return kPlaceFileFailed;
         }
-        DeleteFinished(finished);
-        return kPlaceFileDone;
     }
 
-    const std::uint32_t oldAttributes = platform::GetFileAttributes(target);
-    std::u16string aside;
-    if (platform::MakeTempFileName(std::u16string(platform::FindFolder(target)), hiddenPrefix, u"", aside) !=
-        FileResult::Ok) {
-        return kPlaceFileFailed;
-    }
-    // The name is reserved by an empty file; the old item can only move onto a free name.
-    if (platform::DeletePlainFile(aside) != FileResult::Ok ||
-        platform::MoveFileNoReplace(target, aside) != FileResult::Ok) {
-        platform::DeletePlainFile(aside);
-        return kPlaceFileFailed;
-    }
-
-    const FileResult copied = platform::CopyFileTo(finished, target, true);
-    if (copied != FileResult::Ok) {
-        RemovePartialCopy(target, copied);
-        if (platform::MoveFileNoReplace(aside, target) == FileResult::Ok) {
+    const FileResult placed = RenameIntoPlace(finished, target, journal);
+    if (placed != FileResult::Ok) {
+        const bool restored = aside.empty() || platform::MoveFileNoReplace(aside, target) == FileResult::Ok;
+        if (restored && !aside.empty()) {
             platform::SetFileAttributes(target, oldAttributes);
+        }
+        platform::SyncFolderOf(target);
+        // An old item that could not come back stays in the journal for the sweep to restore.
+        if (restored) {
+            journal.Settle();
         }
         return kPlaceFileFailed;
     }
-    DeleteFinished(finished);
-    RemoveItem(aside);
-    if (attributes == OldAttributes::Restore) {
-        platform::SetFileAttributes(target, oldAttributes);
+    // The new name must be on disk before the old item may go.
+    platform::SyncFolderOf(target);
+    if (!aside.empty()) {
+        RemoveItem(aside);
+        platform::SyncFolderOf(target);
     }
+    journal.Settle();
     return kPlaceFileDone;
 }
 

@@ -1,10 +1,15 @@
-// Putting a finished file in place of a target without ever overwriting the old item in place:
-// the old item waits under a hidden temporary name in its own folder until the copy has
-// succeeded, and comes back under its own name and attributes when it fails.
+// Putting a finished file from a job's private folder in place of a target so that the target's
+// name always holds either the old item or the whole new one: the file is flushed, renamed over the
+// name (through a flushed copy in the target's folder when it lies on another file system) and the
+// folder flushed. Only a folder at the target waits under a hidden name in its own folder until the
+// new file is in place, and comes back when placing fails. The job's journal records every name in
+// flight, so that the sweep at the next start can finish or undo an interrupted placement.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "core/engine/job_journal.h"
 
 namespace kestrum::core {
 
@@ -18,12 +23,24 @@ enum class OldAttributes {
     Restore, // the new file gets the old item's attributes (a locked file written back)
 };
 
-// Copies `finished` to `target` and deletes `finished` after a successful copy. An existing
-// target (a file or a folder) is moved to <folder>/<hiddenPrefix><random> first (".KSE" for a
-// lock, ".KSV" for a temporary view written back) and deleted once the copy is in place; when
-// the copy fails, whatever the copy left at the target is removed and the old item moved back.
-int PlaceFileCopy(const std::u16string& finished, const std::u16string& target, std::u16string_view hiddenPrefix,
-                  OldAttributes attributes);
+enum class NewFileMode {
+    Keep,        // as the job made it
+    UserDefault, // a plain output: the user's default mode (0666 less the umask), read-only kept
+};
+
+struct Placement {
+    // The hidden name a folder in the way waits under (".KSE" for a lock, ".KSV" for a temporary
+    // view written back, ".KSC" for a change of group).
+    std::u16string_view hiddenPrefix;
+    OldAttributes attributes = OldAttributes::Drop;
+    NewFileMode mode = NewFileMode::Keep;
+    bool mayReplace = true; // false: any item at the target makes placing fail
+};
+
+// Places `finished` at `target`; `finished` is gone afterwards when it succeeded and is left to
+// the caller when it failed.
+int PlaceFinishedFile(const std::u16string& finished, const std::u16string& target, const Placement& how,
+                      JobJournal& journal);
 
 // Clears read-only and deletes a file, or deletes a folder as a tree; true when nothing remains.
 bool RemoveItem(const std::u16string& path);

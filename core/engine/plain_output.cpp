@@ -1,30 +1,33 @@
 #include "core/engine/plain_output.h"
 
-#include "core/engine/place_file.h"
 #include "core/format/whitening.h"
-#include "platform/file_ops.h"
-#include "platform/path.h"
+#include "core/fs/path_append.h"
+#include "platform/dir_listing.h"
 
 namespace kestrum::core {
 
-int UnWhitenIntoPlace(CipherContext& cipher, const std::u16string& target, const HeaderTimes& times,
-                      std::uint32_t attributes, platform::File input, ExistingPlain existing) {
-    std::u16string temporary;
-    if (platform::MakeTempFileName(std::u16string(platform::FindFolder(target)), u".KSU", u"", temporary) !=
-        platform::FileResult::Ok) {
+int UnWhitenIntoPlace(CipherContext& cipher, JobFolders& folders, const std::u16string& target,
+                      const HeaderTimes& times, std::uint32_t attributes, platform::File input, ExistingPlain existing,
+                      NewFileMode mode) {
+    if (existing == ExistingPlain::Replace && platform::ItemKind(target) == platform::EntryKind::Directory) {
         return kUnWhitenOutputNotCreated;
     }
-    int result = UnWhiten(cipher, temporary, times, attributes, std::move(input));
+    std::u16string plain = folders.work();
+    if (AppendPath(plain, u"plain-output") != kAppendPathDone) {
+        return kUnWhitenOutputNotCreated;
+    }
+    int result = UnWhiten(cipher, plain, times, attributes, std::move(input));
     if (result == kUnWhitenDone) {
-        const platform::FileResult moved = existing == ExistingPlain::Replace
-                                               ? platform::MoveFileReplace(temporary, target)
-                                               : platform::MoveFileNoReplace(temporary, target);
-        if (moved != platform::FileResult::Ok) {
+        const Placement how{.hiddenPrefix = u".KSU",
+                            .attributes = OldAttributes::Drop,
+                            .mode = mode,
+                            .mayReplace = existing == ExistingPlain::Replace};
+        if (PlaceFinishedFile(plain, target, how, folders.journal()) != kPlaceFileDone) {
             result = kUnWhitenOutputNotCreated;
         }
     }
     if (result != kUnWhitenDone) {
-        RemoveItem(temporary);
+        RemoveItem(plain);
     }
     return result;
 }

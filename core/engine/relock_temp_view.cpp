@@ -26,7 +26,7 @@ int RelockTempView(CAesEnc& engine, const std::u16string& tempFile, std::string_
     } else {
         JobFolders folders;
         std::u16string workOutput;
-        if (!folders.Create()) {
+        if (!folders.Create("write-back")) {
             result = kLockNoWorkFolder;
         } else if (MakeWorkLockName(folders.work(), tempFile, workOutput) != kLockTargetNamed) {
             result = kRelockPathTooLong;
@@ -34,7 +34,8 @@ int RelockTempView(CAesEnc& engine, const std::u16string& tempFile, std::string_
             result = LockOneItem(engine, folders, tempFile, workOutput, state.lockGroupId.data());
             if (result == kLockDone || result == kLockNamesConverted) {
                 engine.percent = 100;
-                result = PlaceFileCopy(workOutput, lockedFile, u".KSV", OldAttributes::Restore) == kPlaceFileDone
+                const Placement how{.hiddenPrefix = u".KSV", .attributes = OldAttributes::Restore};
+                result = PlaceFinishedFile(workOutput, lockedFile, how, folders.journal()) == kPlaceFileDone
                              ? result
                              : kRelockNotPlaced;
             }

@@ -45,12 +45,12 @@ int DecryptForTempView(EngineUi& ui, CAesDec& engine, const std::u16string& lock
     {
         JobFolders folders;
         std::u16string workCopy;
-        if (!folders.Create()) {
+        if (!folders.Create("view")) {
             result = kUnlockNoWorkFolder;
         } else if (MakeWorkCopyPath(folders.work(), lockedPath, workCopy) != kUnlockNameFormed) {
             result = kUnlockPathTooLong;
         } else {
-            result = DecryptIntoTempView(engine, workCopy);
+            result = DecryptIntoTempView(engine, folders, workCopy);
         }
     }
     engine.workerDone = 1;
@@ -58,7 +58,7 @@ int DecryptForTempView(EngineUi& ui, CAesDec& engine, const std::u16string& lock
     return Return(result);
 }
 
-int DecryptIntoTempView(CAesDec& engine, const std::u16string& workCopy) {
+int DecryptIntoTempView(CAesDec& engine, JobFolders& folders, const std::u16string& workCopy) {
     const LockJobState& state = TheLockJobState();
     std::u16string name;
     if (const int named = MakeUnlockNameBeside(state.unlockSource, name); named != kUnlockNameFormed) {
@@ -82,8 +82,8 @@ int DecryptIntoTempView(CAesDec& engine, const std::u16string& workCopy) {
         RemoveItem(workCopy);
         return kUnlockWorkCopyUnreadable;
     }
-    const int result =
-        UnWhitenIntoPlace(engine.cipher, temporary, times, attributes, std::move(whitened), ExistingPlain::Replace);
+    const int result = UnWhitenIntoPlace(engine.cipher, folders, temporary, times, attributes, std::move(whitened),
+                                         ExistingPlain::Replace, NewFileMode::Keep);
     RemoveItem(workCopy);
     if (result == kUnWhitenDone) {
         engine.temporaryFile = temporary;

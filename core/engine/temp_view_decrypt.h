@@ -23,6 +23,6 @@ enum DecryptForTempViewResult : int {
 int DecryptForTempView(EngineUi& ui, CAesDec& engine, const std::u16string& lockedPath);
 
 // Decrypts unlockSource through workCopy into TempView/<plain name>.
-int DecryptIntoTempView(CAesDec& engine, const std::u16string& workCopy);
+int DecryptIntoTempView(CAesDec& engine, JobFolders& folders, const std::u16string& workCopy);
 
 } // namespace kestrum::core

@@ -33,16 +33,12 @@ public:
     void ResetJob() {
         ResetWords();
         archiver.unpackCancel = 0;
-        plainFolderMade = false;
     }
 
     CipherContext cipher;
     FolderArchiver archiver;
     // The plain copy that DecryptForTempView made.
     std::u16string temporaryFile;
-    // Worker only: the plain folder did not exist before this job's unpacking made it, so a failed
-    // job may remove it.
-    bool plainFolderMade = false;
 };
 
 } // namespace kestrum::core

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "core/engine/engine_paths.h"
-#include "core/settings/settings_values.h"
 #include "core/engine/find_group_for_file.h"
 #include "core/engine/unlock_names.h"
 #include "core/engine/unlock_worker.h"
 #include "core/format/lock_header.h"
 #include "core/format/locked_file.h"
 #include "core/fs/path_append.h"
+#include "core/settings/settings_values.h"
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
 
@@ -34,10 +34,6 @@ int RunUnlockJob(ProgressHost& host) {
         return kUnlockItemNotStarted;
     }
     return state.unlockResult;
-}
-
-bool IsSuccess(int result) {
-    return result == kUnlockItemDone || result == kUnlockNamesChanged;
 }
 
 } // namespace
@@ -82,7 +78,8 @@ int UnlockItem(EngineUi& ui, ProgressHost& host, CAesDec& engine, const std::u16
         result = RunUnlockJob(host);
     }
 
-    if (IsSuccess(result) && settings::DelLock() == settings::kDeleteItem) {
+    // After -69 the locked folder is the only copy of the names the unpacking had to change.
+    if (result == kUnlockItemDone && settings::DelLock() == settings::kDeleteItem) {
         platform::SetFileAttributes(lockedPath,
                                     platform::GetFileAttributes(lockedPath) & ~platform::kFileAttributeReadOnly);
         if (platform::DeletePlainFile(lockedPath) != platform::FileResult::Ok) {

@@ -8,9 +8,11 @@
 #include "core/format/locked_file.h"
 #include "core/format/whitening.h"
 #include "core/fs/delete_helpers.h"
+#include "platform/durable_file.h"
 #include "platform/file.h"
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
+#include "platform/path.h"
 
 namespace kestrum::core {
 
@@ -53,12 +55,11 @@ void UnlockWorker(CAesDec& engine) {
         }
         engine.percent = 100;
         state.unlockResult = result;
-        CleanUpFailedUnlock(engine);
     }
     engine.workerDone = 1;
 }
 
-int DecryptToTarget(CAesDec& engine, const JobFolders& folders, const std::u16string& workCopy) {
+int DecryptToTarget(CAesDec& engine, JobFolders& folders, const std::u16string& workCopy) {
     LockJobState& state = TheLockJobState();
     const bool folder = IsLockedFolderName(state.unlockSource);
     engine.kind = folder ? kUnlockKindFolder : kUnlockKindFile;
@@ -75,8 +76,9 @@ int DecryptToTarget(CAesDec& engine, const JobFolders& folders, const std::u16st
         return kUnlockWorkCopyUnreadable;
     }
     if (!folder) {
-        const int result = UnWhitenIntoPlace(engine.cipher, state.unlockTarget, times, attributes, std::move(whitened),
-                                             state.unlockOverwrite ? ExistingPlain::Replace : ExistingPlain::Keep);
+        const int result = UnWhitenIntoPlace(
+            engine.cipher, folders, state.unlockTarget, times, attributes, std::move(whitened),
+            state.unlockOverwrite ? ExistingPlain::Replace : ExistingPlain::Keep, NewFileMode::UserDefault);
         RemoveItem(workCopy);
         return result;
     }
@@ -90,33 +92,45 @@ int DecryptToTarget(CAesDec& engine, const JobFolders& folders, const std::u16st
     RemoveItem(workCopy);
     if (result == kUnWhitenDone) {
         engine.EnterStage(kUnlockUnpacking);
-        const std::u16string plainFolder = PlainFolderOf(state.unlockTarget);
-        if (engine.archiver.unpackCancel) {
-            result = kUnlockCancelled;
-        } else {
-            engine.plainFolderMade = !platform::FileExists(plainFolder);
-            result = engine.archiver.UnzipFolder(archive, plainFolder);
-            if (result == kUnzipFolderNamesChanged) {
-                state.unlockConvertedNames = engine.archiver.ConvertedNames();
-            }
+        result = engine.archiver.unpackCancel
+                     ? kUnlockCancelled
+                     : UnpackIntoPlace(engine, folders.journal(), archive, PlainFolderOf(state.unlockTarget));
+        if (result == kUnzipFolderNamesChanged) {
+            state.unlockConvertedNames = engine.archiver.ConvertedNames();
         }
     }
     RemoveItem(archive);
     return result;
 }
 
-void CleanUpFailedUnlock(CAesDec& engine) {
-    const LockJobState& state = TheLockJobState();
-    const int result = state.unlockResult;
-    if (result == kUnlockDone || result == kUnlockNamesChanged || result == kUnzipFolderNotCreated) {
-        return;
+int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& archive,
+                    const std::u16string& plainFolder) {
+    // A folder the user agreed to replace is unpacked over, as it stands: what it holds besides
+    // the archive's files stays.
+    if (platform::FileExists(plainFolder)) {
+        return engine.archiver.UnzipFolder(archive, plainFolder);
     }
-    // A plain file only ever appears by the last rename of a successful write, so only a folder
-    // that the unpacking began can be left behind.
-    if (engine.plainFolderMade && state.unlockOverwrite == 0) {
-        DeleteFolderTree(PlainFolderOf(state.unlockTarget));
+    // Otherwise the folder appears under its name only once it is whole.
+    std::u16string hidden;
+    if (platform::FreeRandomName(std::u16string(platform::FindFolder(plainFolder)), u".KSU", u"", hidden) !=
+            platform::FileResult::Ok ||
+        !journal.SetItem(plainFolder) || !journal.AddTemporary(hidden)) {
+        return kUnlockPathTooLong;
     }
-    engine.plainFolderMade = false;
+    int result = engine.archiver.UnzipFolder(archive, hidden, plainFolder);
+    const bool whole =
+        result == kUnzipFolderDone || result == kUnzipFolderNamesChanged || result == kUnzipFolderNotCreated;
+    if (whole && (platform::SyncFileSystemOf(hidden) != platform::FileResult::Ok ||
+                  platform::MoveFileNoReplace(hidden, plainFolder) != platform::FileResult::Ok)) {
+        result = kUnzipFolderEntryFailed;
+    }
+    if (result == kUnzipFolderDone || result == kUnzipFolderNamesChanged || result == kUnzipFolderNotCreated) {
+        platform::SyncFolderOf(plainFolder);
+    } else {
+        RemoveItem(hidden);
+    }
+    journal.Settle();
+    return result;
 }
 
 int PollUnlockProgress(CAesDec& engine) {

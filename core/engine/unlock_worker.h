@@ -29,23 +29,24 @@ enum UnlockWorkerResult : int {
 // the engine's job words; the engine and LockJobState must outlive the run.
 ProgressJob MakeUnlockProgressJob(CAesDec& engine);
 
-// Worker thread: the Work copy's path, DecryptToTarget, CleanUpFailedUnlock, then workerDone.
-// Every work file is gone when it returns.
+// Worker thread: the Work copy's path, DecryptToTarget, then workerDone. Every work file is gone
+// when it returns, and a failed unlock leaves no plain item behind.
 void UnlockWorker(CAesDec& engine);
 
 // Decrypts unlockSource with unlockKey (unlockDateFlag as keep flag) into workCopy and from there
 // into unlockTarget: a locked file un-whitened straight into place, a locked folder's archive
 // un-whitened into the job's Zip folder and unpacked into the plain folder.
-int DecryptToTarget(CAesDec& engine, const JobFolders& folders, const std::u16string& workCopy);
+int DecryptToTarget(CAesDec& engine, JobFolders& folders, const std::u16string& workCopy);
+
+// Unpacks the archive into plainFolder: under a hidden name beside it, renamed into place once whole
+// (-68 counts as whole), unless plainFolder exists (the user agreed to replace it), when the files
+// are unpacked over it.
+int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& archive,
+                    const std::u16string& plainFolder);
 
 // Stage 1: the header's times and attributes of unlockSource (attributes default to normal), then
 // DecryptFile into the still whitened workCopy with unlockKey and unlockDateFlag as keep flag.
 int DecryptToWorkCopy(CAesDec& engine, const std::u16string& workCopy, HeaderTimes& times, std::uint32_t& attributes);
-
-// After a failure (a cancel included), removes the plain folder this job's unpacking made; an
-// item the user agreed to replace, or one that existed before, is never removed. 0, -69 and -68
-// leave everything.
-void CleanUpFailedUnlock(CAesDec& engine);
 
 int PollUnlockProgress(CAesDec& engine);
 

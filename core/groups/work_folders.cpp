@@ -14,11 +14,12 @@ void MakeWorkFolders() {
     if (base.size() >= platform::kMaxPath) {
         return;
     }
-    platform::CreateDirectory(base);
+    // Work and Zip hold plain work copies while a job runs: none of them is for other users.
+    platform::EnsurePrivateFolder(base);
     for (const std::u16string_view sub : {u"Work", u"Zip", u"Target"}) {
         std::u16string path = base;
         if (AppendPath(path, sub) == kAppendPathDone) {
-            platform::CreateDirectory(path);
+            platform::EnsurePrivateFolder(path);
         }
     }
 }

@@ -37,9 +37,11 @@ std::string_view PasswordText(std::string_view password) {
 }
 
 bool WriteImage(const std::u16string& plainPath, const SecretBytes& image) {
+    // An image left by an earlier run goes first (a link there goes itself, never what it leads
+    // to); the new one is created new, so nothing planted at the name since can receive it.
+    DeleteIfPresent(plainPath);
     platform::File plain;
-    // "wb" truncates: a longer image left by an earlier run must not trail the new one.
-    if (plain.Open(plainPath, "wb", platform::FileShare::Exclusive, platform::FileCreation::Private) !=
+    if (plain.Open(plainPath, "wb", platform::FileShare::Exclusive, platform::FileCreation::New) !=
         platform::FileResult::Ok) {
         return false;
     }

@@ -129,7 +129,7 @@ void ChangeGroupWorker(CGroupConf& engine) {
         int result;
         if (engine.cancelRequested) {
             result = kChangeCancelled;
-        } else if (!folders.Create()) {
+        } else if (!folders.Create("change")) {
             result = kChangeNoWorkFolder;
         } else {
             result = DecryptForChange(engine, folders);
@@ -142,7 +142,7 @@ void ChangeGroupWorker(CGroupConf& engine) {
             }
         }
         state.changeResult = result;
-        ReplaceRegroupedItem(engine, newLocked);
+        ReplaceRegroupedItem(engine, newLocked, folders.journal());
         if (!engine.plainPath.empty()) {
             RemoveItem(engine.plainPath);
             engine.plainPath.clear();
@@ -211,10 +211,11 @@ int EncryptPlainCopy(CGroupConf& engine, const JobFolders& folders, const std::u
     return result;
 }
 
-void ReplaceRegroupedItem(CGroupConf& engine, const std::u16string& newLocked) {
+void ReplaceRegroupedItem(CGroupConf& engine, const std::u16string& newLocked, JobJournal& journal) {
     ChangeJobState& state = TheChangeJobState();
+    const Placement how{.hiddenPrefix = kSafetyPrefix, .attributes = OldAttributes::Restore};
     if (state.changeResult == kChangeDone &&
-        PlaceFileCopy(newLocked, state.changePath, kSafetyPrefix, OldAttributes::Restore) != kPlaceFileDone) {
+        PlaceFinishedFile(newLocked, state.changePath, how, journal) != kPlaceFileDone) {
         state.changeResult = kChangeNotPlaced;
     }
     if (!newLocked.empty()) {

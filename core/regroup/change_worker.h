@@ -33,7 +33,7 @@ int EncryptPlainCopy(CGroupConf& engine, const JobFolders& folders, const std::u
 // With changeResult 0, puts newLocked in place of changePath: the old item waits under a hidden
 // ".KSC" name in its folder until the copy is complete, the new one gets its attributes, and a
 // failed copy brings the old item back (-30). Always removes newLocked and wipes newGroupId.
-void ReplaceRegroupedItem(CGroupConf& engine, const std::u16string& newLocked);
+void ReplaceRegroupedItem(CGroupConf& engine, const std::u16string& newLocked, JobJournal& journal);
 
 // One poll: percent from the counters by stage (100 once workerDone is set), stored.
 int PollChangeGroupProgress(CGroupConf& engine);

@@ -61,9 +61,9 @@ TEST_F(LockFlowTest, ConfirmedOverwriteReplacesTheTarget) {
 
 enum class OldTarget { ReadOnlyFile, Folder, None };
 
-class LockCopyFailureTest : public LockFlowTest, public ::testing::WithParamInterface<OldTarget> {};
+class LockPlacementFailureTest : public LockFlowTest, public ::testing::WithParamInterface<OldTarget> {};
 
-TEST_P(LockCopyFailureTest, OldTargetComesBackAsItWas) {
+TEST_P(LockPlacementFailureTest, OldTargetComesBackAsItWas) {
     const fs::path source = MakeSource();
     const fs::path target = docs / "report_txt.kvt";
     if (GetParam() == OldTarget::ReadOnlyFile) {
@@ -74,7 +74,7 @@ TEST_P(LockCopyFailureTest, OldTargetComesBackAsItWas) {
     }
     const auto oldTree = Tree(docs);
     ui.AnswerOverwrite(IDOK);
-    platform::ScopedFault copyFails(platform::FaultPoint::Copy, 0);
+    platform::ScopedFault renameFails(platform::FaultPoint::Rename, 0);
 
     EXPECT_EQ(Lock(source), -30);
     ShowLockResult(ui);
@@ -87,7 +87,7 @@ TEST_P(LockCopyFailureTest, OldTargetComesBackAsItWas) {
     EXPECT_TRUE(WorkFoldersEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, LockCopyFailureTest,
+INSTANTIATE_TEST_SUITE_P(Targets, LockPlacementFailureTest,
                          ::testing::Values(OldTarget::ReadOnlyFile, OldTarget::Folder, OldTarget::None));
 
 struct DelPlainCase {

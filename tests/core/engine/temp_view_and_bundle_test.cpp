@@ -79,7 +79,7 @@ TEST_F(TempViewTest, WriteBackThatCannotBeDoneKeepsTheOldLockedFile) {
     WriteFile(ViewFile(), "edited");
     const std::string lockedBytes = ReadFile(locked);
     {
-        platform::ScopedFault copyFails(platform::FaultPoint::Copy, 0);
+        platform::ScopedFault renameFails(platform::FaultPoint::Rename, 0);
         EXPECT_EQ(RelockTempView(writer, U(ViewFile()), kGroupId, U(locked)), -30);
     }
     EXPECT_EQ(ReadFile(locked), lockedBytes);

@@ -45,6 +45,16 @@ protected:
     }
 };
 
+TEST_F(KeyBundleTest, PlantedLinkAtThePlainNameIsNeverWrittenThrough) {
+    const fs::path victim = user.home() / "victim.txt";
+    WriteFile(victim, "precious");
+    fs::create_symlink(victim, plain());
+    FillTable(Records(2));
+    EXPECT_EQ(WriteKeyBundle(ui, host, U(bundle()), "backup pw", Records(2)), kKeyBundleWritten);
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(plain())));
+}
+
 TEST_F(KeyBundleTest, WrittenBundleRestoresTheTableExactly) {
     for (const int count : {0, 3}) {
         SCOPED_TRACE(count);

@@ -174,12 +174,12 @@ TEST_F(RegroupTest, ReadOnlyAndHiddenItemsKeepTheirAttributes) {
     EXPECT_TRUE(ui.calls().empty());
 }
 
-TEST_F(RegroupTest, FailedCopyBringsTheOldItemBack) {
+TEST_F(RegroupTest, FailedPlacementKeepsTheOldItem) {
     const fs::path item = LockFile("report.txt", Content(30000, 'k'));
     SetReadOnly(item, true);
     const std::string bytes = ReadFile(item);
     {
-        platform::ScopedFault fault(platform::FaultPoint::Copy, 0);
+        platform::ScopedFault fault(platform::FaultPoint::Rename, 0);
         EXPECT_EQ(Change(item, kIdB), kChangeNotPlaced);
     }
     EXPECT_EQ(Messages(ui), (std::vector<Shown>{{168, kWarning}}));

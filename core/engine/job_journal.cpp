@@ -1,0 +1,168 @@
+#include "core/engine/job_journal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "platform/text.h"
+#include "platform/unique_fd.h"
+
+namespace kestrum::core {
+
+namespace {
+
+constexpr const char* kJournalName = "/journal";
+constexpr const char* kJournalDraft = "/journal.new";
+
+// A path on one line: '%' and control bytes (a newline may be part of a file name) as %XX.
+std::string Encode(const std::u16string& path) {
+    std::string out;
+    for (const unsigned char c : platform::ToUtf8(path)) {
+        if (c < 0x20 || c == '%' || c == 0x7F) {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            out += escaped;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+std::u16string Decode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned value = 0;
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::sscanf(std::string(text.substr(i + 1, 2)).c_str(), "%2x", &value) == 1) {
+            out.push_back(static_cast<char>(value));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return platform::FromUtf8(out);
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadJournal(const std::u16string& folder, JournalRecord& record) {
+    const std::string path = platform::ToUtf8(folder) + kJournalName;
+    const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.IsOpen()) {
+        return false;
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd.Get(), buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    record = {};
+    std::istringstream lines(text);
+    std::string line;
+    bool owned = false;
+    while (std::getline(lines, line)) {
+        const std::size_t blank = line.find(' ');
+        const std::string key = line.substr(0, blank);
+        const std::string value = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+        if (key == "kind") {
+            record.kind = value;
+        } else if (key == "owner") {
+            unsigned long long start = 0;
+            owned = std::sscanf(value.c_str(), "%d %llu", &record.owner.pid, &start) == 2;
+            record.owner.startTime = start;
+        } else if (key == "item") {
+            record.item = Decode(value);
+        } else if (key == "aside") {
+            record.aside = Decode(value);
+        } else if (key == "temp") {
+            record.temporaries.push_back(Decode(value));
+        }
+    }
+    return owned;
+}
+
+bool JobJournal::Begin(const std::u16string& folder, std::string_view kind) {
+    folder_ = folder;
+    record_ = {};
+    record_.kind = std::string(kind);
+    record_.owner = platform::CurrentProcessIdentity();
+    return Write();
+}
+
+bool JobJournal::SetItem(const std::u16string& item) {
+    record_.item = item;
+    return Write();
+}
+
+bool JobJournal::SetAside(const std::u16string& aside) {
+    record_.aside = aside;
+    return Write();
+}
+
+bool JobJournal::AddTemporary(const std::u16string& path) {
+    record_.temporaries.push_back(path);
+    return Write();
+}
+
+bool JobJournal::DropTemporary(const std::u16string& path) {
+    std::erase(record_.temporaries, path);
+    return Write();
+}
+
+bool JobJournal::Settle() {
+    record_.aside.clear();
+    record_.temporaries.clear();
+    return Write();
+}
+
+bool JobJournal::Write() {
+    if (folder_.empty()) {
+        return true;
+    }
+    std::ostringstream text;
+    text << "kind " << record_.kind << '\n' << "owner " << record_.owner.pid << ' ' << record_.owner.startTime << '\n';
+    if (!record_.item.empty()) {
+        text << "item " << Encode(record_.item) << '\n';
+    }
+    if (!record_.aside.empty()) {
+        text << "aside " << Encode(record_.aside) << '\n';
+    }
+    for (const std::u16string& temporary : record_.temporaries) {
+        text << "temp " << Encode(temporary) << '\n';
+    }
+    // Written beside and renamed over: the sweep reads either the old record or the new one.
+    const std::string native = platform::ToUtf8(folder_);
+    const std::string draft = native + kJournalDraft;
+    const std::string journal = native + kJournalName;
+    ::unlink(draft.c_str());
+    bool written = false;
+    {
+        const platform::UniqueFd fd(::open(draft.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        written = fd.IsOpen() && WriteAll(fd.Get(), text.str()) && ::fsync(fd.Get()) == 0;
+    }
+    if (!written || ::rename(draft.c_str(), journal.c_str()) != 0) {
+        ::unlink(draft.c_str());
+        return false;
+    }
+    const platform::UniqueFd dir(::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.IsOpen() && ::fsync(dir.Get()) == 0;
+}
+
+} // namespace kestrum::core

@@ -1,0 +1,49 @@
+// JobJournal: what a job leaves in flight outside its private folders, written to its work folder
+// before each step that leaves it: the job's kind, its process, the item it places or replaces, the
+// hidden name an old item waits under and the temporary names a new one is written to. The sweep
+// at the next start reads it to finish or undo what an interrupted run left.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/process_identity.h"
+
+namespace kestrum::core {
+
+struct JournalRecord {
+    std::string kind;
+    platform::ProcessIdentity owner;
+    std::u16string item;                     // the visible name the job places or replaces
+    std::u16string aside;                    // the old item while it waits under a hidden name
+    std::vector<std::u16string> temporaries; // partial new items (files or folders) to remove
+};
+
+// Reads <folder>/journal; false when there is none or it cannot be read.
+bool ReadJournal(const std::u16string& folder, JournalRecord& record);
+
+class JobJournal {
+public:
+    // Without a folder every call succeeds and records nothing (a job that never leaves its
+    // private folders needs no journal).
+    JobJournal() = default;
+    // Starts the journal of this process in folder.
+    bool Begin(const std::u16string& folder, std::string_view kind);
+
+    // Each change is written whole and flushed before it returns; false when it cannot be.
+    bool SetItem(const std::u16string& item);
+    bool SetAside(const std::u16string& aside);
+    bool AddTemporary(const std::u16string& path);
+    bool DropTemporary(const std::u16string& path);
+    // The item is settled: nothing is in flight any more.
+    bool Settle();
+
+private:
+    bool Write();
+
+    std::u16string folder_;
+    JournalRecord record_;
+};
+
+} // namespace kestrum::core

@@ -1,0 +1,171 @@
+// What a lock or unlock leaves when things happen while it runs: a Cancel during the placement, a
+// source changed while it is read, the modes of plain outputs, and the recovery of what an
+// interrupted job recorded in its journal.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "core/engine/job_folder.h"
+#include "core/engine/job_journal.h"
+#include "engine_fixture.h"
+
+namespace kestrum::core::test {
+namespace {
+
+// Runs a job with a step hook that calls `onStep` once at the first step of the chosen point.
+class HookedHost : public ProgressHost {
+public:
+    HookedHost(platform::FaultPoint point, std::function<void(const ProgressJob&)> onStep)
+        : point_(point), onStep_(std::move(onStep)) {}
+    int RunJob(const ProgressJob& job) override {
+        current_ = this;
+        job_ = &job;
+        platform::SetStepHook([](platform::FaultPoint point) {
+            if (current_ != nullptr && point == current_->point_ && !current_->fired_) {
+                current_->fired_ = true;
+                current_->onStep_(*current_->job_);
+            }
+        });
+        const int result = inner_.RunJob(job);
+        platform::SetStepHook(nullptr);
+        current_ = nullptr;
+        return result;
+    }
+    bool fired() const { return fired_; }
+
+private:
+    static inline HookedHost* current_ = nullptr;
+    kestrum::test::FakeProgressHost inner_;
+    platform::FaultPoint point_;
+    std::function<void(const ProgressJob&)> onStep_;
+    const ProgressJob* job_ = nullptr;
+    bool fired_ = false;
+};
+
+class DurabilityTest : public EngineTest {};
+
+TEST_F(DurabilityTest, CancelDuringThePlacementNeverDeletesTheSource) {
+    WriteFile(docs / "report.txt", Content(4000, 'c'));
+    HookedHost cancelling(platform::FaultPoint::Rename, [](const ProgressJob& job) { job.cancel(); });
+    const int result = LockItem(ui, cancelling, U(docs / "report.txt"), kGroupId, 1);
+    ASSERT_TRUE(cancelling.fired());
+    EXPECT_TRUE(result == 0 || result == -15) << result;
+    EXPECT_EQ(ReadFile(docs / "report.txt"), Content(4000, 'c'));
+    EXPECT_TRUE(WorkFoldersEmpty());
+}
+
+TEST_F(DurabilityTest, SourceChangedWhileReadIsKept) {
+    struct Case {
+        const char* name;
+        bool folder;
+    };
+    for (const Case& c : {Case{"file", false}, Case{"folder", true}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = c.folder ? docs / "tree" : docs / "notes.txt";
+        const fs::path changed = c.folder ? source / "a.txt" : source;
+        WriteFile(changed, Content(3000, 'n'));
+        // A line appended, or a file added to the folder, while the lock writes its work copy.
+        HookedHost appending(platform::FaultPoint::Write, [&](const ProgressJob&) {
+            WriteFile(c.folder ? source / "added.txt" : changed, Content(3000, 'n') + "more");
+        });
+        EXPECT_EQ(LockItem(ui, appending, U(source), kGroupId, 1), -84);
+        ASSERT_TRUE(appending.fired());
+        EXPECT_TRUE(fs::exists(c.folder ? docs / "tree.kvc" : docs / "notes_txt.kvt"));
+        EXPECT_TRUE(fs::exists(c.folder ? source / "added.txt" : changed));
+        ShowLockResult(ui);
+        EXPECT_EQ(ui.MessageIds().back(), 400);
+    }
+}
+
+TEST_F(DurabilityTest, ReadingTheSourceNeverRewindsItsLastWrite) {
+    WriteFile(docs / "keep.txt", "content");
+    SetTimes(docs / "keep.txt", 1000000, 2000000);
+    SetSetting(u"delPlain", 1);
+    // A save lands while the lock reads: its newer time must stay, or a watch would miss it.
+    HookedHost saving(platform::FaultPoint::Write,
+                      [&](const ProgressJob&) { SetTimes(docs / "keep.txt", 3000000, 4000000); });
+    LockItem(ui, saving, U(docs / "keep.txt"), kGroupId, 1);
+    EXPECT_EQ(StampOf(docs / "keep.txt").write, 4000000);
+
+    // Left alone, the access time the reading moved is set back and the last write untouched.
+    WriteFile(docs / "calm.txt", "content");
+    SetTimes(docs / "calm.txt", 1000000, 2000000);
+    ASSERT_EQ(Lock(docs / "calm.txt"), 0);
+    EXPECT_EQ(StampOf(docs / "calm.txt"), (Stamp{1000000, 2000000, false}));
+}
+
+TEST_F(DurabilityTest, UnlockedFilesGetTheUserDefaultMode) {
+    const mode_t old = ::umask(027);
+    const fs::path locked = LockedFile("report.txt", Content(100, 'm'), "report_txt.kvt");
+    ASSERT_EQ(Unlock(locked), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat((docs / "report.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ::umask(old);
+}
+
+class RecoveryTest : public EngineTest {
+protected:
+    // A job folder whose journal says `item` was being replaced, the old item waiting at `aside`.
+    void InterruptedJob(const fs::path& item, const fs::path& aside, const fs::path& temporary,
+                        platform::ProcessIdentity owner = platform::CurrentProcessIdentity()) {
+        const fs::path job = data() / "Work" / "job-0123456789ab";
+        fs::create_directories(job);
+        fs::create_directories(data() / "Zip" / "job-0123456789ab");
+        WriteFile(job / "whitened", "plain work copy");
+        JobJournal journal;
+        ASSERT_TRUE(journal.Begin(U(job), "lock"));
+        ASSERT_TRUE(journal.SetItem(U(item)));
+        ASSERT_TRUE(journal.SetAside(U(aside)));
+        ASSERT_TRUE(journal.AddTemporary(U(temporary)));
+        if (!(owner == platform::CurrentProcessIdentity())) {
+            // Only the owner line changes: the record as another process would have written it.
+            std::string text = ReadFile(job / "journal");
+            const std::string mine = "owner " + std::to_string(platform::CurrentProcessIdentity().pid) + " " +
+                                     std::to_string(platform::CurrentProcessIdentity().startTime);
+            text.replace(text.find(mine), mine.size(),
+                         "owner " + std::to_string(owner.pid) + " " + std::to_string(owner.startTime));
+            WriteFile(job / "journal", text);
+        }
+    }
+};
+
+TEST_F(RecoveryTest, OldItemComesBackWhenItsNameIsEmptyAndGoesWhenTheNewOneIsThere) {
+    for (const bool newPlaced : {false, true}) {
+        SCOPED_TRACE(newPlaced);
+        fs::remove_all(docs);
+        fs::create_directories(docs);
+        WriteFile(docs / ".KSEaside", "old item");
+        WriteFile(docs / ".kcopypartial.tmp", "half");
+        if (newPlaced) {
+            WriteFile(docs / "a.kvt", "new item");
+        }
+        InterruptedJob(docs / "a.kvt", docs / ".KSEaside", docs / ".kcopypartial.tmp");
+        RecoverInterruptedJobs();
+        EXPECT_EQ(ReadFile(docs / "a.kvt"), newPlaced ? "new item" : "old item");
+        EXPECT_EQ(Names(docs), std::vector<std::string>{"a.kvt"});
+        EXPECT_TRUE(WorkFoldersEmpty());
+    }
+}
+
+TEST_F(RecoveryTest, JobOfARunningProcessIsLeftAlone) {
+    WriteFile(docs / ".KSEaside", "old item");
+    const platform::ProcessIdentity running = platform::ProcessIdentityOf(static_cast<int>(::getppid()));
+    ASSERT_NE(running.startTime, 0u);
+    InterruptedJob(docs / "a.kvt", docs / ".KSEaside", docs / ".kcopypartial.tmp", running);
+    RecoverInterruptedJobs();
+    EXPECT_TRUE(fs::exists(docs / ".KSEaside"));
+    EXPECT_FALSE(Names(data() / "Work").empty());
+    EXPECT_TRUE(AnotherJobRuns());
+
+    // The same record with a start time that does not match: the id was reused, the job is dead.
+    InterruptedJob(docs / "a.kvt", docs / ".KSEaside", docs / ".kcopypartial.tmp",
+                   platform::ProcessIdentity{running.pid, running.startTime + 1});
+    RecoverInterruptedJobs();
+    EXPECT_EQ(ReadFile(docs / "a.kvt"), "old item");
+    EXPECT_TRUE(WorkFoldersEmpty());
+}
+
+} // namespace
+} // namespace kestrum::core::test
