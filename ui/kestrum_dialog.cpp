@@ -10,7 +10,7 @@
 #include <atomic>
 
 #include "core/engine/engine_ui.h"
-#include "ui/accessible_names.h"
+#include "ui/accessible_controls.h"
 #include "ui/elided_label.h"
 #include "ui/modal_runner.h"
 #include "ui/string_table.h"
@@ -167,7 +167,7 @@ void KestrumDialog::reject() {
 }
 
 void KestrumDialog::showEvent(QShowEvent* event) {
-    NameControlsByTheirLabels(*this);
+    PrepareForAssistiveTechnology(*this);
     QDialog::showEvent(event);
     ModalRunner::NoteShown(*this, true);
 }

@@ -118,9 +118,12 @@ QButtonGroup* CKestrumConfig::AddRadioGroup(int Choices::*choice, const std::vec
         radio->setGeometry(DluToPixels(buttons[i]));
         group->addButton(radio, static_cast<int>(i));
     }
-    connect(group, &QButtonGroup::idClicked, this, [this] {
-        RefreshChoices();
-        UpdateFolderControls();
+    // Toggled, not clicked: the keyboard and assistive technology check a button without clicking it.
+    connect(group, &QButtonGroup::idToggled, this, [this, choice](int id, bool checked) {
+        if (checked) {
+            choices_.*choice = id;
+            UpdateFolderControls();
+        }
     });
     groups_.push_back({choice, group});
     return group;

@@ -11,6 +11,7 @@
 #include "core/groups/group_table.h"
 #include "core/keys/member_key_writer.h"
 #include "core/login/login_password.h"
+#include "platform/profile.h"
 #include "platform/text.h"
 #include "tests/core/groups/test_records.h"
 #include "tests/support/fake_engine_ui.h"
@@ -70,10 +71,21 @@ int PrintOpeningGroup(std::string_view lockedPath) {
     return 0;
 }
 
+constexpr int kAbsentSetting = -1;
+
+int Setting(std::string_view name, const char* value) {
+    const std::u16string valueName = platform::FromUtf8(std::string(name));
+    if (value != nullptr) {
+        return platform::WriteProfileInt(u"Settings", valueName, std::atoi(value)) ? 0 : 4;
+    }
+    std::printf("%d\n", platform::GetProfileInt(u"Settings", valueName, kAbsentSetting));
+    return 0;
+}
+
 } // namespace
 
 // password <text> | group <name> <index> | groups | member-key <name> <index> <file> [password] |
-// opens <locked item>; exit 0 on success, 2 for a wrong call.
+// opens <locked item> | setting <name> [value]; exit 0 on success, 2 for a wrong call.
 int main(int argc, char** argv) {
     const std::string_view command = argc > 1 ? argv[1] : "";
     if (command == "password" && argc == 3) {
@@ -91,6 +103,9 @@ int main(int argc, char** argv) {
     if (command == "opens" && argc == 3) {
         return PrintOpeningGroup(argv[2]);
     }
-    std::fprintf(stderr, "usage: desktop_fixture password|group|groups|member-key|opens ...\n");
+    if (command == "setting" && (argc == 3 || argc == 4)) {
+        return Setting(argv[2], argc == 4 ? argv[3] : nullptr);
+    }
+    std::fprintf(stderr, "usage: desktop_fixture password|group|groups|member-key|opens|setting ...\n");
     return 2;
 }

@@ -274,6 +274,20 @@ TEST_F(ConfigTest, FolderOptionEnablesItsEditAndBrowseButtonAndDrawsTheEditActiv
     });
 }
 
+// The keyboard and screen readers check a radio button without clicking it.
+TEST_F(ConfigTest, AFolderOptionCheckedWithoutAClickActsAsAClick) {
+    RunConfig([&](ui::KestrumDialog& d) {
+        for (const int radio : {1050, 1014}) {
+            static_cast<QAbstractButton*>(d.control(radio))->setChecked(true);
+        }
+        EXPECT_TRUE(Enabled(d, 1043) && Enabled(d, 1055));
+        EXPECT_TRUE(Enabled(d, 1044) && Enabled(d, 1056));
+        ClickControl(d, core::IDOK);
+    });
+    EXPECT_EQ(StoredInt(u"lockMode"), 2);
+    EXPECT_EQ(StoredInt(u"unlockMode"), 2);
+}
+
 TEST_F(ConfigTest, BrowseButtonsPutTheChosenFolderIntoTheirEdits) {
     const QString lockFolder = QString::fromStdString((user.home() / "ロック先").string());
     const QString unlockFolder = QString::fromStdString((user.home() / "plain out").string());

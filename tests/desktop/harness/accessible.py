@@ -57,8 +57,15 @@ class Window:
         names = [action.getName(i) for i in range(action.nActions)]
         action.doAction(names.index("Press") if "Press" in names else 0)
 
-    def enabled(self, name):
-        return has_state(self.find(("push button", "radio button", "check box"), name), pyatspi.STATE_ENABLED)
+    def enabled(self, name, role=("push button", "radio button", "check box")):
+        return has_state(self.find(role, name), pyatspi.STATE_ENABLED)
+
+    def choose(self, row):
+        """Picks a row of the combo box, as a screen reader does: by toggling it in the closed list."""
+        item = self.find("list item", row)
+        action = item.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        action.doAction(names.index("Toggle") if "Toggle" in names else 0)
 
     def _enabled_button(self, name):
         button = self.find(("push button", "radio button", "check box"), name)

@@ -1,10 +1,11 @@
-#include "ui/accessible_names.h"
+#include "ui/accessible_controls.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -73,6 +74,28 @@ void NameControlsByTheirLabels(QWidget& dialog) {
             lastText = widget;
         }
     }
+}
+
+void FollowAccessibleComboChoices(QWidget& dialog) {
+    for (QComboBox* combo : dialog.findChildren<QComboBox*>()) {
+        if (combo->property("kestrumFollowsChoices").toBool()) {
+            continue;
+        }
+        combo->setProperty("kestrumFollowsChoices", true);
+        // A screen reader toggles a row of the closed list; the keyboard and the mouse commit through the
+        // popup, which this leaves alone.
+        QObject::connect(combo->view()->selectionModel(), &QItemSelectionModel::selectionChanged, combo,
+                         [combo](const QItemSelection& selected) {
+                             if (!combo->view()->isVisible() && !selected.indexes().isEmpty()) {
+                                 combo->setCurrentIndex(selected.indexes().first().row());
+                             }
+                         });
+    }
+}
+
+void PrepareForAssistiveTechnology(QWidget& dialog) {
+    NameControlsByTheirLabels(dialog);
+    FollowAccessibleComboChoices(dialog);
 }
 
 } // namespace kestrum::ui

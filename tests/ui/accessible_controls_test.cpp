@@ -1,9 +1,11 @@
 // Controls that take input carry the name of the text laid before them, as a screen reader reads
 // them, without overriding a name or a label given on purpose.
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/ui_test_support.h"
-#include "ui/accessible_names.h"
+#include "ui/accessible_controls.h"
 
 namespace kestrum::test {
 namespace {
@@ -20,7 +22,7 @@ QString AccessibleName(QWidget* widget) {
     return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
 }
 
-TEST(AccessibleNamesTest, InputControlsTakeTheTextBeforeThem) {
+TEST(AccessibleControlsTest, InputControlsTakeTheTextBeforeThem) {
     QDialog dialog;
     new QLabel(QStringLiteral("&Password:"), &dialog);
     auto* password = new QLineEdit(&dialog);
@@ -49,6 +51,22 @@ TEST(AccessibleNamesTest, InputControlsTakeTheTextBeforeThem) {
     EXPECT_EQ(AccessibleName(unlabelled), QStringLiteral("Group"));
     EXPECT_TRUE(AccessibleName(none).isEmpty());
     delete first;
+}
+
+// A screen reader picks a row of a closed combo box through its list's selection.
+TEST(AccessibleControlsTest, ARowSelectedInAClosedComboListBecomesTheChoice) {
+    QDialog dialog;
+    auto* combo = new QComboBox(&dialog);
+    combo->addItems({QStringLiteral("family"), QStringLiteral("work")});
+    ui::FollowAccessibleComboChoices(dialog);
+    ui::FollowAccessibleComboChoices(dialog);
+    int changes = 0;
+    QObject::connect(combo, &QComboBox::currentIndexChanged, [&] { ++changes; });
+
+    combo->view()->selectionModel()->select(combo->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+
+    EXPECT_EQ(combo->currentText(), QStringLiteral("work"));
+    EXPECT_EQ(changes, 1);
 }
 
 } // namespace
