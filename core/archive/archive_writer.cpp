@@ -3,9 +3,14 @@
 #include <minizip/zip.h>
 #include <zlib.h>
 
-#include <vector>
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <thread>
 
+#include "core/archive/entry_data.h"
 #include "core/archive/entry_name.h"
+#include "core/archive/entry_pool.h"
 #include "core/archive/minizip_io.h"
 #include "core/archive/zip_conventions.h"
 #include "platform/clock.h"
@@ -16,10 +21,6 @@
 namespace kestrum::core {
 
 namespace {
-
-constexpr std::size_t kChunkSize = 64 * 1024;
-// Sizes above this would need ZIP64 fields, which the format does not use.
-constexpr std::uint64_t kMaxEntrySize = 0xFFFFFFFE;
 
 struct EntryHeader {
     std::uint32_t dosDateTime = 0;
@@ -44,27 +45,18 @@ EntryHeader MakeHeader(const platform::FileTimes& times, std::uint32_t externalA
     return header;
 }
 
-// One raw deflate stream (no zlib header), as ZIP method 8 stores it.
-class Deflater {
-public:
-    Deflater() {
-        ready_ = deflateInit2(&stream_, zip::kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-    }
-    ~Deflater() {
-        if (ready_) {
-            deflateEnd(&stream_);
-        }
-    }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
+// Files up to this size are read and deflated by the workers, their stored bytes held until the
+// writer reaches them; larger ones stream through the writer, so memory stays bounded.
+constexpr std::int64_t kPooledFileLimit = 1 << 20;
+// Entries waiting to be written, at most.
+constexpr std::size_t kMaxPending = 16;
 
-    bool ready() const { return ready_; }
-    bool Reset() { return deflateReset(&stream_) == Z_OK; }
-    z_stream& stream() { return stream_; }
-
-private:
-    z_stream stream_{};
-    bool ready_ = false;
+// A file entry whose data a worker is making, in archive order.
+struct PendingEntry {
+    zip::StoredName name;
+    EntryHeader header;
+    int method = 0;
+    std::shared_ptr<zip::EntryJob> job;
 };
 
 } // namespace
@@ -72,27 +64,16 @@ private:
 struct ArchiveWriter::State {
     enum class Phase { Idle, Open, Failed, Closed };
 
+    explicit State(unsigned workers) : workers(workers) {}
+
     zip::MinizipIoState io;
     zipFile archive = nullptr;
     Phase phase = Phase::Idle;
-    std::vector<unsigned char> input;
-    std::vector<unsigned char> output;
-    std::unique_ptr<Deflater> deflater; // made at the first deflated file, reset for each further one
-
-    // A deflater at the start of a stream, or null when zlib cannot provide one.
-    Deflater* FreshDeflater() {
-        if (deflater && !deflater->Reset()) {
-            deflater.reset();
-        }
-        if (!deflater) {
-            deflater = std::make_unique<Deflater>();
-        }
-        if (!deflater->ready()) {
-            deflater.reset();
-            return nullptr;
-        }
-        return deflater.get();
-    }
+    zip::EntryWorkArea area; // the writer's own, for the entries it streams itself
+    unsigned workers;
+    std::unique_ptr<zip::EntryPool> pool; // started at the first small file, when workers > 0
+    std::deque<PendingEntry> pending;
+    bool fileFailed = false; // the failure that left the writer failed was a file entry's
 
     ArchiveResult Usable() const {
         switch (phase) {
@@ -113,6 +94,17 @@ struct ArchiveWriter::State {
         return result;
     }
 
+    zip::EntryPool* Pool() {
+        if (!pool && workers > 0) {
+            pool = std::make_unique<zip::EntryPool>();
+            if (!pool->Start(workers)) {
+                workers = 0;
+                pool.reset();
+            }
+        }
+        return pool.get();
+    }
+
     bool BeginEntry(const zip::StoredName& name, const EntryHeader& header, int method) {
         zip_fileinfo info{};
         info.dosDate = header.dosDateTime;
@@ -129,25 +121,52 @@ struct ArchiveWriter::State {
         return size == 0 || zipWriteInFileInZip(archive, data, static_cast<unsigned>(size)) == ZIP_OK;
     }
 
-    // Feeds one piece (or the end, when finish) through the deflater into the entry.
-    bool Deflate(Deflater& deflater, const unsigned char* data, std::size_t size, bool finish) {
-        z_stream& s = deflater.stream();
-        s.next_in = const_cast<Bytef*>(data);
-        s.avail_in = static_cast<uInt>(size);
-        int status = Z_OK;
-        do {
-            s.next_out = output.data();
-            s.avail_out = static_cast<uInt>(output.size());
-            status = deflate(&s, finish ? Z_FINISH : Z_NO_FLUSH);
-            if (status == Z_STREAM_ERROR || !Put(output.data(), output.size() - s.avail_out)) {
-                return false;
+    // One pending file entry into the archive; its worker must be done.
+    ArchiveResult WriteEntry(const PendingEntry& entry) {
+        const zip::EntryJob& job = *entry.job;
+        fileFailed = true;
+        if (!BeginEntry(entry.name, entry.header, entry.method)) {
+            return Fail(ArchiveResult::WriteFailed);
+        }
+        if (job.result == zip::PumpResult::ReadFailed) {
+            return Fail(ArchiveResult::ReadFailed);
+        }
+        if (job.result != zip::PumpResult::Ok || !Put(job.data.data(), job.data.size()) ||
+            zipCloseFileInZipRaw(archive, job.sums.size, job.sums.crc) != ZIP_OK) {
+            return Fail(ArchiveResult::WriteFailed);
+        }
+        fileFailed = false;
+        return ArchiveResult::Ok;
+    }
+
+    // Writes the entries at the front whose data is ready; with `all`, every one, waiting for the
+    // workers. After a failure the rest are only waited for.
+    ArchiveResult WritePending(bool all) {
+        ArchiveResult result = ArchiveResult::Ok;
+        while (!pending.empty()) {
+            PendingEntry& front = pending.front();
+            if (!front.job->done) {
+                if (!all && pending.size() < kMaxPending) {
+                    break;
+                }
+                pool->Wait(*front.job);
             }
-        } while (s.avail_out == 0 || (finish && status != Z_STREAM_END));
-        return true;
+            if (phase == Phase::Open) {
+                result = WriteEntry(front);
+            }
+            pending.pop_front();
+        }
+        return phase == Phase::Open          ? ArchiveResult::Ok
+               : result == ArchiveResult::Ok ? ArchiveResult::AlreadyFailed
+                                             : result;
     }
 };
 
-ArchiveWriter::ArchiveWriter() : state_(std::make_unique<State>()) {}
+unsigned ArchiveWriter::DefaultDeflateWorkers() {
+    return std::min(8u, std::thread::hardware_concurrency());
+}
+
+ArchiveWriter::ArchiveWriter(unsigned deflateWorkers) : state_(std::make_unique<State>(deflateWorkers)) {}
 
 ArchiveWriter::~ArchiveWriter() {
     if (IsOpen()) {
@@ -174,6 +193,13 @@ ArchiveResult ArchiveWriter::Create(const std::u16string& archivePath) {
 }
 
 ArchiveResult ArchiveWriter::AddFolder(const std::u16string& name) {
+    // The files before it go first; a failure among them is theirs, told by the next file or
+    // by WritePendingEntries, so the folder entry is not blamed for it.
+    state_->WritePending(true);
+    if (state_->phase == State::Phase::Failed && state_->fileFailed) {
+        zip::StoredName unused;
+        return zip::ToStoredName(name, true, unused);
+    }
     if (const auto usable = state_->Usable(); usable != ArchiveResult::Ok) {
         return usable;
     }
@@ -211,50 +237,57 @@ ArchiveResult ArchiveWriter::AddFile(const std::u16string& name, const std::u16s
     }
     const bool deflated = !zip::IsStoredName(name);
     const EntryHeader header = MakeHeader(times, zip::FileExternalAttributes(attributes));
+    const int method = deflated ? Z_DEFLATED : 0;
+    const std::int64_t size = source.Size();
 
-    if (state_->input.empty()) {
-        state_->input.resize(kChunkSize);
-        state_->output.resize(kChunkSize);
+    if (size >= 0 && size <= kPooledFileLimit) {
+        if (zip::EntryPool* pool = state_->Pool()) {
+            auto job = std::make_shared<zip::EntryJob>();
+            job->source = std::move(source);
+            job->deflated = deflated;
+            pool->Submit(job);
+            state_->pending.push_back(PendingEntry{std::move(stored), header, method, job});
+            const ArchiveResult written = state_->WritePending(false);
+            return written == ArchiveResult::Ok ? named : written;
+        }
     }
-    Deflater* deflater = deflated ? state_->FreshDeflater() : nullptr;
+
+    // Streamed here, after every entry before it.
+    if (const ArchiveResult written = state_->WritePending(true); written != ArchiveResult::Ok) {
+        return written;
+    }
+    zip::Deflater* deflater = deflated ? state_->area.FreshDeflater() : nullptr;
     if (deflated && deflater == nullptr) {
         return ArchiveResult::WriteFailed;
     }
-    if (!state_->BeginEntry(stored, header, deflated ? Z_DEFLATED : 0)) {
+    if (!state_->BeginEntry(stored, header, method)) {
         return state_->Fail(ArchiveResult::WriteFailed);
     }
-    std::uint64_t total = 0;
-    uLong crc = crc32(0, nullptr, 0);
-    for (;;) {
-        const std::size_t got = source.Read(state_->input.data(), state_->input.size());
-        if (got < state_->input.size() && source.LastError() != platform::FileResult::Ok) {
-            return state_->Fail(ArchiveResult::ReadFailed);
-        }
-        total += got;
-        if (total > kMaxEntrySize) {
-            return state_->Fail(ArchiveResult::ReadFailed);
-        }
-        crc = crc32(crc, state_->input.data(), static_cast<uInt>(got));
-        const bool last = got < state_->input.size();
-        const bool written = deflated ? state_->Deflate(*deflater, state_->input.data(), got, last)
-                                      : state_->Put(state_->input.data(), got);
-        if (!written) {
-            return state_->Fail(ArchiveResult::WriteFailed);
-        }
-        if (last) {
-            break;
-        }
+    zip::EntrySums sums;
+    const zip::PumpResult pumped = zip::PumpEntry(
+        source, deflater, state_->area,
+        [this](const unsigned char* data, std::size_t length) { return state_->Put(data, length); }, sums);
+    if (pumped == zip::PumpResult::ReadFailed) {
+        return state_->Fail(ArchiveResult::ReadFailed);
     }
-    if (zipCloseFileInZipRaw(state_->archive, total, crc) != ZIP_OK) {
+    if (pumped != zip::PumpResult::Ok || zipCloseFileInZipRaw(state_->archive, sums.size, sums.crc) != ZIP_OK) {
         return state_->Fail(ArchiveResult::WriteFailed);
     }
     return named;
+}
+
+ArchiveResult ArchiveWriter::WritePendingEntries() {
+    if (const auto usable = state_->Usable(); usable != ArchiveResult::Ok) {
+        return usable;
+    }
+    return state_->WritePending(true);
 }
 
 ArchiveResult ArchiveWriter::Close() {
     if (!IsOpen()) {
         return state_->phase == State::Phase::Closed ? ArchiveResult::AlreadyClosed : ArchiveResult::BadArgument;
     }
+    state_->WritePending(true);
     const bool failedBefore = state_->phase == State::Phase::Failed;
     const int closed = zipClose(state_->archive, nullptr);
     state_->archive = nullptr;

@@ -93,6 +93,11 @@ int FolderArchiver::ZipFolder(const std::u16string& folderPath, const std::u16st
         writer.Close();
         return packed;
     }
+    // The last files may still be deflating; their failure is a file's, not the end record's.
+    if (writer.WritePendingEntries() != ArchiveResult::Ok) {
+        writer.Close();
+        return kZipFolderFileFailed;
+    }
     if (writer.Close() != ArchiveResult::Ok) {
         return kZipFolderCannotFinish;
     }

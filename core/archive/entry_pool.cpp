@@ -1,0 +1,76 @@
+#include "core/archive/entry_pool.h"
+
+#include <system_error>
+
+namespace kestrum::core::zip {
+
+EntryPool::~EntryPool() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    queued_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+}
+
+bool EntryPool::Start(unsigned workers) {
+    for (unsigned i = 0; i < workers; ++i) {
+        try {
+            threads_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    return !threads_.empty();
+}
+
+void EntryPool::Submit(const std::shared_ptr<EntryJob>& job) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(job);
+    }
+    queued_.notify_one();
+}
+
+void EntryPool::Wait(const EntryJob& job) {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&job] { return job.done; });
+}
+
+void EntryPool::Work() {
+    EntryWorkArea area;
+    for (;;) {
+        std::shared_ptr<EntryJob> job;
+        {
+            std::unique_lock lock(mutex_);
+            queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) {
+                return;
+            }
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        Deflater* deflater = job->deflated ? area.FreshDeflater() : nullptr;
+        if (job->deflated && deflater == nullptr) {
+            job->result = PumpResult::WriteFailed;
+        } else {
+            job->result = PumpEntry(
+                job->source, deflater, area,
+                [&job](const unsigned char* data, std::size_t size) {
+                    job->data.insert(job->data.end(), data, data + size);
+                    return true;
+                },
+                job->sums);
+        }
+        job->source.Close();
+        {
+            std::lock_guard lock(mutex_);
+            job->done = true;
+        }
+        finished_.notify_all();
+    }
+}
+
+} // namespace kestrum::core::zip
