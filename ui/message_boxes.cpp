@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstdio>
 #include <deque>
 #include <memory>
 
@@ -16,6 +17,7 @@ namespace {
 
 struct Script {
     bool scripted = false;
+    bool onStandardError = false;
     std::deque<int> answers;
     std::vector<MessageBoxRecord> records;
 };
@@ -177,6 +179,11 @@ int MessageBoxes::ShowText(const QString& text, unsigned flags, const QString& c
     if (ModalRunner::QuitRequested()) {
         record.shown = false;
         record.answer = core::kNoAnswer;
+    } else if (script.onStandardError) {
+        // No display: one line for the terminal, and the box's default answer.
+        const QString line = caption + QStringLiteral(": ") + QString(text).replace(u'\n', u' ') + u'\n';
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+        record.answer = record.defaultAnswer;
     } else if (script.scripted) {
         if (script.answers.empty()) {
             record.unscripted = true;
@@ -199,6 +206,10 @@ int MessageBoxes::ShowText(const QString& text, unsigned flags, const QString& c
 
 void MessageBoxes::SetScripted(bool scripted) {
     TheScript().scripted = scripted;
+}
+
+void MessageBoxes::SetStandardErrorOnly(bool onStandardError) {
+    TheScript().onStandardError = onStandardError;
 }
 
 void MessageBoxes::SetNextAnswer(int answer) {

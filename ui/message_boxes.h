@@ -42,6 +42,8 @@ public:
     // Scripted mode for tests: no box is shown; each takes the next queued answer (its default
     // button when none is queued) and every box is recorded.
     static void SetScripted(bool scripted);
+    // A run without a display: every box is one line on stderr and takes its default answer.
+    static void SetStandardErrorOnly(bool onStandardError);
     static void SetNextAnswer(int answer);
     static const std::vector<MessageBoxRecord>& Records();
     // Scripted mode off, queued answers and records dropped.

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "app/application/command_input.h"
 #include "app/application/dispatch_command.h"
 #include "app/application/instance_owner.h"
 #include "app/application/target_test.h"
@@ -58,7 +59,9 @@ int CKestrumApp::InitInstance(std::span<const std::u16string> arguments) {
         CKestrumCommandLineInfo commandLine;
         ParseArguments(commandLine, arguments);
         commandLine.CollectPaths();
-        if (commandLine.command <= kCommandUnknown) {
+        if (CheckCommandInput(commandLine) == kInputUnusable) {
+            commandDone = 1;
+        } else if (commandLine.command <= kCommandUnknown) {
             DispatchCommand(*this, commandLine, commandLine.command);
         }
     }

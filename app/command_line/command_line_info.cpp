@@ -103,6 +103,7 @@ void CKestrumCommandLineInfo::ParseSwitch(std::u16string_view text) {
         return;
     }
     command = kCommandUnknown;
+    unknownSwitch = u"/" + std::u16string(text);
 }
 
 void CKestrumCommandLineInfo::CollectPaths() {

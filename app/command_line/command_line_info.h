@@ -66,6 +66,7 @@ public:
     std::u16string pathText;
     int silent = 0;
     std::vector<std::u16string> pathList;
+    std::u16string unknownSwitch; // the last switch that set kCommandUnknown, with its '/'
 };
 
 // "/drop" for kCommandDrop and so on; empty for kCommandNone, kCommandUnknown and other codes.

@@ -16,6 +16,10 @@ const char* const kPaths[] = {"/org/freedesktop/ScreenSaver", "/ScreenSaver"};
 } // namespace
 
 bool DesktopScreenSaver::IsRunning() {
+    // Without an address the bus library would start a daemon of its own that outlives the program.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        return false;
+    }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         return false;

@@ -48,6 +48,25 @@ TEST_P(DesktopScreenSaverTest, AnswersWhatTheScreenSaverSays) {
 
 INSTANTIATE_TEST_SUITE_P(Active, DesktopScreenSaverTest, ::testing::Bool());
 
+// A session without a bus address is never asked, even where a bus of this process would answer: asking
+// would make the bus library start a daemon of its own.
+TEST_F(StartupTest, NoBusAddressIsNeverAsked) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    FakeDesktopScreenSaver saver(true);
+    ASSERT_TRUE(
+        bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &saver, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+    ASSERT_TRUE(AskFromWatchThread());
+    {
+        const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        EXPECT_FALSE(AskFromWatchThread());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    }
+    bus.unregisterService(QStringLiteral("org.freedesktop.ScreenSaver"));
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/ScreenSaver"));
+}
+
 TEST_F(StartupTest, NoScreenSaverOnTheBusIsNotRunning) {
     EXPECT_FALSE(AskFromWatchThread());
 }

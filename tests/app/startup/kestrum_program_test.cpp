@@ -101,5 +101,40 @@ TEST_F(KestrumProgramTest, SecondStartAgainstABusyFirstInstanceEndsWithoutItsRun
     EXPECT_FALSE(fs::exists(StorePath()));
 }
 
+// A terminal without a desktop: the windowless runs do their work, the others say in one line that they
+// need a display and end with a non-zero code; nothing aborts.
+TEST_F(KestrumProgramTest, WithoutADisplayOnlyWindowlessRunsWork) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* stderrHolds;
+    };
+    const Case cases[] = {
+        {{}, 0, ""},
+        {{QStringLiteral("/nonsense")}, 0, "unknown switch /nonsense"},
+        {{QStringLiteral("/decrypt")}, 0, "/decrypt needs the files or folders"},
+        {{QStringLiteral("/verinfo")}, 2, "needs a desktop session"},
+        {{QStringLiteral("/edit")}, 2, "needs a desktop session"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess kestrum;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            env.remove(QString::fromLatin1(name));
+        }
+        kestrum.setProcessEnvironment(env);
+        kestrum.start(KestrumProgram(), c.args);
+        ASSERT_TRUE(kestrum.waitForStarted());
+        ASSERT_TRUE(WaitForExit(kestrum)) << "kestrum did not end";
+        EXPECT_EQ(kestrum.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(kestrum.exitCode(), c.exitCode);
+        const QString errors = QString::fromLocal8Bit(kestrum.readAllStandardError());
+        EXPECT_TRUE(errors.contains(QString::fromLatin1(c.stderrHolds))) << errors.toStdString();
+        EXPECT_LE(errors.count(QLatin1Char('\n')), 1) << errors.toStdString();
+    }
+    EXPECT_FALSE(fs::exists(StorePath()));
+}
+
 } // namespace
 } // namespace kestrum::test
