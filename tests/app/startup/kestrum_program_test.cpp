@@ -112,7 +112,7 @@ TEST_F(KestrumProgramTest, WithoutADisplayOnlyWindowlessRunsWork) {
     const Case cases[] = {
         {{}, 0, ""},
         {{QStringLiteral("/nonsense")}, 0, "unknown switch /nonsense"},
-        {{QStringLiteral("/decrypt")}, 0, "/decrypt needs the files or folders"},
+        {{QStringLiteral("/decrypt"), QStringLiteral("/tmp/a.kvt")}, 2, "needs a desktop session"},
         {{QStringLiteral("/verinfo")}, 2, "needs a desktop session"},
         {{QStringLiteral("/edit")}, 2, "needs a desktop session"},
     };
