@@ -7,6 +7,7 @@
 #include "app/application/command_input.h"
 #include "app/application/dispatch_command.h"
 #include "app/application/instance_owner.h"
+#include "app/application/recovered_work.h"
 #include "app/application/target_test.h"
 #include "app/command_line/tokenizer.h"
 #include "core/engine/engine_ui.h"
@@ -49,6 +50,8 @@ int CKestrumApp::InitInstance(std::span<const std::u16string> arguments) {
     if (instanceMutex.owned()) {
         NoteInstanceOwner(getpid());
     }
+    // What a killed run left in flight is finished or undone before anything else touches it.
+    SweepAndAnnounceRecoveredWork();
 
     StartScreenSaverWatch();
     ReadKeyStore();

@@ -43,10 +43,6 @@ std::u16string Joined(const std::u16string& folder, std::u16string_view name) {
     return AppendPath(path, name) == kAppendPathDone ? path : std::u16string();
 }
 
-bool OwnerRuns(const JournalRecord& record) {
-    return record.owner != platform::CurrentProcessIdentity() && platform::IsProcessRunning(record.owner);
-}
-
 // What the journal says was in flight: the old item back under its name when that is empty (else
 // the new one is complete there and the old one goes), the partial new items removed.
 void Recover(const JournalRecord& record) {
@@ -105,7 +101,7 @@ void RecoverInterruptedJobs() {
         const std::u16string job = Joined(work, name);
         JournalRecord record;
         const bool journaled = ReadJournal(job, record);
-        if (journaled && OwnerRuns(record)) {
+        if (journaled && IsJournalOwnerRunning(record)) {
             continue;
         }
         if (journaled) {
@@ -128,7 +124,7 @@ bool AnotherJobRuns() {
     const std::u16string work = DataSubFolder(u"Work");
     for (const std::u16string& name : JobNames(work)) {
         JournalRecord record;
-        if (ReadJournal(Joined(work, name), record) && OwnerRuns(record)) {
+        if (ReadJournal(Joined(work, name), record) && IsJournalOwnerRunning(record)) {
             return true;
         }
     }

@@ -93,9 +93,15 @@ bool ReadJournal(const std::u16string& folder, JournalRecord& record) {
             record.aside = Decode(value);
         } else if (key == "temp") {
             record.temporaries.push_back(Decode(value));
+        } else if (key == "note") {
+            record.note = platform::ToUtf8(Decode(value));
         }
     }
     return owned;
+}
+
+bool IsJournalOwnerRunning(const JournalRecord& record) {
+    return record.owner != platform::CurrentProcessIdentity() && platform::IsProcessRunning(record.owner);
 }
 
 bool JobJournal::Begin(const std::u16string& folder, std::string_view kind) {
@@ -126,6 +132,11 @@ bool JobJournal::DropTemporary(const std::u16string& path) {
     return Write();
 }
 
+bool JobJournal::SetNote(std::string_view note) {
+    record_.note = std::string(note);
+    return Write();
+}
+
 bool JobJournal::Settle() {
     record_.aside.clear();
     record_.temporaries.clear();
@@ -146,6 +157,9 @@ bool JobJournal::Write() {
     }
     for (const std::u16string& temporary : record_.temporaries) {
         text << "temp " << Encode(temporary) << '\n';
+    }
+    if (!record_.note.empty()) {
+        text << "note " << Encode(platform::FromUtf8(record_.note)) << '\n';
     }
     // Written beside and renamed over: the sweep reads either the old record or the new one.
     const std::string native = platform::ToUtf8(folder_);

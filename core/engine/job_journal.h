@@ -18,7 +18,12 @@ struct JournalRecord {
     std::u16string item;                     // the visible name the job places or replaces
     std::u16string aside;                    // the old item while it waits under a hidden name
     std::vector<std::u16string> temporaries; // partial new items (files or folders) to remove
+    std::string note;                        // what else the job's kind needs to know
 };
+
+// The process that wrote the record still runs (and is not this one: a process runs one job at a
+// time, so a record of its own is left from an earlier job).
+bool IsJournalOwnerRunning(const JournalRecord& record);
 
 // Reads <folder>/journal; false when there is none or it cannot be read.
 bool ReadJournal(const std::u16string& folder, JournalRecord& record);
@@ -36,6 +41,7 @@ public:
     bool SetAside(const std::u16string& aside);
     bool AddTemporary(const std::u16string& path);
     bool DropTemporary(const std::u16string& path);
+    bool SetNote(std::string_view note);
     // The item is settled: nothing is in flight any more.
     bool Settle();
 

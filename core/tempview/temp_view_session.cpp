@@ -9,6 +9,7 @@
 #include "core/engine/unlock_item.h"
 #include "core/engine/unlock_worker.h"
 #include "core/fs/delete_helpers.h"
+#include "core/tempview/view_leftovers.h"
 #include "platform/dir_listing.h"
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
@@ -35,8 +36,10 @@ void RemoveViewFolder(const std::u16string& folder) {
     }
 }
 
-// An earlier view that crashed may have left its plain copy behind: it goes before a new one.
+// An earlier view that crashed may have left its plain copy behind: an edited one is kept in
+// Recovered, and the rest goes before a new view starts.
 bool PrepareViewFolder(const std::u16string& folder) {
+    RescueLeftoverView();
     RemoveViewFolder(folder);
     if (platform::CreateDirectories(platform::KestrumDataFolder(), 0700) != platform::FileResult::Ok) {
         return false;
@@ -48,6 +51,10 @@ bool PrepareViewFolder(const std::u16string& folder) {
 
 std::u16string TempViewFolder() {
     return platform::KestrumDataFolder() + u"/TempView";
+}
+
+std::string ViewTimeText(platform::FileTime time) {
+    return std::to_string(time.ticks);
 }
 
 TempViewSession::TempViewSession(EngineUi& ui, EngineUi& ownedUi, ViewDesktop& desktop)
@@ -81,6 +88,14 @@ int TempViewSession::Start(const std::u16string& lockedPath) {
     platform::FileTimes times;
     if (platform::ReadFileTimes(temporary_, times) != platform::FileResult::Ok) {
         times = {};
+    }
+    // Without its journal a killed view could not tell its unsaved edits from the locked file's.
+    if (!journal_.Begin(folder_, kViewJournalKind) || !journal_.SetItem(lockedPath) ||
+        !journal_.AddTemporary(temporary_) || !journal_.SetNote(ViewTimeText(times.lastWrite))) {
+        Cleanup();
+        state.unlockResult = kUnlockNoWorkFolder;
+        ShowUnlockResult(ui_);
+        return kTempViewNotOpened;
     }
 
     OpenedViewer opened = desktop_.Open(temporary_);
@@ -162,8 +177,14 @@ WriteBackOutcome TempViewSession::WriteBack() {
         lastFailure_ = Failure::ReadOnly;
         return WriteBackOutcome::Failed;
     }
+    // Taken before the lock reads the copy: a save made meanwhile must not pass for written back.
+    platform::FileTimes before;
+    const bool timesRead = platform::ReadFileTimes(temporary_, before) == platform::FileResult::Ok;
     const int result = RelockTempView(encryptor_, temporary_, std::string_view(key_.data()), lockedPath_);
     if (result == kRelockDone) {
+        if (timesRead) {
+            journal_.SetNote(ViewTimeText(before.lastWrite));
+        }
         lastFailure_ = Failure::None;
         return WriteBackOutcome::Written;
     }

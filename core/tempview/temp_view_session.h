@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "core/engine/engine_ui.h"
+#include "core/engine/job_journal.h"
 #include "core/engine/lock_engine.h"
 #include "core/engine/lock_job_state.h"
 #include "core/engine/unlock_engine.h"
@@ -43,6 +45,11 @@ public:
 
 // %APPDATA%/Kestrum/TempView.
 std::u16string TempViewFolder();
+
+// The view keeps a journal in TempView: its process, the locked file, the copy (as its one
+// temporary) and, as its note, the copy's last-write time at the last write-back.
+inline constexpr std::string_view kViewJournalKind = "view";
+std::string ViewTimeText(platform::FileTime time);
 
 class TempViewSession {
 public:
@@ -108,6 +115,7 @@ private:
     std::optional<ViewWatch> watch_;
     std::thread thread_;
     std::atomic<bool> watchRunning_{false};
+    JobJournal journal_;
     Failure lastFailure_ = Failure::None;
     int lastLockResult_ = 0;
     bool failureShownAtEnd_ = false;

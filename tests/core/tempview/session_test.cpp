@@ -1,5 +1,7 @@
 // A whole temporary view without a window or a real viewer: start, saves written back or refused,
 // the end, and what is left on disk.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -119,8 +121,13 @@ TEST_F(SessionTest, LeftoversOfAnEarlierViewGoAndTheFolderIsPrivate) {
     WriteFile(View() / "report.txt", "old copy");
     fs::permissions(View(), fs::perms::all);
     ASSERT_EQ(session->Start(U(locked)), kTempViewStarted);
-    EXPECT_EQ(Names(View()), std::vector<std::string>{"report.txt"});
+    // Beside the copy only the view's journal.
+    std::vector<std::string> names = Names(View());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"journal", "report.txt"}));
     EXPECT_EQ(fs::status(View()).permissions() & fs::perms::all, fs::perms::owner_all);
+    // Without a journal nothing tells whether the old copy held unsaved edits: it is kept.
+    EXPECT_EQ(ReadFile(user.dataHome() / "Kestrum" / "Recovered" / "report.txt"), "old copy");
     EXPECT_EQ(ReadFile(Copy()), "original text");
     EXPECT_EQ(session->note(), kNoteCloseApplication);
     // The view keeps its own copy of the key; the shared record holds none.

@@ -1,0 +1,17 @@
+#include "core/recovery/startup_sweep.h"
+
+#include "core/engine/job_folder.h"
+#include "core/regroup/change_group.h"
+#include "core/tempview/view_leftovers.h"
+
+namespace kestrum::core {
+
+void RunStartupSweep() {
+    RecoverInterruptedJobs();
+    RescueLeftoverView();
+    if (!AnotherJobRuns()) {
+        DeleteChangeGroupFolder();
+    }
+}
+
+} // namespace kestrum::core

@@ -1,0 +1,54 @@
+#include "core/tempview/view_leftovers.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/engine/job_journal.h"
+#include "core/engine/recovered_copies.h"
+#include "core/fs/delete_helpers.h"
+#include "core/fs/path_append.h"
+#include "core/tempview/temp_view_session.h"
+#include "platform/dir_listing.h"
+#include "platform/file_times.h"
+
+namespace kestrum::core {
+
+namespace {
+
+bool ChangedSinceWriteBack(const std::u16string& copy, const JournalRecord& record) {
+    platform::FileTimes times;
+    return platform::ReadFileTimes(copy, times) != platform::FileResult::Ok ||
+           ViewTimeText(times.lastWrite) != record.note;
+}
+
+} // namespace
+
+void RescueLeftoverView() {
+    const std::u16string folder = TempViewFolder();
+    if (platform::ItemKind(folder) != platform::EntryKind::Directory) {
+        return;
+    }
+    JournalRecord record;
+    const bool journaled = ReadJournal(folder, record) && record.kind == kViewJournalKind;
+    if (journaled && IsJournalOwnerRunning(record)) {
+        return;
+    }
+    std::vector<platform::DirEntry> entries;
+    if (platform::ListDirectory(folder, entries) == platform::FileResult::Ok) {
+        for (const platform::DirEntry& entry : entries) {
+            std::u16string path = folder;
+            if (entry.kind != platform::EntryKind::File || !entry.exactName ||
+                AppendPath(path, entry.name) != kAppendPathDone) {
+                continue;
+            }
+            const bool isCopy = !journaled || std::ranges::find(record.temporaries, path) != record.temporaries.end();
+            if (isCopy && (!journaled || ChangedSinceWriteBack(path, record))) {
+                KeepRecoveredCopy(path);
+            }
+        }
+    }
+    DeleteFolderTree(folder);
+}
+
+} // namespace kestrum::core
