@@ -8,7 +8,7 @@ namespace kestrum::platform {
 namespace {
 
 constexpr std::int64_t kDisarmed = -1;
-constexpr std::size_t kPointCount = 5;
+constexpr std::size_t kPointCount = 6;
 
 std::atomic<StepHook> stepHook{nullptr};
 

@@ -1,4 +1,4 @@
-// Test seam: makes copies, renames, writes or deletions of the platform layer fail on purpose, so that
+// Test seam: makes copies, renames, writes, deletions or registry writes of the platform layer fail on purpose, so that
 // callers can prove that a failure loses nothing. Process-wide; every counter is atomic.
 #pragma once
 
@@ -10,11 +10,12 @@
 namespace kestrum::platform {
 
 enum class FaultPoint {
-    Copy,   // CopyFileTo (and the copy step of a move between file systems)
-    Rename, // MoveFileReplace, MoveFileNoReplace
-    Write,  // File::Write, counted in bytes
-    Delete, // DeletePlainFile, RemoveDirectory
-    Sync,   // SyncFile, SyncFolderOf
+    Copy,          // CopyFileTo (and the copy step of a move between file systems)
+    Rename,        // MoveFileReplace, MoveFileNoReplace
+    Write,         // File::Write, counted in bytes
+    Delete,        // DeletePlainFile, RemoveDirectory
+    Sync,          // SyncFile, SyncFolderOf
+    RegistryWrite, // CreateKey and SetValue of the registry hive (any error reads kFailure)
 };
 
 // After `after` calls have gone through (bytes for Write), every further one fails with `error` until

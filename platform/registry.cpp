@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include "platform/fault_injection.h"
 #include "platform/folders.h"
 #include "platform/registry_names.h"
 #include "platform/sqlite_db.h"
@@ -251,6 +252,9 @@ RegistryResult CreateKey(std::u16string_view keyPath, bool* created) {
     if (!parts) {
         return RegistryResult::kInvalidParameter;
     }
+    if (CheckCallFault(FaultPoint::RegistryWrite) != FileResult::Ok) {
+        return RegistryResult::kFailure;
+    }
     bool made = false;
     const RegistryResult result =
         InTransaction(Access::kWrite, [&](SqliteDatabase& db) { return MakeKey(db, *parts, made).result; });
@@ -314,6 +318,9 @@ RegistryResult SetValue(std::u16string_view keyPath, std::u16string_view name, c
                         MissingKey missingKey) {
     if (!IsWellFormed(value)) {
         return RegistryResult::kInvalidParameter;
+    }
+    if (CheckCallFault(FaultPoint::RegistryWrite) != FileResult::Ok) {
+        return RegistryResult::kFailure;
     }
     return WithKey(keyPath, Access::kWrite, missingKey, [&](SqliteDatabase& db, std::int64_t key) {
         // A value written again keeps the letter case of its first name, as a key does.
