@@ -6,7 +6,6 @@
 #include "core/engine/place_file.h"
 #include "core/format/header_times.h"
 #include "core/format/locked_file.h"
-#include "core/format/whitening.h"
 #include "core/fs/path_append.h"
 #include "platform/file.h"
 #include "platform/file_attributes.h"
@@ -65,30 +64,22 @@ void RestoreAccessTime(const std::u16string& source, const SourceSeen& seen) {
     }
 }
 
-// Whitens source into <work>/<its file name> and encrypts that into output, the header carrying
-// the times and attributes the source had before it was read.
-int WhitenAndEncrypt(CAesEnc& engine, const JobFolders& folders, const std::u16string& source,
-                     const std::u16string& output, const char* keyText, int encryptStage) {
-    std::u16string whitened = folders.work();
-    if (AppendPath(whitened, platform::FindFileName(source)) != kAppendPathDone) {
-        return kLockPathTooLong;
-    }
+// Locks source into output in one pass (whitened, digested and encrypted on the way), the header
+// carrying the times and attributes the source had before it was read. A Cancel in the stage
+// before ends the job there.
+int LockInOnePass(CAesEnc& engine, const std::u16string& source, const std::u16string& output, const char* keyText,
+                  int encryptStage) {
     HeaderTimes headerTimes;
     const std::uint32_t attributes = platform::GetFileAttributes(source);
     if (!detail::ReadSourceTimes(source, headerTimes) || attributes == platform::kInvalidFileAttributes) {
         return kLockSourceUnreadable;
     }
-    platform::File input;
-    if (input.Open(source, "rb") != platform::FileResult::Ok) {
-        return kLockSourceUnreadable;
+    if (engine.cancelRequested) {
+        return kLockCancelled;
     }
-    int result = PreWhiten(engine.cipher, whitened, std::move(input));
-    if (result == kPreWhitenDone) {
-        engine.EnterStage(encryptStage);
-        result = EncryptFileWithHeader(engine.cipher, headerTimes, attributes, whitened, output, keyText);
-    }
-    RemoveItem(whitened);
-    return result;
+    engine.EnterStage(encryptStage);
+    const int result = LockPlainFile(engine.cipher, headerTimes, attributes, source, output, keyText);
+    return result == kEncryptFileInputNotOpened ? kLockSourceUnreadable : result;
 }
 
 } // namespace
@@ -145,7 +136,7 @@ int LockOneItem(CAesEnc& engine, const JobFolders& folders, const std::u16string
         engine.kind = kLockKindFile;
         engine.EnterStage(kLockFileWhitening);
         const SourceSeen seen = LookAtSource(source);
-        const int result = WhitenAndEncrypt(engine, folders, source, output, keyText, kLockFileEncrypting);
+        const int result = LockInOnePass(engine, source, output, keyText, kLockFileEncrypting);
         NoteIfChanged(source, seen);
         RestoreAccessTime(source, seen);
         return result;
@@ -171,7 +162,7 @@ int LockOneItem(CAesEnc& engine, const JobFolders& folders, const std::u16string
         return packed;
     }
     engine.EnterStage(kLockFolderWhitening);
-    const int result = WhitenAndEncrypt(engine, folders, archive, output, keyText, kLockFolderEncrypting);
+    const int result = LockInOnePass(engine, archive, output, keyText, kLockFolderEncrypting);
     RemoveItem(archive);
     return result != kLockDone ? result : packed;
 }
@@ -207,11 +198,12 @@ int PollLockProgress(CAesEnc& engine) {
         const std::int64_t z = Ratio(engine.archiver.packDone, engine.archiver.packTotal);
         const int stage = engine.stage;
         if (engine.kind == kLockKindFile) {
-            percent = stage == 1 ? static_cast<int>(w / 2) : stage == 2 ? static_cast<int>((e + 100) / 2) : 0;
+            // The whitening stage only reads the source's times: the one pass is the encrypting stage.
+            percent = stage == 1 ? static_cast<int>(w / 2) : stage == 2 ? static_cast<int>(e) : 0;
         } else if (engine.kind == kLockKindFolder) {
             percent = stage == 1   ? static_cast<int>(z / 3)
                       : stage == 2 ? static_cast<int>((w + 100) / 3)
-                      : stage == 3 ? static_cast<int>((e + 200) / 3)
+                      : stage == 3 ? static_cast<int>((2 * e + 100) / 3)
                                    : 0;
         }
     }

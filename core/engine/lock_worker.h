@@ -34,8 +34,8 @@ void LockWorker(CAesEnc& engine);
 // Locks lockSource into the job's work folder with lockGroupId; the result in lockResult.
 void LockToWork(CAesEnc& engine, const JobFolders& folders, std::u16string& workOutput);
 
-// Packs a folder into <zip>/<name>.zip first; whitens into <work>/<file name> and encrypts into
-// output. Removes its archive and whitened copy; a failed output is left to the caller.
+// Packs a folder into <zip>/<name>.zip first; then whitens and encrypts the file or the archive into
+// output in one pass. Removes its archive; a failed output is left to the caller.
 int LockOneItem(CAesEnc& engine, const JobFolders& folders, const std::u16string& source, const std::u16string& output,
                 const char* keyText);
 

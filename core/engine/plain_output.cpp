@@ -1,14 +1,27 @@
 #include "core/engine/plain_output.h"
 
+#include "core/engine/lock_job_state.h"
+#include "core/engine/unlock_worker.h"
+#include "core/format/locked_file.h"
 #include "core/format/whitening.h"
 #include "core/fs/path_append.h"
 #include "platform/dir_listing.h"
 
 namespace kestrum::core {
 
-int UnWhitenIntoPlace(CipherContext& cipher, JobFolders& folders, const std::u16string& target,
-                      const HeaderTimes& times, std::uint32_t attributes, platform::File input, ExistingPlain existing,
-                      NewFileMode mode) {
+int DecryptInOnePass(CAesDec& engine, const std::u16string& output) {
+    const LockJobState& state = TheLockJobState();
+    engine.EnterStage(kUnlockDecrypting);
+    if (DecryptCancelFlag.exchange(false)) {
+        return kUnlockCancelled;
+    }
+    engine.EnterStage(kUnlockUnWhitening);
+    return UnlockToPlainFile(engine.cipher, state.unlockSource, output, state.unlockKey.data(),
+                             state.unlockDateFlag != 0);
+}
+
+int UnlockIntoPlace(CAesDec& engine, JobFolders& folders, const std::u16string& target, ExistingPlain existing,
+                    NewFileMode mode) {
     if (existing == ExistingPlain::Replace && platform::ItemKind(target) == platform::EntryKind::Directory) {
         return kUnWhitenOutputNotCreated;
     }
@@ -16,8 +29,8 @@ int UnWhitenIntoPlace(CipherContext& cipher, JobFolders& folders, const std::u16
     if (AppendPath(plain, u"plain-output") != kAppendPathDone) {
         return kUnWhitenOutputNotCreated;
     }
-    int result = UnWhiten(cipher, plain, times, attributes, std::move(input));
-    if (result == kUnWhitenDone) {
+    int result = DecryptInOnePass(engine, plain);
+    if (result == kDecryptFileDone) {
         const Placement how{.hiddenPrefix = u".KSU",
                             .attributes = OldAttributes::Drop,
                             .mode = mode,
@@ -26,7 +39,7 @@ int UnWhitenIntoPlace(CipherContext& cipher, JobFolders& folders, const std::u16
             result = kUnWhitenOutputNotCreated;
         }
     }
-    if (result != kUnWhitenDone) {
+    if (result != kDecryptFileDone) {
         RemoveItem(plain);
     }
     return result;

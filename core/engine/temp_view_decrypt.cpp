@@ -44,21 +44,14 @@ int DecryptForTempView(EngineUi& ui, CAesDec& engine, const std::u16string& lock
     int result;
     {
         JobFolders folders;
-        std::u16string workCopy;
-        if (!folders.Create("view")) {
-            result = kUnlockNoWorkFolder;
-        } else if (MakeWorkCopyPath(folders.work(), lockedPath, workCopy) != kUnlockNameFormed) {
-            result = kUnlockPathTooLong;
-        } else {
-            result = DecryptIntoTempView(engine, folders, workCopy);
-        }
+        result = folders.Create("view") ? DecryptIntoTempView(engine, folders) : kUnlockNoWorkFolder;
     }
     engine.workerDone = 1;
     state.unlockSource.clear();
     return Return(result);
 }
 
-int DecryptIntoTempView(CAesDec& engine, JobFolders& folders, const std::u16string& workCopy) {
+int DecryptIntoTempView(CAesDec& engine, JobFolders& folders) {
     const LockJobState& state = TheLockJobState();
     std::u16string name;
     if (const int named = MakeUnlockNameBeside(state.unlockSource, name); named != kUnlockNameFormed) {
@@ -71,21 +64,8 @@ int DecryptIntoTempView(CAesDec& engine, JobFolders& folders, const std::u16stri
     }
 
     engine.kind = kUnlockKindFile;
-    HeaderTimes times;
-    std::uint32_t attributes = 0;
-    if (const int decrypted = DecryptToWorkCopy(engine, workCopy, times, attributes); decrypted != kDecryptFileDone) {
-        return decrypted;
-    }
-    engine.EnterStage(kUnlockUnWhitening);
-    platform::File whitened;
-    if (whitened.Open(workCopy, "rb") != platform::FileResult::Ok) {
-        RemoveItem(workCopy);
-        return kUnlockWorkCopyUnreadable;
-    }
-    const int result = UnWhitenIntoPlace(engine.cipher, folders, temporary, times, attributes, std::move(whitened),
-                                         ExistingPlain::Replace, NewFileMode::Keep);
-    RemoveItem(workCopy);
-    if (result == kUnWhitenDone) {
+    const int result = UnlockIntoPlace(engine, folders, temporary, ExistingPlain::Replace, NewFileMode::Keep);
+    if (result == kDecryptFileDone) {
         engine.temporaryFile = temporary;
     }
     return result;

@@ -22,7 +22,7 @@ enum DecryptForTempViewResult : int {
 // key for the write-back, and the view wipes it (WipeKeyText) when it ends.
 int DecryptForTempView(EngineUi& ui, CAesDec& engine, const std::u16string& lockedPath);
 
-// Decrypts unlockSource through workCopy into TempView/<plain name>.
-int DecryptIntoTempView(CAesDec& engine, JobFolders& folders, const std::u16string& workCopy);
+// Decrypts unlockSource in one pass into TempView/<plain name>.
+int DecryptIntoTempView(CAesDec& engine, JobFolders& folders);
 
 } // namespace kestrum::core

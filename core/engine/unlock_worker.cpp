@@ -24,17 +24,6 @@ constexpr int kUnlockBar = 1012;
 
 } // namespace
 
-int DecryptToWorkCopy(CAesDec& engine, const std::u16string& workCopy, HeaderTimes& times, std::uint32_t& attributes) {
-    const LockJobState& state = TheLockJobState();
-    engine.EnterStage(kUnlockDecrypting);
-    if (const int read =
-            ReadLockedItemTimes(state.unlockSource, times, attributes, kUnlockDone, kUnlockHeaderUnreadable);
-        read != kUnlockDone) {
-        return read;
-    }
-    return DecryptFile(engine.cipher, state.unlockSource, workCopy, state.unlockKey.data(), state.unlockDateFlag != 0);
-}
-
 ProgressJob MakeUnlockProgressJob(CAesDec& engine) {
     return MakeEngineProgressJob(engine, kUnlockTemplate, kUnlockCaption, kUnlockBar, UnlockWorker, PollUnlockProgress,
                                  CancelUnlock);
@@ -44,53 +33,29 @@ void UnlockWorker(CAesDec& engine) {
     LockJobState& state = TheLockJobState();
     {
         JobFolders folders;
-        std::u16string workCopy;
-        int result;
-        if (!folders.Create()) {
-            result = kUnlockNoWorkFolder;
-        } else if (MakeWorkCopyPath(folders.work(), state.unlockSource, workCopy) != kUnlockNameFormed) {
-            result = kUnlockPathTooLong;
-        } else {
-            result = DecryptToTarget(engine, folders, workCopy);
-        }
+        const int result = folders.Create() ? DecryptToTarget(engine, folders) : kUnlockNoWorkFolder;
         engine.percent = 100;
         state.unlockResult = result;
     }
     engine.workerDone = 1;
 }
 
-int DecryptToTarget(CAesDec& engine, JobFolders& folders, const std::u16string& workCopy) {
+int DecryptToTarget(CAesDec& engine, JobFolders& folders) {
     LockJobState& state = TheLockJobState();
     const bool folder = IsLockedFolderName(state.unlockSource);
     engine.kind = folder ? kUnlockKindFolder : kUnlockKindFile;
-    HeaderTimes times;
-    std::uint32_t attributes = kFileAttributeNormal;
-    if (const int decrypted = DecryptToWorkCopy(engine, workCopy, times, attributes); decrypted != kDecryptFileDone) {
-        return decrypted;
-    }
-
-    engine.EnterStage(kUnlockUnWhitening);
-    platform::File whitened;
-    if (whitened.Open(workCopy, "rb") != platform::FileResult::Ok) {
-        RemoveItem(workCopy);
-        return kUnlockWorkCopyUnreadable;
-    }
     if (!folder) {
-        const int result = UnWhitenIntoPlace(
-            engine.cipher, folders, state.unlockTarget, times, attributes, std::move(whitened),
-            state.unlockOverwrite ? ExistingPlain::Replace : ExistingPlain::Keep, NewFileMode::UserDefault);
-        RemoveItem(workCopy);
-        return result;
+        return UnlockIntoPlace(engine, folders, state.unlockTarget,
+                               state.unlockOverwrite ? ExistingPlain::Replace : ExistingPlain::Keep,
+                               NewFileMode::UserDefault);
     }
 
     std::u16string archive;
     if (MakeZipCopyPath(folders.zip(), state.unlockSource, archive) != kUnlockNameFormed) {
-        RemoveItem(workCopy);
         return kUnlockPathTooLong;
     }
-    int result = UnWhiten(engine.cipher, archive, times, attributes, std::move(whitened));
-    RemoveItem(workCopy);
-    if (result == kUnWhitenDone) {
+    int result = DecryptInOnePass(engine, archive);
+    if (result == kDecryptFileDone) {
         engine.EnterStage(kUnlockUnpacking);
         result = engine.archiver.unpackCancel
                      ? kUnlockCancelled
@@ -144,10 +109,11 @@ int PollUnlockProgress(CAesDec& engine) {
         const std::int64_t p3 = Ratio(engine.archiver.unpackIndex, engine.archiver.unpackTotal);
         const int stage = engine.stage;
         if (engine.kind == kUnlockKindFile) {
-            percent = stage == 1 ? static_cast<int>(p1 / 2) : stage == 2 ? static_cast<int>((p2 + 100) / 2) : 0;
+            // Decrypting and un-whitening are one pass, counted in the second stage.
+            percent = stage == 1 ? static_cast<int>(p1 / 2) : stage == 2 ? static_cast<int>(p2) : 0;
         } else {
             percent = stage == 1   ? static_cast<int>(p1 / 3)
-                      : stage == 2 ? static_cast<int>((p2 + 100) / 3)
+                      : stage == 2 ? static_cast<int>(p2 * 2 / 3)
                       : stage == 3 ? static_cast<int>((p3 + 200) / 3)
                                    : 0;
         }

@@ -1,5 +1,5 @@
-// The unlock job as the progress host runs it: the worker (decrypt into the job's work folder,
-// un-whiten into the plain target, unpack a locked folder), the clean-up of a failed unlock, the
+// The unlock job as the progress host runs it: the worker (decrypt and un-whiten in one pass into
+// the job's work folder, place the plain file, unpack a locked folder), the clean-up of a failed unlock, the
 // percent the dialog shows and its Cancel.
 #pragma once
 
@@ -13,10 +13,9 @@
 
 namespace kestrum::core {
 
-// Codes of the unlock worker, besides those of DecryptFile, UnWhiten and UnzipFolder.
+// Codes of the unlock worker, besides those of UnlockToPlainFile, UnzipFolder and the placement.
 enum UnlockWorkerResult : int {
     kUnlockDone = 0,
-    kUnlockWorkCopyUnreadable = -2,
     kUnlockCancelled = -15,
     kUnlockHeaderUnreadable = -36,
     // The job's work folders could not be made: like an output that cannot be created.
@@ -29,24 +28,20 @@ enum UnlockWorkerResult : int {
 // the engine's job words; the engine and LockJobState must outlive the run.
 ProgressJob MakeUnlockProgressJob(CAesDec& engine);
 
-// Worker thread: the Work copy's path, DecryptToTarget, then workerDone. Every work file is gone
-// when it returns, and a failed unlock leaves no plain item behind.
+// Worker thread: DecryptToTarget, then workerDone. Every work file is gone when it returns, and a
+// failed unlock leaves no plain item behind.
 void UnlockWorker(CAesDec& engine);
 
-// Decrypts unlockSource with unlockKey (unlockDateFlag as keep flag) into workCopy and from there
-// into unlockTarget: a locked file un-whitened straight into place, a locked folder's archive
-// un-whitened into the job's Zip folder and unpacked into the plain folder.
-int DecryptToTarget(CAesDec& engine, JobFolders& folders, const std::u16string& workCopy);
+// Decrypts and un-whitens unlockSource with unlockKey (unlockDateFlag as keep flag) in one pass: a
+// locked file into the job's work folder and placed at unlockTarget, a locked folder's archive into
+// the job's Zip folder and unpacked into the plain folder.
+int DecryptToTarget(CAesDec& engine, JobFolders& folders);
 
 // Unpacks the archive into plainFolder: under a hidden name beside it, renamed into place once whole
 // (-68 counts as whole), unless plainFolder exists (the user agreed to replace it), when the files
 // are unpacked over it.
 int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& archive,
                     const std::u16string& plainFolder);
-
-// Stage 1: the header's times and attributes of unlockSource (attributes default to normal), then
-// DecryptFile into the still whitened workCopy with unlockKey and unlockDateFlag as keep flag.
-int DecryptToWorkCopy(CAesDec& engine, const std::u16string& workCopy, HeaderTimes& times, std::uint32_t& attributes);
 
 int PollUnlockProgress(CAesDec& engine);
 

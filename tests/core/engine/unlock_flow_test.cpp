@@ -117,7 +117,7 @@ TEST_F(UnlockFlowTest, ConfirmedOverwriteReplacesThePlainFileWhole) {
 struct SwapFault {
     const char* name;
     platform::FaultPoint point;
-    std::uint64_t after; // Write: bytes; the Work copy takes the first 5000
+    std::uint64_t after; // Write: bytes; the plain output is 5000
 };
 
 class UnlockSwapFailureTest : public UnlockFlowTest, public ::testing::WithParamInterface<SwapFault> {};
@@ -142,7 +142,7 @@ TEST_P(UnlockSwapFailureTest, ExistingPlainFileSurvives) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, UnlockSwapFailureTest,
                          ::testing::Values(SwapFault{"Rename", platform::FaultPoint::Rename, 0},
-                                           SwapFault{"WriteMidway", platform::FaultPoint::Write, 7000}),
+                                           SwapFault{"WriteMidway", platform::FaultPoint::Write, 2000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct DelLockCase {
@@ -265,7 +265,7 @@ TEST_F(UnlockFlowTest, LockedFileInsideWorkIsNeverItsOwnWorkCopy) {
 
 struct UnlockCancelCase {
     bool folder;
-    int stage; // 1 decrypting, 2 un-whitening, 3 unpacking
+    int stage; // 1 decrypting, 2 decrypting and un-whitening in one pass, 3 unpacking
     int result;
 };
 
@@ -286,8 +286,8 @@ TEST_P(UnlockCancelTest, LeavesNothingBehind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, UnlockCancelTest,
-                         ::testing::Values(UnlockCancelCase{false, 1, -15}, UnlockCancelCase{false, 2, -16},
-                                           UnlockCancelCase{true, 1, -15}, UnlockCancelCase{true, 2, -16},
+                         ::testing::Values(UnlockCancelCase{false, 1, -15}, UnlockCancelCase{false, 2, -15},
+                                           UnlockCancelCase{true, 1, -15}, UnlockCancelCase{true, 2, -15},
                                            UnlockCancelCase{true, 3, -15}));
 
 } // namespace
