@@ -6,6 +6,7 @@
 #include "app/application/kestrum_app.h"
 #include "app/commands/conf_command.h"
 #include "app/commands/item_commands.h"
+#include "app/commands/target_commands.h"
 #include "core/engine/engine_ui.h"
 #include "ui/message_boxes.h"
 #include "ui/string_table.h"
@@ -16,28 +17,26 @@ namespace kestrum::app {
 
 namespace {
 
-constexpr int kAboutTitleString = 245;
-
 // Later work puts each command's handler in place of CommandNotAvailable.
 constexpr std::array<CommandRow, 20> kCommandTable{{
     {kCommandNone, nullptr, true, false},
     {kCommandDrop, RunDrop, false, true},
     {kCommandSend, CommandNotAvailable, false, false},
     {kCommandEdit, CommandNotAvailable, false, false},
-    {kCommandSkin, CommandNotAvailable, false, false},
+    {kCommandSkin, RunSkin, false, false},
     {kCommandConf, RunConf, false, false},
     {kCommandEncrypt, RunEncrypt, false, true},
     {kCommandDecrypt, RunDecrypt, false, false},
     {kCommandRegist, CommandNotAvailable, true, false},
     {kCommandUnregist, CommandNotAvailable, true, false},
     {kCommandAddGroup, CommandNotAvailable, false, false},
-    {kCommandAddTarget, CommandNotAvailable, true, false},
+    {kCommandAddTarget, RunAddTarget, true, false},
     {kCommandRegistP, CommandNotAvailable, true, false},
     {kCommandDispFileInfo, RunFileInfo, true, false},
     {kCommandUnlock, RunUnlock, false, true},
     {kCommandTempView, RunTempView, false, false},
     {kCommandChangeGroup, RunChangeGroup, false, true},
-    {kCommandVersionInfo, ShowVersionMessage, true, false},
+    {kCommandVersionInfo, ShowAboutBox, true, false},
     {kCommandEditPro, CommandNotAvailable, false, false},
     {kCommandUnknown, nullptr, true, false},
 }};
@@ -72,13 +71,6 @@ int CommandNotAvailable(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) 
     ui::MessageBoxes::ShowText(text, core::MB_OK | core::MB_ICONINFORMATION);
     app.commandDone = 1;
     return 0;
-}
-
-int ShowVersionMessage(CKestrumApp&, CKestrumCommandLineInfo&) {
-    const QString text = ui::LoadString(core::kCaptionString) + QStringLiteral("\n") +
-                         QStringLiteral("Version %1").arg(QStringLiteral(KESTRUM_VERSION_TEXT));
-    return ui::MessageBoxes::ShowText(text, core::MB_OK | core::MB_ICONINFORMATION, ui::LoadString(kAboutTitleString),
-                                      nullptr);
 }
 
 } // namespace kestrum::app

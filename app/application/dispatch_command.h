@@ -37,9 +37,4 @@ void PostKestrumMsg(const CKestrumApp& app, std::uint32_t code);
 // commandDone. Returns 0.
 int CommandNotAvailable(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
 
-// Code 17 until the about box dialog exists: product and version in a message box captioned with the
-// about box's title (string 245), so that a second start finds and closes it as it would the dialog.
-// Returns IDOK, or 0 when the run is quitting.
-int ShowVersionMessage(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
-
 } // namespace kestrum::app

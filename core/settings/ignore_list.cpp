@@ -3,65 +3,13 @@
 #include <cstdint>
 
 #include "core/format/list_file.h"
+#include "core/format/plain_twin.h"
 #include "core/fs/path_append.h"
 #include "core/settings/ignore_list_text.h"
-#include "platform/file.h"
-#include "platform/file_attributes.h"
 #include "platform/file_ops.h"
 #include "platform/folders.h"
 
 namespace kestrum::core::settings {
-
-namespace {
-
-using platform::File;
-using platform::FileResult;
-
-// The plain twin holds the list in clear: it is removed on every way out.
-class PlainTwin {
-public:
-    explicit PlainTwin(std::u16string path) : path_(std::move(path)) { Remove(); }
-    ~PlainTwin() { Remove(); }
-    PlainTwin(const PlainTwin&) = delete;
-    PlainTwin& operator=(const PlainTwin&) = delete;
-
-    const std::u16string& path() const { return path_; }
-
-private:
-    void Remove() {
-        if (!path_.empty() && platform::FileExists(path_)) {
-            platform::SetFileAttributes(path_, 0);
-            platform::DeletePlainFile(path_);
-        }
-    }
-
-    std::u16string path_;
-};
-
-bool ReadWholeFile(const std::u16string& path, std::vector<std::uint8_t>& bytes) {
-    File file;
-    if (file.Open(path, "rb") != FileResult::Ok) {
-        return false;
-    }
-    const std::int64_t size = file.Size();
-    if (size < 0) {
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(size));
-    const bool complete = file.Read(bytes.data(), bytes.size()) == bytes.size();
-    return file.Close() == FileResult::Ok && complete;
-}
-
-bool WriteWholeFile(const std::u16string& path, const std::vector<std::uint8_t>& bytes) {
-    File file;
-    if (file.Open(path, "wb", platform::FileShare::Exclusive, platform::FileCreation::Private) != FileResult::Ok) {
-        return false;
-    }
-    const bool complete = file.Write(bytes.data(), bytes.size()) == bytes.size();
-    return file.Close() == FileResult::Ok && complete;
-}
-
-} // namespace
 
 std::u16string IgnoreListPath() {
     std::u16string path = platform::KestrumDataFolder();
@@ -91,7 +39,7 @@ int ReadIgnoreList(CipherContext& context, std::vector<std::u16string>& extensio
         return kIgnoreListUnreadable;
     }
     std::vector<std::uint8_t> bytes;
-    if (!ReadWholeFile(twin.path(), bytes)) {
+    if (!ReadPlainFile(twin.path(), bytes)) {
         return kIgnoreListUnreadable;
     }
     extensions = DecodeIgnoreListText(bytes);
@@ -106,7 +54,7 @@ int SaveIgnoreList(CipherContext& context, const std::vector<std::u16string>& ex
     // The data folder is made at start-up; a first save from a fresh account may come before that.
     platform::CreateDirectories(platform::KestrumDataFolder(), 0700);
     PlainTwin twin(IgnoreListPlainPath());
-    if (!WriteWholeFile(twin.path(), EncodeIgnoreListText(extensions))) {
+    if (!WritePlainFile(twin.path(), EncodeIgnoreListText(extensions))) {
         return kIgnoreListPlainNotWritten;
     }
     // EncryptListFile writes beside the list and renames over it only when the new file is whole,

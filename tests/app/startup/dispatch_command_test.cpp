@@ -13,6 +13,7 @@
 #include "app/commands/command_services.h"
 #include "app/commands/conf_command.h"
 #include "app/commands/item_commands.h"
+#include "app/commands/target_commands.h"
 #include "tests/app/startup/startup_test_support.h"
 #include "tests/support/fake_engine_ui.h"
 #include "tests/support/fake_progress_host.h"
@@ -46,26 +47,27 @@ constexpr DispatchRow kRows[] = {
     {kCommandDrop, RunDrop, 0, 1, 0},
     {kCommandSend, CommandNotAvailable, 1, 0, 0},
     {kCommandEdit, CommandNotAvailable, 1, 0, 0},
-    {kCommandSkin, CommandNotAvailable, 1, 0, 0},
+    {kCommandSkin, RunSkin, 0, 0, 0},
     {kCommandConf, RunConf, 0, 0, 0},
     {kCommandEncrypt, RunEncrypt, 0, 1, 225},
     {kCommandDecrypt, RunDecrypt, 0, 0, 175},
     {kCommandRegist, CommandNotAvailable, 1, 0, 0},
     {kCommandUnregist, CommandNotAvailable, 1, 0, 0},
     {kCommandAddGroup, CommandNotAvailable, 1, 0, 0},
-    {kCommandAddTarget, CommandNotAvailable, 1, 0, 0},
+    {kCommandAddTarget, RunAddTarget, 1, 0, 0},
     {kCommandRegistP, CommandNotAvailable, 1, 0, 0},
     {kCommandDispFileInfo, RunFileInfo, 1, 0, 0},
     {kCommandUnlock, RunUnlock, 0, 1, 175},
     {kCommandTempView, RunTempView, 0, 0, 175},
     {kCommandChangeGroup, RunChangeGroup, 0, 1, 225},
-    {kCommandVersionInfo, ShowVersionMessage, 1, 0, 0},
+    {kCommandVersionInfo, ShowAboutBox, 1, 0, 0},
     {kCommandEditPro, CommandNotAvailable, 1, 0, 0},
     {kCommandUnknown, nullptr, 1, 0, 0},
 };
 
 bool IsItemCommand(CommandHandler handler) {
-    return handler != nullptr && handler != CommandNotAvailable && handler != ShowVersionMessage;
+    return handler != nullptr && handler != CommandNotAvailable && handler != ShowAboutBox && handler != RunAddTarget &&
+           handler != RunSkin;
 }
 
 TEST_F(DispatchCommandTest, EveryCodeKeepsItsRow) {
@@ -110,7 +112,7 @@ TEST_F(DispatchCommandTest, EveryCodeKeepsItsRow) {
                 modal->close();
             }
         });
-        if (row.handler == RunConf) {
+        if (row.handler == RunConf || row.handler == RunSkin || row.handler == ShowAboutBox) {
             closer.start(10);
         }
         DispatchCommand(app, commandLine, row.code);
@@ -137,10 +139,12 @@ TEST_F(DispatchCommandTest, EveryCodeKeepsItsRow) {
             }
         } else if (row.handler == nullptr) {
             EXPECT_TRUE(boxes.empty());
-        } else if (row.code == kCommandVersionInfo) {
+        } else if (row.handler == ShowAboutBox || row.handler == RunSkin) {
+            EXPECT_TRUE(boxes.empty());
+        } else if (row.handler == RunAddTarget) {
+            // No file named: nothing can be copied, and nothing is listed.
             ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].caption, Text(245));
-            EXPECT_TRUE(boxes[0].text.startsWith(Text(158)));
+            EXPECT_EQ(boxes[0].text, Text(228));
         } else {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].caption, Text(158));

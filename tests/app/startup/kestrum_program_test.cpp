@@ -2,6 +2,7 @@
 // first instance that is the program itself or the peer.
 #include <QProcess>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -9,6 +10,7 @@
 #include "app/application/kestrum_app.h"
 #include "core/groups/group_store.h"
 #include "core/login/login_password.h"
+#include "core/skin_list/target_list.h"
 #include "platform/named_mutex.h"
 #include "platform/text.h"
 #include "tests/app/startup/startup_test_support.h"
@@ -82,6 +84,32 @@ TEST_F(KestrumProgramTest, SecondStartClosesTheIdleAboutBoxAndRuns) {
     ExpectCleanExit(first);
     EXPECT_TRUE(fs::is_directory(DataFolder() / "Work"));
     EXPECT_FALSE(platform::NamedMutex::IsHeldElsewhere(app::kInstanceMutexName));
+}
+
+TEST_F(KestrumProgramTest, AddTargetInstallsASkinSilentlyOrWithItsMessage) {
+    const fs::path quiet = user.home() / "quiet.tgt";
+    const fs::path told = user.home() / "told.tgt";
+    for (const fs::path& skin : {quiet, told}) {
+        std::ofstream(skin) << skin.filename().string();
+    }
+    QProcess silent;
+    Start(silent, {QStringLiteral("/addtgt"), QStringLiteral("/silent"), QString::fromStdString(quiet.string())});
+    ExpectCleanExit(silent);
+
+    QProcess shown;
+    Start(shown, {QStringLiteral("/addtgt"), QString::fromStdString(told.string())});
+    const auto message = WaitForWindow(shown.processId(), Text(158));
+    ASSERT_TRUE(message) << "no message after the installation";
+    EXPECT_TRUE(ui::CloseWindow(*message).answered());
+    ExpectCleanExit(shown);
+
+    core::CipherContext context;
+    std::vector<std::u16string> lines;
+    ASSERT_EQ(core::ReadTargetList(context, lines), core::kTargetListRead);
+    const fs::path target = DataFolder() / "Target";
+    EXPECT_EQ(lines,
+              (std::vector<std::u16string>{(target / "quiet.tgt").u16string(), (target / "told.tgt").u16string()}));
+    EXPECT_TRUE(fs::exists(target / "told.tgt"));
 }
 
 TEST_F(KestrumProgramTest, SecondStartAgainstABusyFirstInstanceEndsWithoutItsRun) {

@@ -1,0 +1,50 @@
+#include "app/commands/target_commands.h"
+
+#include "app/commands/item_steps.h"
+#include "app/skin_list/about_info_dlg.h"
+#include "app/skin_list/select_target.h"
+#include "core/cipher/cipher_context.h"
+#include "core/engine/engine_ui.h"
+#include "core/format/cancel_flags.h"
+#include "core/skin_list/install_target.h"
+#include "ui/message_boxes.h"
+#include "ui/modal_runner.h"
+#include "ui/string_table.h"
+
+namespace kestrum::app {
+
+namespace {
+
+constexpr int kBuiltInTargetString = 275;
+
+} // namespace
+
+int RunSkin(CKestrumApp& app, CKestrumCommandLineInfo&) {
+    if (!PassGate(app, LoginGateForm::kMenu)) {
+        return 0;
+    }
+    CSelectTarget dialog;
+    return ui::ModalRunner::Run(dialog, core::DialogRole::MainWindow);
+}
+
+int RunAddTarget(CKestrumApp&, CKestrumCommandLineInfo& commandLine) {
+    core::EncryptCancelFlag = false;
+    core::DecryptCancelFlag = false;
+    core::CipherContext context;
+    const bool silent = commandLine.silent != 0;
+    const int result =
+        core::InstallTargetFile(context, commandLine.pathText, silent, ui::LoadStringU16(kBuiltInTargetString));
+    if (silent || result == core::kTargetSourceMissing) {
+        return 0;
+    }
+    const unsigned icon = result == core::kTargetInstalled ? core::MB_ICONINFORMATION : core::MB_ICONWARNING;
+    ui::MessageBoxes::Show(result, core::MB_OK | icon);
+    return 0;
+}
+
+int ShowAboutBox(CKestrumApp&, CKestrumCommandLineInfo&) {
+    CAboutInfoDlg dialog;
+    return ui::ModalRunner::Run(dialog, core::DialogRole::MainWindow);
+}
+
+} // namespace kestrum::app

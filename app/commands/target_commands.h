@@ -1,0 +1,17 @@
+// The skin and about commands: /skin (the skin chooser, behind the menu form of the login gate),
+// /addtgt (install a .tgt file; no gate) and /verinfo (the about box; no gate).
+#pragma once
+
+#include "app/command_line/command_line_info.h"
+
+namespace kestrum::app {
+
+class CKestrumApp;
+
+// The dialog's result, or 0 when the gate ended the command.
+int RunSkin(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
+// Always 0; the outcome is told in a message box unless the run is silent.
+int RunAddTarget(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
+int ShowAboutBox(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
+
+} // namespace kestrum::app

@@ -1,0 +1,61 @@
+#include "core/skin_list/install_target.h"
+
+#include <vector>
+
+#include "core/fs/path_append.h"
+#include "core/skin_list/target_list.h"
+#include "platform/file_ops.h"
+
+namespace kestrum::core {
+
+namespace {
+
+std::u16string_view FileNameOf(std::u16string_view path) {
+    const std::size_t slash = path.find_last_of(u'/');
+    return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+int InstallTargetFile(CipherContext& context, const std::u16string& source, bool silent,
+                      std::u16string_view builtInName) {
+    if (silent && !platform::FileExists(source)) {
+        return kTargetSourceMissing;
+    }
+    std::vector<std::u16string> lines;
+    const int read = ReadTargetList(context, lines);
+    if (read == kTargetListTooLong) {
+        return kTargetListFull;
+    }
+    // A line that cannot be read might be this very skin: the list is not touched.
+    if (read != kTargetListRead && read != kTargetListMissing) {
+        return kTargetNotRegistered;
+    }
+    std::u16string destination = TargetFolder();
+    if (destination.empty() || AppendPath(destination, FileNameOf(source)) != kAppendPathDone) {
+        return kTargetNameTooLong;
+    }
+    if (SameTargetName(TargetEntryName(destination), builtInName)) {
+        return kTargetNameTaken;
+    }
+    if (lines.size() >= kMaxInstalledTargets) {
+        return kTargetListFull;
+    }
+    for (const std::u16string& line : lines) {
+        if (SameTargetName(line, destination)) {
+            return kTargetNameTaken;
+        }
+    }
+    platform::CreateDirectories(TargetFolder(), 0700);
+    if (platform::CopyFileTo(source, destination, false) != platform::FileResult::Ok) {
+        return kTargetNotRegistered;
+    }
+    lines.push_back(destination);
+    if (const int written = WriteTargetList(context, lines); written != kTargetListWritten) {
+        platform::DeletePlainFile(destination);
+        return written == kTargetLineNotStorable ? kTargetNameTooLong : kTargetNotRegistered;
+    }
+    return kTargetInstalled;
+}
+
+} // namespace kestrum::core

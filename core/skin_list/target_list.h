@@ -1,0 +1,59 @@
+// The list of installed skins, %APPDATA%/Kestrum/ksttgt.gid: an encrypted list file whose lines (text in
+// the ANSI code page, CR LF) are the full paths of the skins' copies in %APPDATA%/Kestrum/Target. At most
+// five skins are installed; a list that holds more is refused as a whole.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/cipher/cipher_context.h"
+
+namespace kestrum::core {
+
+inline constexpr std::u16string_view kTargetListFileName = u"ksttgt.gid";
+inline constexpr std::size_t kMaxInstalledTargets = 5;
+
+std::u16string TargetListPath();
+std::u16string TargetListPlainPath();
+std::u16string TargetFolder();
+// Where the list is kept while it is replaced: Work/ksttgt.gid.
+std::u16string TargetListSafetyPath();
+
+enum ReadTargetListResult : int {
+    kTargetListRead = 0,
+    kTargetListMissing = 1,         // no list file: nothing is installed
+    kTargetListUnreadable = -1,     // the path cannot be formed, or the list does not decrypt
+    kTargetListTooLong = -2,        // six lines or more
+    kTargetLineNotConvertible = -3, // a line is no text of the ANSI code page, or longer than a path
+};
+
+// The lines in file order; empty on any result but kTargetListRead.
+int ReadTargetList(CipherContext& context, std::vector<std::u16string>& lines);
+
+enum WriteTargetListResult : int {
+    kTargetListWritten = 0,
+    kTargetListNotWritten = -1,  // the list could not be replaced; the old list is in place
+    kTargetLineNotStorable = -2, // a line is no text of the ANSI code page or too long; nothing changed
+};
+
+// Replaces the list; the old one stays as Work/ksttgt.gid until the new one is in place and comes back
+// if the replacement fails.
+int WriteTargetList(CipherContext& context, const std::vector<std::u16string>& lines);
+
+enum RemoveTargetLineResult : int {
+    kTargetLineRemoved = 0,   // also when the path was not listed
+    kTargetLineNoList = 1,    // there is no list file
+    kTargetLineListKept = -1, // the list could not be read or replaced; it stays as it was
+};
+
+// Takes the path's line (compared without regard to case) out of the list.
+int RemoveTargetLine(CipherContext& context, std::u16string_view path);
+
+// Letters compared without regard to case (beyond ASCII too), as the list's names are.
+bool SameTargetName(std::u16string_view a, std::u16string_view b);
+
+// The file name without folder and extension ("C:/x/Blue.tgt" gives "Blue").
+std::u16string TargetEntryName(std::u16string_view path);
+
+} // namespace kestrum::core

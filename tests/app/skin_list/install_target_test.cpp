@@ -1,0 +1,141 @@
+// Installing skins: the list ksttgt.gid gets a line only once the copy is in the Target folder, at most
+// five skins, no second skin under one path or under the built-in name, and a list that cannot be read
+// or replaced is left as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/cipher/cipher_context.h"
+#include "core/format/list_file.h"
+#include "core/skin_list/install_target.h"
+#include "core/skin_list/target_list.h"
+#include "platform/folders.h"
+#include "tests/support/fresh_user.h"
+
+namespace kestrum::core {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::u16string_view kBuiltIn = u"Kestrum 730 built-in target";
+
+class InstallTargetTest : public test::FreshUserTest {
+protected:
+    void SetUp() override {
+        // The account's code page comes from its locale at first use: 1252 here.
+        user.setEnv("LC_ALL", "C");
+        fs::create_directories(Data());
+        fs::create_directories(user.home() / "skins");
+    }
+
+    fs::path Data() const { return fs::path(platform::KestrumDataFolder()); }
+
+    std::u16string Skin(const std::string& name) {
+        const fs::path path = user.home() / "skins" / name;
+        std::ofstream(path, std::ios::binary) << "skin " << name;
+        return path.u16string();
+    }
+
+    int Install(const std::u16string& source, bool silent = false) {
+        CipherContext context;
+        return InstallTargetFile(context, source, silent, kBuiltIn);
+    }
+
+    std::vector<std::u16string> Lines(int* result = nullptr) {
+        CipherContext context;
+        std::vector<std::u16string> lines;
+        const int read = ReadTargetList(context, lines);
+        if (result != nullptr) {
+            *result = read;
+        }
+        return lines;
+    }
+
+    std::u16string Installed(const std::string& name) const { return (Data() / "Target" / name).u16string(); }
+
+    // A list of any lines, written as an older program may have left it.
+    void WriteRawList(const std::string& text) {
+        const fs::path plain = user.root() / "plain.txt";
+        std::ofstream(plain, std::ios::binary) << text;
+        CipherContext context;
+        ASSERT_EQ(EncryptListFile(context, plain.u16string(), TargetListPath()), kEncryptListFileDone);
+    }
+};
+
+TEST_F(InstallTargetTest, FirstSkinStartsTheListAndIsCopied) {
+    EXPECT_EQ(Install(Skin("blue.tgt")), kTargetInstalled);
+    EXPECT_EQ(Lines(), std::vector<std::u16string>{Installed("blue.tgt")});
+    EXPECT_TRUE(fs::exists(Installed("blue.tgt")));
+    EXPECT_FALSE(fs::exists(TargetListPlainPath()));
+    EXPECT_FALSE(fs::exists(TargetListSafetyPath()));
+}
+
+TEST_F(InstallTargetTest, RefusesNamesThatAreTaken) {
+    ASSERT_EQ(Install(Skin("blue.tgt")), kTargetInstalled);
+    const std::u16string again[] = {
+        Skin("blue.tgt"),
+        Skin("BLUE.tgt"),
+        Skin("kestrum 730 BUILT-IN target.tgt"),
+    };
+    for (const std::u16string& source : again) {
+        EXPECT_EQ(Install(source), kTargetNameTaken);
+    }
+    EXPECT_EQ(Lines().size(), 1u);
+}
+
+TEST_F(InstallTargetTest, FiveSkinsAtMostWhateverTheListHolds) {
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(Install(Skin("s" + std::to_string(i) + ".tgt")), kTargetInstalled);
+    }
+    EXPECT_EQ(Install(Skin("sixth.tgt")), kTargetListFull);
+    EXPECT_FALSE(fs::exists(Installed("sixth.tgt")));
+
+    WriteRawList("/a.tgt\r\n/b.tgt\r\n/c.tgt\r\n/d.tgt\r\n/e.tgt\r\n/f.tgt\r\n");
+    int read = 0;
+    EXPECT_TRUE(Lines(&read).empty());
+    EXPECT_EQ(read, kTargetListTooLong);
+    EXPECT_EQ(Install(Skin("seventh.tgt")), kTargetListFull);
+}
+
+TEST_F(InstallTargetTest, MissingFileIsQuietOnlyWhenSilent) {
+    const std::u16string missing = (user.home() / "skins" / "none.tgt").u16string();
+    EXPECT_EQ(Install(missing, true), kTargetSourceMissing);
+    EXPECT_FALSE(fs::exists(TargetListPath()));
+    EXPECT_EQ(Install(missing, false), kTargetNotRegistered);
+    EXPECT_FALSE(fs::exists(TargetListPath()));
+}
+
+TEST_F(InstallTargetTest, UnreadableListIsNeverReplaced) {
+    std::ofstream(fs::path(TargetListPath()), std::ios::binary) << "not a list file at all";
+    const std::string before = "not a list file at all";
+    EXPECT_EQ(Install(Skin("blue.tgt")), kTargetNotRegistered);
+    std::ifstream in(fs::path(TargetListPath()), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    EXPECT_FALSE(fs::exists(Installed("blue.tgt")));
+}
+
+TEST_F(InstallTargetTest, NamesThatTheListCannotHoldAreRefusedAndNotCopied) {
+    // Longer than a path may be once it is in the Target folder.
+    EXPECT_EQ(Install(Skin(std::string(250, 'n') + ".tgt")), kTargetNameTooLong);
+    // Not a character of the ANSI code page (1252 for this account).
+    EXPECT_EQ(Install(Skin("\xE9\x9D\x92.tgt")), kTargetNameTooLong);
+    EXPECT_FALSE(fs::exists(Installed("\xE9\x9D\x92.tgt")));
+    EXPECT_FALSE(fs::exists(TargetListPath()));
+}
+
+TEST_F(InstallTargetTest, RemovingALineKeepsTheOthersAndIgnoresCase) {
+    ASSERT_EQ(Install(Skin("blue.tgt")), kTargetInstalled);
+    ASSERT_EQ(Install(Skin("red.tgt")), kTargetInstalled);
+    CipherContext context;
+    const std::u16string blueInOtherCase = (Data() / "Target" / "BLUE.TGT").u16string();
+    EXPECT_EQ(RemoveTargetLine(context, blueInOtherCase), kTargetLineRemoved);
+    EXPECT_EQ(Lines(), std::vector<std::u16string>{Installed("red.tgt")});
+    EXPECT_FALSE(fs::exists(TargetListSafetyPath()));
+
+    fs::remove(TargetListPath());
+    EXPECT_EQ(RemoveTargetLine(context, Installed("red.tgt")), kTargetLineNoList);
+}
+
+} // namespace
+} // namespace kestrum::core
