@@ -32,6 +32,9 @@ QString Run(FileDialogRecord record, QWidget* parent, QFileDialog::AcceptMode ac
         }
     } else {
         QFileDialog dialog(parent, record.caption, record.start);
+        // A native dialog is a window of another program: the window bus would never see it, and a second
+        // start could not tell that this one is busy.
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
         dialog.setAcceptMode(accept);
         dialog.setFileMode(mode);
         if (mode == QFileDialog::Directory) {

@@ -2,7 +2,7 @@
 
 #include "app/application/kestrum_app.h"
 #include "app/screen_saver/screen_saver.h"
-#include "platform/profile.h"
+#include "core/settings/settings_values.h"
 #include "ui/modal_runner.h"
 
 namespace kestrum::app {
@@ -22,7 +22,7 @@ void IntervalPacer::Wake() {
 
 int ScreenSaverWatchRound(ScreenSaverState& saver) {
     // Read on every round: the settings dialog may change it while a command runs.
-    if (platform::GetProfileInt(u"Settings", u"scrMode", 1) != 1) {
+    if (core::settings::ScrMode() != core::settings::kScreenSaverOn) {
         return kRoundRuleOff;
     }
     if (!saver.IsRunning()) {

@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "ui/file_dialogs.h"
 #include "ui/login/login_ctrl.h"
+#include "ui/message_boxes.h"
 #include "ui/modal_runner.h"
 #include "ui/string_table.h"
 #include "ui/window_rect.h"
@@ -42,6 +43,7 @@ constexpr int kAddExtension = 1068;
 constexpr int kDeleteExtension = 1069;
 constexpr int kPasswordButton = 1070;
 constexpr int kApply = 1098;
+constexpr int kStringSettingsNotSaved = 423;
 
 // The first choice of each two-way group is the one stored as the "yes" value.
 int ChoiceOf(int value, int firstValue) {
@@ -166,7 +168,7 @@ void CKestrumConfig::LoadSettingsIntoDialog() {
     UpdateFolderControls();
 }
 
-void CKestrumConfig::ApplySettings() {
+bool CKestrumConfig::ApplySettings() {
     RefreshChoices();
     settings::SettingsValues values;
     values.lockMode = choices_.lockOutput;
@@ -180,8 +182,13 @@ void CKestrumConfig::ApplySettings() {
     values.delLock = ValueOf(choices_.lockedItem, settings::kDeleteItem, settings::kKeepItem);
     values.loginMode = ValueOf(choices_.login, settings::kLoginEveryTime, settings::kLoginSkip);
     values.scrMode = ValueOf(choices_.screenSaver, settings::kScreenSaverOn, settings::kScreenSaverOff);
-    settings::WriteSettingsValues(values);
-    SaveIgnoreList();
+    const bool valuesStored = settings::WriteSettingsValues(values);
+    const bool listStored = SaveIgnoreList() == settings::kIgnoreListSaved;
+    if (valuesStored && listStored) {
+        return true;
+    }
+    ui::MessageBoxes::Show(kStringSettingsNotSaved, core::MB_OK | core::MB_ICONWARNING, core::kCaptionString, this);
+    return false;
 }
 
 int CKestrumConfig::ReadIgnoreList() {
@@ -235,8 +242,9 @@ void CKestrumConfig::UpdateDeleteButton() {
 void CKestrumConfig::OnCommand(int id) {
     switch (id) {
     case core::IDOK:
-        ApplySettings();
-        EndDialog(core::IDOK);
+        if (ApplySettings()) {
+            EndDialog(core::IDOK);
+        }
         break;
     case core::IDCANCEL:
         EndDialog(core::IDCANCEL);

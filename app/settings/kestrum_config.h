@@ -28,8 +28,9 @@ public:
 
     // The choices and folder edits from the Settings values, then the ignore list.
     void LoadSettingsIntoDialog();
-    // Every value written, changed or not, then the ignore list (OK and Apply).
-    void ApplySettings();
+    // Every value written, changed or not, then the ignore list (OK and Apply). False, after message
+    // 423, when a value or the list could not be stored: OK then keeps the dialog open.
+    bool ApplySettings();
     void LoadIgnoreListIntoDialog();
     // core::settings::SaveIgnoreListResult.
     int SaveIgnoreList();

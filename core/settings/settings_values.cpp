@@ -105,7 +105,8 @@ int LoginMode() {
 }
 
 int ScrMode() {
-    return OnlyValueOr(SettingId::scrMode, kScreenSaverOff, kScreenSaverOn);
+    // Every program reads it so: only 1 (absence included) turns the rule on, as the watch acts on it.
+    return OnlyValueOr(SettingId::scrMode, kScreenSaverOn, kScreenSaverOff);
 }
 
 int GidSortMode() {

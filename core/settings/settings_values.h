@@ -73,7 +73,7 @@ enum LoginModeValue : int {
     kLoginSkip = 2,
 };
 
-// scrMode: only 2 turns the screen-saver rule off.
+// scrMode: only 1 (absence included) turns the screen-saver rule on.
 enum ScreenSaverModeValue : int {
     kScreenSaverOn = 1,
     kScreenSaverOff = 2,
@@ -90,7 +90,7 @@ int DelLock();               // AfterJob, absent kDeleteItem
 int Dblclk();                // LockedItemAction, absent kActionTempView
 int Dnd();                   // LockedItemAction, absent kActionUnlock
 int LoginMode();             // LoginModeValue, absent kLoginSkip
-int ScrMode();               // ScreenSaverModeValue, absent kScreenSaverOn
+int ScrMode();               // ScreenSaverModeValue, absent kScreenSaverOn, any value but 1 kScreenSaverOff
 
 // The key list's values, as stored (absent: 0, -1 and empty).
 int GidSortMode();

@@ -1,5 +1,6 @@
 #include "target/window/target_settings.h"
 
+#include "core/settings/settings_values.h"
 #include "platform/path.h"
 #include "platform/profile.h"
 
@@ -9,7 +10,6 @@ namespace {
 
 constexpr std::u16string_view kTargetSection = u"Target";
 constexpr std::u16string_view kPositionSection = u"Target\\Position";
-constexpr int kScreenSaverIgnored = 2;
 constexpr int kEveryTimeLoginMode = 1;
 
 } // namespace
@@ -31,7 +31,7 @@ void WritePosition(int x, int y) {
 }
 
 bool HidesForScreenSaver() {
-    return platform::GetProfileInt(u"Settings", u"scrMode", 1) != kScreenSaverIgnored;
+    return core::settings::ScrMode() == core::settings::kScreenSaverOn;
 }
 
 bool HoldsPassword() {

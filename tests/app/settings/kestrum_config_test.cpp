@@ -23,6 +23,7 @@
 #include "platform/text.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/file_dialogs.h"
+#include "ui/message_boxes.h"
 #include "ui/string_table.h"
 #include "ui/window_rect.h"
 
@@ -190,7 +191,7 @@ const ValueCase kValueCases[] = {
     {"loginMode_0_skip", u"loginMode", 0, 1063, 0, 2},
     {"loginMode_click_every_time", u"loginMode", 2, 1063, 1064, 1},
     {"scrMode_2_off", u"scrMode", 2, 1066, 0, 2},
-    {"scrMode_0_on", u"scrMode", 0, 1065, 0, 1},
+    {"scrMode_0_off", u"scrMode", 0, 1066, 0, 2},
     {"scrMode_click_off", u"scrMode", 1, 1065, 1066, 2},
 };
 
@@ -401,15 +402,26 @@ TEST_F(ConfigTest, AddDialogLooksAndCancels) {
     EXPECT_TRUE(ask.extension().isEmpty());
 }
 
-TEST_F(ConfigTest, FailedSaveOfTheListKeepsTheOldOne) {
+// A save that fails is said, and OK keeps the dialog open so that nothing the user chose is lost unseen.
+TEST_F(ConfigTest, FailedSaveOfTheListKeepsTheOldOneAndIsReported) {
     core::CipherContext context;
     ASSERT_EQ(settings::SaveIgnoreList(context, {u"txt"}), settings::kIgnoreListSaved);
-    RunConfig([&](ui::KestrumDialog& d) {
+    ui::MessageBoxes::Reset();
+    ui::MessageBoxes::SetScripted(true);
+    const int result = RunConfig([&](ui::KestrumDialog& d) {
         AnswerAddDialog(QStringLiteral("pdf"));
         ClickControl(d, 1068);
-        platform::ScopedFault fault(platform::FaultPoint::Rename, 0);
-        ClickControl(d, core::IDOK);
+        for (const int button : {1098, int{core::IDOK}}) {
+            platform::ScopedFault fault(platform::FaultPoint::Rename, 0);
+            ClickControl(d, button);
+            EXPECT_TRUE(d.isVisible()) << button;
+        }
+        ClickControl(d, core::IDCANCEL);
     });
+    EXPECT_EQ(result, core::IDCANCEL);
+    ASSERT_EQ(ui::MessageBoxes::Records().size(), 2u);
+    EXPECT_EQ(ui::MessageBoxes::Records()[0].text, ui::LoadString(423));
+    ui::MessageBoxes::Reset();
     EXPECT_EQ(StoredList(), List{u"txt"});
     // The Settings values do not depend on the list.
     EXPECT_EQ(StoredInt(u"lockMode"), 1);

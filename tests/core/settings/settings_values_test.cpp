@@ -61,8 +61,8 @@ const StoredCase kStoredCases[] = {
     {"loginMode_0_skip", kLoginMode, 0, 2},
     {"loginMode_3_skip", kLoginMode, 3, 2},
     {"scrMode_2_off", kScrMode, 2, 2},
-    {"scrMode_0_reads_absent", kScrMode, 0, 1},
-    {"scrMode_5_reads_absent", kScrMode, 5, 1},
+    {"scrMode_0_off", kScrMode, 0, 2},
+    {"scrMode_5_off", kScrMode, 5, 2},
     {"gidSortItem_as_stored", kGidSortItem, 2, 2},
 };
 
