@@ -1,0 +1,160 @@
+#include "shellext/shellhost/shell_host.h"
+
+#include <dlfcn.h>
+
+#include "platform/com/drop_files.h"
+#include "platform/com/interfaces.h"
+#include "platform/com/popup_menu.h"
+#include "platform/dir_listing.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+
+namespace kestrum::shellext {
+
+namespace com = platform::com;
+
+namespace {
+
+constexpr com::UINT kFirstCommandId = 1;
+constexpr com::UINT kLastCommandId = 0x7FFF;
+
+// A link is a shortcut, a folder a folder, anything else a file: the first item decides, as for a
+// file manager's menu of its focused item.
+std::u16string ItemClass(const std::u16string& path) {
+    const auto kind = platform::ItemKind(path);
+    if (kind == platform::EntryKind::Link) {
+        return u"lnkfile";
+    }
+    return kind == platform::EntryKind::Directory ? u"Folder" : u"*";
+}
+
+// Releases an interface when the scope ends.
+template <typename Interface> class Held {
+public:
+    Held() = default;
+    ~Held() {
+        if (pointer != nullptr) {
+            pointer->Release();
+        }
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    Interface* operator->() const { return pointer; }
+    void** out() { return reinterpret_cast<void**>(&pointer); }
+    Interface* pointer = nullptr;
+};
+
+class LoadedLibrary {
+public:
+    explicit LoadedLibrary(const std::string& path) : handle_(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+    ~LoadedLibrary() {
+        // Unloaded only when the library says it may be; otherwise it stays until the process ends.
+        if (handle_ != nullptr && canUnloadNow_ != nullptr && canUnloadNow_() == com::S_OK) {
+            ::dlclose(handle_);
+        }
+    }
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+    bool Bind() {
+        if (handle_ == nullptr) {
+            return false;
+        }
+        getClassObject_ = reinterpret_cast<com::DllGetClassObjectFunction>(::dlsym(handle_, "DllGetClassObject"));
+        canUnloadNow_ = reinterpret_cast<com::DllCanUnloadNowFunction>(::dlsym(handle_, "DllCanUnloadNow"));
+        return getClassObject_ != nullptr && canUnloadNow_ != nullptr;
+    }
+    com::DllGetClassObjectFunction getClassObject() const { return getClassObject_; }
+
+private:
+    void* handle_;
+    com::DllGetClassObjectFunction getClassObject_ = nullptr;
+    com::DllCanUnloadNowFunction canUnloadNow_ = nullptr;
+};
+
+bool FindHandler(const std::u16string& itemClass, com::CLSID& clsid, std::string& library) {
+    const std::u16string classes = u"Software\\Classes\\";
+    std::u16string clsidText;
+    if (platform::GetStringValue(classes + itemClass + u"\\shellex\\ContextMenuHandlers\\" +
+                                     std::u16string(kHandlerKeyName),
+                                 u"", clsidText) != platform::RegistryResult::kSuccess ||
+        !com::ParseGuid(clsidText, clsid)) {
+        return false;
+    }
+    std::u16string path;
+    if (platform::GetStringValue(classes + u"CLSID\\" + com::GuidText(clsid) + u"\\InprocServer32", u"", path) !=
+            platform::RegistryResult::kSuccess ||
+        path.empty() || path.front() != u'/') {
+        return false;
+    }
+    library = platform::ToUtf8(path);
+    return true;
+}
+
+// The offset of the command whose verb is `verb` among those the handler added, or -1.
+long FindVerb(com::IContextMenu* menu, const com::PopupMenu& popup, com::UINT added, std::u16string_view verb) {
+    for (const auto& item : popup.items()) {
+        if (item.separator || item.id < kFirstCommandId || item.id >= kFirstCommandId + added) {
+            continue;
+        }
+        const com::UINT offset = item.id - kFirstCommandId;
+        char16_t name[256] = {};
+        if (menu->GetCommandString(offset, com::GCS_VERBW, nullptr, reinterpret_cast<char*>(name), 256) == com::S_OK &&
+            verb == name) {
+            return offset;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+int RunShellVerb(std::span<const std::u16string> paths, std::u16string_view verb, std::string& error) {
+    if (paths.empty()) {
+        error = "no items given";
+        return kHostUsage;
+    }
+    com::CLSID clsid;
+    std::string libraryPath;
+    if (!FindHandler(ItemClass(paths.front()), clsid, libraryPath)) {
+        error = "the context-menu handler is not registered for these items";
+        return kHostNoHandler;
+    }
+    LoadedLibrary library(libraryPath);
+    if (!library.Bind()) {
+        error = "cannot load the handler library " + libraryPath;
+        return kHostNoLibrary;
+    }
+
+    Held<com::IClassFactory> factory;
+    Held<com::IShellExtInit> init;
+    Held<com::IContextMenu> menu;
+    if (com::Failed(library.getClassObject()(clsid, com::IID_IClassFactory, factory.out())) ||
+        com::Failed(factory->CreateInstance(nullptr, com::IID_IShellExtInit, init.out()))) {
+        error = "the handler library makes no handler";
+        return kHostNoLibrary;
+    }
+    Held<com::IDataObject> data;
+    data.pointer = com::CreatePathDataObject({paths.begin(), paths.end()});
+    if (com::Failed(init->Initialize(nullptr, data.pointer, nullptr)) ||
+        com::Failed(init->QueryInterface(com::IID_IContextMenu, menu.out()))) {
+        error = "the handler takes no such selection";
+        return kHostNoCommand;
+    }
+    com::PopupMenu popup;
+    const com::HRESULT added = menu->QueryContextMenu(&popup, 0, kFirstCommandId, kLastCommandId, com::CMF_NORMAL);
+    const long offset = com::Failed(added) ? -1 : FindVerb(menu.pointer, popup, static_cast<com::UINT>(added), verb);
+    if (offset < 0) {
+        error = "the handler offers no command " + platform::ToUtf8(verb);
+        return kHostNoCommand;
+    }
+    com::CMINVOKECOMMANDINFO invoke;
+    invoke.lpVerb = com::VerbFromOffset(static_cast<com::UINT>(offset));
+    if (com::Failed(menu->InvokeCommand(&invoke))) {
+        error = "the command did not start";
+        return kHostCommandFailed;
+    }
+    return kHostInvoked;
+}
+
+} // namespace kestrum::shellext

@@ -1,0 +1,96 @@
+// kestrum-shellhost end to end: the real handler library registered in the hive, loaded by the host,
+// and a fake kestrum at Default exePath that records how the lock command started it.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/command_line/command_line_info.h"
+#include "app/command_line/tokenizer.h"
+#include "core/tempview/child_process.h"
+#include "platform/com/interfaces.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "shellext/registration.h"
+#include "shellext/shellhost/shell_host.h"
+#include "tests/core/path_list/list_test_files.h"
+#include "tests/shellext/shellext_fixture.h"
+
+namespace kestrum::shellext {
+namespace {
+
+namespace fs = std::filesystem;
+
+int RunHost(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{KESTRUM_SHELL_HOST};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return core::RunAndCapture(argv).exitCode;
+}
+
+class ShellHostTest : public test::ShellExtTest {
+protected:
+    // Registered as the installer's /regist does it: through the library's own export.
+    void RegisterTheLibrary() {
+        void* library = ::dlopen(KESTRUM_EXTENSION_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr);
+        const auto registerServer =
+            reinterpret_cast<platform::com::DllRegisterServerFunction>(::dlsym(library, "DllRegisterServer"));
+        ASSERT_EQ(registerServer(), platform::com::S_OK);
+        ::dlclose(library);
+    }
+
+    fs::path MakeFile(const std::string& name) {
+        const fs::path path = user.home() / name;
+        std::ofstream(path) << "plain";
+        return path;
+    }
+};
+
+TEST_F(ShellHostTest, LockVerbStartsKestrumOnTheSelection) {
+    RegisterTheLibrary();
+    const fs::path first = MakeFile("a b.txt");
+    const fs::path folder = user.home() / "folder";
+    fs::create_directories(folder);
+    ASSERT_EQ(RunHost({first.string(), folder.string()}), kHostInvoked);
+
+    const auto argv = test::WaitForFakeKestrum(kestrumFolder());
+    ASSERT_EQ(argv.size(), 3u);
+    EXPECT_EQ(argv[0], "/encrypt");
+    const fs::path list = argv[2];
+    EXPECT_FALSE(fs::exists(list));
+    test::WriteFileBytes(list, test::ReadFileBytes(kestrumFolder() / "list.copy"));
+    app::CKestrumCommandLineInfo info;
+    std::vector<std::u16string> arguments;
+    for (const auto& argument : argv) {
+        arguments.push_back(platform::FromUtf8(argument));
+    }
+    app::ParseArguments(info, arguments);
+    EXPECT_EQ(info.command, app::kCommandEncrypt);
+    EXPECT_EQ(info.pathList,
+              (std::vector<std::u16string>{platform::FromUtf8(first.string()), platform::FromUtf8(folder.string())}));
+}
+
+TEST_F(ShellHostTest, EachWayTheCommandCannotRunHasItsOwnResult) {
+    const fs::path file = MakeFile("a.txt");
+    EXPECT_EQ(RunHost({}), kHostUsage);
+    EXPECT_EQ(RunHost({file.string()}), kHostNoHandler);
+
+    RegisterTheLibrary();
+    EXPECT_EQ(RunHost({"--verb", "KstOpen", file.string()}), kHostNoCommand);
+    EXPECT_EQ(RunHost({MakeFile("line\nbreak").string()}), kHostCommandFailed);
+    platform::WriteProfileString(u"Default", u"exePath", u"");
+    EXPECT_EQ(RunHost({file.string()}), kHostCommandFailed);
+    EXPECT_TRUE(test::TempFolderEntries().empty());
+
+    platform::SetStringValue(u"Software\\Classes\\CLSID\\{3F7D2A91-6C4B-4E85-A1D3-0B9E5C7F2846}\\InprocServer32", u"",
+                             platform::FromUtf8((user.home() / "gone.so").string()));
+    EXPECT_EQ(RunHost({file.string()}), kHostNoLibrary);
+    UnregisterServer();
+    EXPECT_EQ(RunHost({file.string()}), kHostNoHandler);
+    EXPECT_FALSE(fs::exists(kestrumFolder() / "argv.txt"));
+}
+
+} // namespace
+} // namespace kestrum::shellext
