@@ -2,16 +2,12 @@
 
 #include <array>
 
+#include "app/command_line/switch_table.h"
 #include "core/path_list/path_list_file.h"
 
 namespace kestrum::app {
 
 namespace {
-
-struct SwitchEntry {
-    std::u16string_view name;
-    int value;
-};
 
 // Searched in this order; "conf" stands before "skin" although its code is higher.
 constexpr std::array<SwitchEntry, 18> kCommandSwitches{{
@@ -40,32 +36,6 @@ constexpr std::array<SwitchEntry, 2> kModeSwitches{{
     {u"silent", kModeSilentPath},
 }};
 
-char16_t FoldAscii(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-// The tables hold ASCII only, so folding ASCII letters is all the case rule needs.
-bool EqualsIgnoringCase(std::u16string_view text, std::u16string_view name) {
-    if (text.size() != name.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (FoldAscii(text[i]) != name[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-template <std::size_t N> const SwitchEntry* Find(const std::array<SwitchEntry, N>& table, std::u16string_view text) {
-    for (const auto& entry : table) {
-        if (EqualsIgnoringCase(text, entry.name)) {
-            return &entry;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 void CKestrumCommandLineInfo::ParseParam(std::u16string_view param, bool isSwitch, bool /*isLast*/) {
@@ -88,17 +58,17 @@ void CKestrumCommandLineInfo::ParseParam(std::u16string_view param, bool isSwitc
 }
 
 bool CKestrumCommandLineInfo::NamesSwitch(std::u16string_view name) const {
-    return Find(kCommandSwitches, name) != nullptr || Find(kModeSwitches, name) != nullptr;
+    return FindSwitch(kCommandSwitches, name) != nullptr || FindSwitch(kModeSwitches, name) != nullptr;
 }
 
 void CKestrumCommandLineInfo::ParseSwitch(std::u16string_view text) {
     // A mode holds only until the next switch of any kind.
     mode = kModePath;
-    if (const auto* entry = Find(kCommandSwitches, text)) {
+    if (const auto* entry = FindSwitch(kCommandSwitches, text)) {
         command = entry->value;
         return;
     }
-    if (const auto* entry = Find(kModeSwitches, text)) {
+    if (const auto* entry = FindSwitch(kModeSwitches, text)) {
         mode = entry->value;
         return;
     }
