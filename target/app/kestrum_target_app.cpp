@@ -5,6 +5,7 @@
 #include "app/screen_saver/screen_saver.h"
 #include "core/engine/engine_ui.h"
 #include "core/login/password_text.h"
+#include "core/recovery/startup_sweep.h"
 #include "platform/folders.h"
 #include "target/login/target_login_ctrl.h"
 #include "target/window/target_controller.h"
@@ -20,6 +21,19 @@ namespace kestrum::target {
 namespace {
 
 constexpr int kMessageCaptionString = 214;
+constexpr char16_t kKestrumMutexName[] = u"Kestrum730";
+
+// What a killed run left in flight is finished or undone, under Kestrum's own mutex so that no Kestrum
+// sweeps or works at the same moment; while one runs, it has swept at its own start. Recovered copies are
+// left for Kestrum to announce.
+void SweepInterruptedWork() {
+    platform::NamedMutex kestrum;
+    if (kestrum.Create(kKestrumMutexName, true) != platform::MutexCreateResult::kCreated) {
+        return;
+    }
+    core::RunStartupSweep();
+    kestrum.Release();
+}
 
 } // namespace
 
@@ -46,6 +60,7 @@ void Ckestrum_targetApp::InitInstance() {
     if (!TakeInstance()) {
         return;
     }
+    SweepInterruptedWork();
     core::PasswordText held;
     if (HoldsPassword()) {
         CLoginCtrl startup;

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "platform/profile.h"
@@ -131,8 +132,13 @@ TEST_F(TargetProgramTest, TrayMenuStartsKestrumAndGreysWhileKestrumIsBusy) {
 
 TEST_F(TargetProgramTest, SecondStartLeavesTheFirstAndKestrumsQuitEndsIt) {
     platform::WriteProfileInt(u"Settings", u"loginMode", 1);
+    // The plain folder a killed change of group left goes at the start.
+    const std::filesystem::path leftover = user.dataHome() / "Kestrum" / "ChGp";
+    std::filesystem::create_directories(leftover);
+    std::ofstream(leftover / "plain.txt") << "plain";
     QProcess& first = Start();
     ASSERT_TRUE(WaitFor([&] { return TargetWindow(first.processId()).has_value(); }));
+    EXPECT_FALSE(std::filesystem::exists(leftover / "plain.txt"));
 
     QProcess& second = Start();
     ASSERT_TRUE(Exited(second));
