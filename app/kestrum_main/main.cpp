@@ -9,6 +9,7 @@
 #include "app/command_line/window_need.h"
 #include "platform/text.h"
 #include "ui/message_boxes.h"
+#include "ui/qt_translations.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
         }
         kestrum::ui::MessageBoxes::SetStandardErrorOnly(true);
     }
+    kestrum::ui::LoadQtTranslations();
     kestrum::app::CKestrumApp app;
     app.InitInstance(arguments);
     return app.ExitInstance();

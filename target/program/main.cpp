@@ -2,12 +2,14 @@
 #include <QApplication>
 
 #include "target/app/kestrum_target_app.h"
+#include "ui/qt_translations.h"
 
 int main(int, char** argv) {
     // Qt sees only the program name: the drop target takes no arguments.
     int qtArgc = 1;
     QApplication qt(qtArgc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    kestrum::ui::LoadQtTranslations();
     kestrum::target::Ckestrum_targetApp app;
     app.InitInstance();
     return app.ExitInstance();
