@@ -1,5 +1,5 @@
 // For the fuzz entry points of readers that take paths: one private folder per process (0700,
-// made by mkdtemp), removed at exit, with the input written to a file in it.
+// made by mkdtemp, in memory where the machine allows), removed at exit, with the input written to a file in it.
 #pragma once
 
 #include <cstdint>
@@ -46,8 +46,13 @@ public:
 
 private:
     FuzzScratch() {
+        // A memory-backed folder where there is one: an execution should never wait for a disk.
+        std::error_code ignored;
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/kestrum-fuzz-XXXXXX";
+        const std::string folder = std::filesystem::is_directory("/dev/shm", ignored) ? "/dev/shm"
+                                   : base != nullptr && *base != 0                    ? base
+                                                                                      : "/tmp";
+        std::string pattern = folder + "/kestrum-fuzz-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
