@@ -4,15 +4,8 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
-#include <algorithm>
 #include <string.h>
-#include <string>
 
-#include "platform/code_page.h"
-#include "ui/login/login_strings.h"
-#include "ui/login/password_edit.h"
-#include "ui/message_boxes.h"
-#include "ui/modal_runner.h"
 #include "ui/string_table.h"
 
 namespace kestrum::app {
@@ -27,7 +20,7 @@ constexpr int kBoldPromptPixels = 13;
 
 } // namespace
 
-ZEziVuzuZid::ZEziVuzuZid(QWidget* parent) : KestrumDialog(kTemplate, 200, 62, Keys::Standard, parent) {
+ZEziVuzuZid::ZEziVuzuZid(QWidget* parent) : PasswordBytesDialog(kTemplate, 200, 62, Keys::Standard, parent) {
     QLabel* prompt = AddStatic(kPrompt, QString(), QRect(7, 10, 56, 10));
     prompt->setAlignment(Qt::AlignRight | Qt::AlignTop);
     QFont font = prompt->font();
@@ -38,10 +31,10 @@ ZEziVuzuZid::ZEziVuzuZid(QWidget* parent) : KestrumDialog(kTemplate, 200, 62, Ke
     palette.setColor(QPalette::WindowText, QColor(255, 0, 0));
     prompt->setPalette(palette);
     AddStatic(kPromptRest, QString(), QRect(66, 10, 127, 10));
-    edit_ = ui::AddPasswordEdit(*this, kPasswordEdit, QRect(7, 24, 186, 13));
+    QLineEdit* edit = AddPasswordEdit(kPasswordEdit, QRect(7, 24, 186, 13));
     AddButton(core::IDOK, ui::TemplateText(kTemplate, core::IDOK), QRect(85, 42, 50, 14), true);
     AddButton(core::IDCANCEL, ui::TemplateText(kTemplate, core::IDCANCEL), QRect(143, 42, 50, 14), false);
-    connect(edit_, &QLineEdit::textChanged, this,
+    connect(edit, &QLineEdit::textChanged, this,
             [this](const QString& text) { control(core::IDOK)->setEnabled(!text.isEmpty()); });
 }
 
@@ -55,56 +48,23 @@ bool ZEziVuzuZid::InitDialog() {
     static_cast<QLabel*>(control(kPrompt))->setText(ui::LoadString(prompt));
     static_cast<QLabel*>(control(kPromptRest))->setText(ui::LoadString(kPromptRestString));
     control(core::IDOK)->setEnabled(false);
-    edit_->setFocus();
+    passwordEdit()->setAccessibleName(static_cast<QLabel*>(control(kPrompt))->text() +
+                                      static_cast<QLabel*>(control(kPromptRest))->text());
+    passwordEdit()->setFocus();
     return true;
 }
 
-void ZEziVuzuZid::OnCommand(int id) {
-    if (id == core::IDOK) {
-        Ok();
-    } else if (id == core::IDCANCEL) {
-        EndDialog(core::IDCANCEL);
-    }
-}
-
 void ZEziVuzuZid::Ok() {
-    ui::ReadPasswordEdit(*edit_, typed_);
-    if (typed_.Empty()) {
+    if (ReadTyped().Empty()) {
         return;
     }
-    std::string bytes;
-    const platform::ToCodePageResult converted =
-        platform::ToCodePage(platform::ThreadCodePage(), typed_.View(), '?', bytes, passwordBytes_.size());
-    // A password cut at 32 bytes, or one whose missing characters all became '?', would seal the key with
-    // something else than what the user typed.
-    const bool fits = converted.converted() && !converted.usedDefault && bytes.find('\0') == std::string::npos;
-    explicit_bzero(passwordBytes_.data(), passwordBytes_.size());
-    if (fits) {
-        std::copy(bytes.begin(), bytes.end(), passwordBytes_.begin());
+    if (TakePasswordBytes(passwordBytes_, core::kCaptionString)) {
+        EndDialog(core::IDOK);
     }
-    explicit_bzero(bytes.data(), bytes.size());
-    if (!fits) {
-        ui::MessageBoxes::Show(ui::kUnstorablePasswordString, core::MB_OK | core::MB_ICONWARNING, core::kCaptionString,
-                               this);
-        return;
-    }
-    EndDialog(core::IDOK);
-}
-
-void ZEziVuzuZid::OnDestroy() {
-    typed_.Clear();
-    edit_->clear();
 }
 
 int AskMemberPassword(int mode, core::PasswordBytes& password) {
-    password.fill(0);
-    ZEziVuzuZid dialog;
-    dialog.setMode(mode);
-    const int result = ui::ModalRunner::Run(dialog);
-    if (result == core::IDOK) {
-        password = dialog.passwordBytes();
-    }
-    return result;
+    return RunPasswordDialog<ZEziVuzuZid>(mode, password);
 }
 
 } // namespace kestrum::app

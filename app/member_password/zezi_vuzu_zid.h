@@ -3,15 +3,12 @@
 // in the thread code page, zero-filled to 32 bytes, the key a member key is sealed with.
 #pragma once
 
+#include "app/member_password/password_dialog.h"
 #include "core/engine/engine_ui.h"
-#include "core/login/password_text.h"
-#include "ui/kestrum_dialog.h"
-
-class QLineEdit;
 
 namespace kestrum::app {
 
-class ZEziVuzuZid : public ui::KestrumDialog {
+class ZEziVuzuZid : public PasswordBytesDialog {
     Q_OBJECT
 
 public:
@@ -33,15 +30,10 @@ public:
 
 protected:
     bool InitDialog() override;
-    void OnCommand(int id) override;
-    void OnDestroy() override;
+    void Ok() override;
 
 private:
-    void Ok();
-
-    QLineEdit* edit_ = nullptr;
     int mode_ = 0;
-    core::PasswordText typed_;
     core::PasswordBytes passwordBytes_{};
 };
 

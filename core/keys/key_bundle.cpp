@@ -119,8 +119,11 @@ int WriteKeyBundle(EngineUi& ui, ProgressHost& host, const std::u16string& targe
     if (WriteImage(plainPath, BuildKeyBundleImage(records))) {
         const int locked = LockItem(ui, host, plainPath, PasswordText(password), kLockKeyBundle);
         // -80: the bundle is in place, only the plain image was not deleted (it is, below).
-        result =
-            locked == kLockItemDone || locked == kLockItemSourceNotDeleted ? kKeyBundleWritten : kKeyBundleNotWritten;
+        if (locked == kLockItemDone || locked == kLockItemSourceNotDeleted) {
+            result = kKeyBundleWritten;
+        } else if (locked == kLockItemOverwriteDeclined) {
+            result = kKeyBundleOverwriteDeclined;
+        }
     }
     DeleteIfPresent(plainPath);
     return result;

@@ -21,9 +21,10 @@ inline constexpr std::size_t kBundlePasswordBytes = 32;
 SecretBytes BuildKeyBundleImage(std::span<const GroupRecord> records);
 
 enum WriteKeyBundleResult : int {
-    kKeyBundleNotWritten = 0, // also: the lock was refused, declined or failed
+    kKeyBundleNotWritten = 0, // also: the lock was refused or failed
     kKeyBundleWritten = 1,
     kKeyBundleNoTarget = -1,
+    kKeyBundleOverwriteDeclined = -15, // the user kept the existing file of that name
 };
 
 // Writes <target without extension>.kestrumtmp (0600) and locks it into <target without

@@ -150,7 +150,7 @@ TEST_F(KeyBundleTest, CraftedRecordsLoadWithoutGapsOrOpenTexts) {
 TEST_F(KeyBundleTest, DeclinedOverwriteKeepsTheOldBundle) {
     WriteBytes(bundle(), std::string("an older bundle"));
     ui.AnswerOverwrite(IDCANCEL);
-    EXPECT_EQ(WriteKeyBundle(ui, host, U(bundle()), "pw", Records(1)), kKeyBundleNotWritten);
+    EXPECT_EQ(WriteKeyBundle(ui, host, U(bundle()), "pw", Records(1)), kKeyBundleOverwriteDeclined);
     EXPECT_EQ(ReadFile(bundle()), "an older bundle");
     EXPECT_FALSE(fs::exists(plain()));
     EXPECT_EQ(Names(docs).size(), 1u);

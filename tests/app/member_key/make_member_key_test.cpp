@@ -1,0 +1,182 @@
+// Making one member key: the refusals before any dialog, cancelling the date or password dialog, the key
+// on the Desktop (a new file, an existing one kept or replaced, a failed write) and by mail with every
+// answer of the mail program; no copy stays in Work, and a key made here registers for another user.
+#include <QDateEdit>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include "app/member_key/make_member_key.h"
+#include "app/member_key/member_key_output.h"
+#include "app/member_key/set_send_gid_limit.h"
+#include "core/groups/group_table.h"
+#include "core/keys/member_key_image.h"
+#include "core/keys/member_key_import.h"
+#include "platform/clock.h"
+#include "tests/app/member_key/key_dialog_fixture.h"
+#include "tests/core/groups/test_records.h"
+#include "tests/support/fake_engine_ui.h"
+#include "ui/message_boxes.h"
+#include "ui/string_table.h"
+
+namespace kestrum::test {
+namespace {
+
+using app::CSetSendGidLimit;
+
+constexpr std::time_t kToday = 1907755200; // 2030-06-15 12:00 UTC
+
+class MakeMemberKeyTest : public KeyDialogTest {
+protected:
+    void SetUp() override {
+        KeyDialogTest::SetUp();
+        fs::create_directories(user.desktop());
+    }
+
+    // The date dialog, once it shows: the unlock limit set to the date (none: left as it opens), then OK;
+    // or cancelled.
+    static void AnswerLimits(std::optional<QDate> unlock, bool ok = true) {
+        OnNextModal([unlock, ok](QWidget& dialog) {
+            ASSERT_NE(dialog.findChild<QDateEdit*>(QString::number(CSetSendGidLimit::kUnlockPicker)), nullptr);
+            if (unlock) {
+                ClickControl(dialog, CSetSendGidLimit::kUnlockSet);
+                dialog.findChild<QDateEdit*>(QString::number(CSetSendGidLimit::kUnlockPicker))->setDate(*unlock);
+            }
+            ClickControl(dialog, ok ? core::IDOK : core::IDCANCEL);
+        });
+    }
+
+    fs::path DesktopKey(const std::string& name) const { return user.desktop() / (name + "_group.tam"); }
+
+    platform::ScopedTimeZone utc{"UTC"};
+    platform::ScopedFakeClock clock{kToday};
+    ui::ScopedStringLanguage english{1033};
+};
+
+TEST_F(MakeMemberKeyTest, ADesktopKeyRegistersForAnotherUserWithItsDates) {
+    AddGroup(1, "other");
+    const std::size_t slot = AddGroup(2, "family/photos", {}, {2030, 12, 31});
+    const core::GroupRecord group = core::TheGroupTable()[slot];
+    AnswerLimits(QDate(2030, 10, 1));
+    keyUi.AnswerPassword("member pw");
+
+    app::MakeMemberKey(nullptr, slot, core::kAuthorityMember, app::kOutputDesktop);
+
+    EXPECT_EQ(keyUi.passwordModes, std::vector<int>{1});
+    EXPECT_EQ(Shown(), Strings({246}));
+    EXPECT_EQ(ui::MessageBoxes::Records()[0].icon, core::MB_ICONINFORMATION);
+    EXPECT_TRUE(FilesIn(WorkFolder()).empty());
+    const fs::path key = DesktopKey("family-photos");
+    ASSERT_TRUE(fs::is_regular_file(key));
+    EXPECT_EQ(fs::file_size(key), core::kMemberKeyFileBytes);
+    const std::string sealed = ReadBytes(key);
+
+    FreshUser receiver;
+    core::ClearGroupTable();
+    WriteBytes(receiver.home() / "received.tam", sealed);
+    FakeEngineUi receiverUi;
+    core::PasswordBytes password{};
+    const std::string typed = "member pw";
+    std::copy(typed.begin(), typed.end(), password.begin());
+    receiverUi.AnswerMemberPassword(core::IDOK, password);
+    core::ImportWorkRecord work;
+    ASSERT_EQ(core::ImportMemberKey(receiverUi, work, U16(receiver.home() / "received.tam")), core::kImportRegistered);
+    ASSERT_EQ(core::CountUsedSlots(), 1u);
+    const core::GroupRecord& received = core::TheGroupTable()[0];
+    EXPECT_EQ(core::GroupIdText(received), core::GroupIdText(group));
+    EXPECT_EQ(core::GroupNameText(received), "family/photos");
+    EXPECT_EQ(received.authority, core::kAuthorityMember);
+    EXPECT_EQ(received.dateA, (core::GroupDate{2030, 10, 1}));
+    EXPECT_EQ(received.dateB, (core::GroupDate{2030, 10, 1}));
+    EXPECT_EQ(received.passwordFlag, 1u);
+    EXPECT_EQ(core::GroupRemarkText(received), "");
+}
+
+TEST_F(MakeMemberKeyTest, AnExistingDesktopFileIsReplacedOnlyWhenTheUserAgrees) {
+    const std::size_t slot = AddGroup(1, "team");
+    WriteBytes(DesktopKey("team"), "an older key");
+
+    AnswerLimits(std::nullopt);
+    keyUi.AnswerPassword("pw");
+    keyUi.AnswerOverwrite(core::IDCANCEL);
+    app::MakeMemberKey(nullptr, slot, core::kAuthorityAdministrator, app::kOutputDesktop);
+    EXPECT_EQ(keyUi.overwriteQuestions, 1);
+    EXPECT_EQ(ReadBytes(DesktopKey("team")), "an older key");
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_TRUE(FilesIn(WorkFolder()).empty());
+
+    AnswerLimits(std::nullopt);
+    keyUi.AnswerPassword("pw");
+    keyUi.AnswerOverwrite(core::IDOK);
+    app::MakeMemberKey(nullptr, slot, core::kAuthorityAdministrator, app::kOutputDesktop);
+    EXPECT_EQ(fs::file_size(DesktopKey("team")), core::kMemberKeyFileBytes);
+    EXPECT_EQ(Shown(), Strings({246}));
+    EXPECT_TRUE(FilesIn(WorkFolder()).empty());
+}
+
+TEST_F(MakeMemberKeyTest, AFailedDesktopWriteIsReported) {
+    const std::size_t slot = AddGroup(1, "team");
+    WriteBytes(user.home() / "not a folder", "x");
+    user.setEnv("XDG_DESKTOP_DIR", (user.home() / "not a folder" / "Desktop").string());
+    AnswerLimits(std::nullopt);
+    keyUi.AnswerPassword("pw");
+    app::MakeMemberKey(nullptr, slot, core::kAuthorityAdministrator, app::kOutputDesktop);
+    EXPECT_EQ(Shown(), Strings({296}));
+    EXPECT_TRUE(FilesIn(WorkFolder()).empty());
+}
+
+TEST_F(MakeMemberKeyTest, EveryAnswerOfTheMailProgramLeavesWorkEmpty) {
+    const std::size_t slot = AddGroup(1, "team");
+    const std::pair<int, std::vector<int>> answers[] = {{core::kMailSent, {}},
+                                                        {core::kMailCancelledByUser, {}},
+                                                        {core::kNoMailSystem, {247}},
+                                                        {core::kMailNoMemory, {247}}};
+    for (const auto& [answer, messages] : answers) {
+        SCOPED_TRACE(answer);
+        ui::MessageBoxes::Reset();
+        ui::MessageBoxes::SetScripted(true);
+        mail.mails.clear();
+        mail.AnswerWith(answer);
+        AnswerLimits(std::nullopt);
+        keyUi.AnswerPassword("pw");
+        app::MakeMemberKey(nullptr, slot, core::kAuthorityAdministrator, app::kOutputMail);
+        ASSERT_EQ(mail.mails.size(), 1u);
+        EXPECT_EQ(fs::path(mail.mails[0].attachment), WorkFolder() / "team_group.tam");
+        EXPECT_EQ(mail.mails[0].attachmentBytes.size(), core::kMemberKeyFileBytes);
+        EXPECT_EQ(Shown(), Strings(messages));
+        EXPECT_TRUE(FilesIn(WorkFolder()).empty());
+    }
+    EXPECT_TRUE(FilesIn(user.desktop()).empty());
+}
+
+TEST_F(MakeMemberKeyTest, NoGroupOrAPassedUnlockLimitIsRefusedBeforeAnyDialog) {
+    AddGroup(1, "unlock passed", {}, {2030, 6, 1});
+    AddGroup(2, "both passed", {2030, 5, 1}, {2030, 6, 1});
+    const std::pair<std::optional<std::size_t>, int> cases[] = {{std::nullopt, 164}, {5, 164}, {0, 183}, {1, 183}};
+    for (const auto& [slot, message] : cases) {
+        ui::MessageBoxes::Reset();
+        ui::MessageBoxes::SetScripted(true);
+        app::MakeMemberKey(nullptr, slot, core::kAuthorityAdministrator, app::kOutputDesktop);
+        EXPECT_EQ(Shown(), Strings({message}));
+    }
+    EXPECT_TRUE(keyUi.passwordModes.empty());
+    EXPECT_TRUE(FilesIn(user.desktop()).empty());
+}
+
+TEST_F(MakeMemberKeyTest, CancellingTheDatesOrThePasswordMakesNothing) {
+    const std::size_t slot = AddGroup(1, "team");
+    AnswerLimits(std::nullopt, false);
+    app::MakeMemberKey(nullptr, slot, core::kAuthorityAdministrator, app::kOutputDesktop);
+    EXPECT_TRUE(keyUi.passwordModes.empty());
+
+    AnswerLimits(std::nullopt);
+    keyUi.AnswerPassword(std::nullopt);
+    app::MakeMemberKey(nullptr, slot, core::kAuthorityAdministrator, app::kOutputMail);
+    EXPECT_EQ(keyUi.passwordModes, std::vector<int>{1});
+    EXPECT_TRUE(mail.mails.empty());
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_TRUE(FilesIn(user.desktop()).empty());
+    EXPECT_TRUE(FilesIn(WorkFolder()).empty());
+}
+
+} // namespace
+} // namespace kestrum::test
