@@ -6,6 +6,7 @@
 #include "app/application/kestrum_app.h"
 #include "app/commands/conf_command.h"
 #include "app/commands/item_commands.h"
+#include "app/commands/send_command.h"
 #include "app/commands/target_commands.h"
 #include "core/engine/engine_ui.h"
 #include "ui/message_boxes.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr std::array<CommandRow, 20> kCommandTable{{
     {kCommandNone, nullptr, true, false},
     {kCommandDrop, RunDrop, false, true},
-    {kCommandSend, CommandNotAvailable, false, false},
+    {kCommandSend, RunSend, false, false},
     {kCommandEdit, CommandNotAvailable, false, false},
     {kCommandSkin, RunSkin, false, false},
     {kCommandConf, RunConf, false, false},

@@ -7,11 +7,11 @@
 #include "app/backup/backup_pass_dialog.h"
 #include "app/backup/backup_strings.h"
 #include "app/backup/gbackup_alert_dlg.h"
+#include "app/member_key/group_name.h"
 #include "app/member_key/key_services.h"
 #include "core/groups/group_table.h"
 #include "core/keys/key_bundle.h"
 #include "ui/file_dialogs.h"
-#include "ui/group_texts.h"
 #include "ui/message_boxes.h"
 #include "ui/modal_runner.h"
 #include "ui/string_table.h"
@@ -72,7 +72,7 @@ void MakeKeyBundle(QWidget* owner, const std::vector<std::size_t>& groupSlots) {
     BundleRecords bundle;
     bundle.records.reserve(groupSlots.size());
     for (const std::size_t slot : groupSlots) {
-        if (slot >= core::kGroupTableSlots || !ui::GroupNameString(core::TheGroupTable()[slot])) {
+        if (slot >= core::kGroupTableSlots || !ConvertedGroupName(core::TheGroupTable()[slot])) {
             Show(owner, kStringBackupNameNotConverted, core::MB_ICONWARNING);
             return;
         }

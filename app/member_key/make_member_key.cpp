@@ -3,6 +3,7 @@
 #include <string.h>
 #include <string>
 
+#include "app/member_key/group_name.h"
 #include "app/member_key/key_services.h"
 #include "app/member_key/make_safe_file_name.h"
 #include "app/member_key/member_key_output.h"
@@ -15,7 +16,6 @@
 #include "core/keys/member_key_writer.h"
 #include "platform/file_ops.h"
 #include "platform/folders.h"
-#include "ui/group_texts.h"
 #include "ui/message_boxes.h"
 
 namespace kestrum::app {
@@ -98,12 +98,12 @@ void MakeMemberKey(QWidget* owner, std::optional<std::size_t> slot, std::uint32_
         return;
     }
     inputs.record = core::TheGroupTable()[*slot];
-    const std::optional<QString> name = ui::GroupNameString(inputs.record);
+    const std::optional<std::u16string> name = ConvertedGroupName(inputs.record);
     if (!name) {
         Warn(owner, kStringKeyNotCreated);
         return;
     }
-    const std::u16string fileName = MemberKeyFileName(name->toStdU16String());
+    const std::u16string fileName = MemberKeyFileName(*name);
     if (output == kOutputMail) {
         MailMemberKey(owner, inputs, fileName);
     } else {

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/key_list/key_list_rows.h"
 #include "core/groups/group_dates.h"
 #include "core/groups/group_table.h"
-#include "ui/group_texts.h"
 #include "ui/message_boxes.h"
 #include "ui/modal_runner.h"
 #include "ui/string_table.h"
@@ -89,7 +89,7 @@ CSetSendGidLimit::Limit CSetSendGidLimit::AddLimit(const char* group, int textId
 bool CSetSendGidLimit::InitDialog() {
     SetCaptionString(kCaptionString);
     const core::GroupRecord& group = Group();
-    static_cast<QLabel*>(control(kName))->setText(ui::GroupNameOrEmpty(group));
+    static_cast<QLabel*>(control(kName))->setText(GroupNameCell(group));
     SetUpLimit(lock_, group.dateA);
     SetUpLimit(unlock_, group.dateB);
     control(core::IDOK)->setFocus();
@@ -99,7 +99,7 @@ bool CSetSendGidLimit::InitDialog() {
 void CSetSendGidLimit::SetUpLimit(Limit& limit, const core::GroupDate& groupDate) {
     const bool set = core::IsDateSet(groupDate);
     const bool passed = core::IsDateNotPassed(groupDate) == 0;
-    QString text = ui::GroupLimitText(groupDate);
+    QString text = GroupDateText(groupDate);
     if (passed) {
         text += ui::LoadString(kExpiredSuffixString);
         QPalette palette = limit.text->palette();

@@ -1,4 +1,5 @@
-// /conf: the settings dialog runs as the main window once the menu gate lets the command through.
+// /conf: the settings dialog runs as the main window once the menu gate lets the command through; it and
+// /send end silently when the gate does not.
 #include "app/commands/conf_command.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "app/commands/send_command.h"
 #include "app/settings/kestrum_config.h"
 #include "tests/app/commands/item_command_fixture.h"
 #include "ui/modal_runner.h"
@@ -32,21 +34,24 @@ TEST_F(ItemCommandTest, ConfRunsTheSettingsDialogAsMainWindow) {
     EXPECT_EQ(application.commandDone, 0);
 }
 
-TEST_F(ItemCommandTest, ConfEndsSilentlyWhenTheTargetHoldsAnotherPassword) {
+TEST_F(ItemCommandTest, MenuCommandsEndSilentlyWhenTheTargetHoldsAnotherPassword) {
     target.heldPasswordAnswer = 1;
-    bool dialogOpened = false;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            dialogOpened = true;
-            modal->close();
-        }
-    });
+    for (const auto handler : {app::RunConf, app::RunSend}) {
+        application.commandDone = 0;
+        bool dialogOpened = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                dialogOpened = true;
+                modal->close();
+            }
+        });
 
-    EXPECT_EQ(app::RunConf(application, commandLine), 0);
-    QApplication::processEvents();
+        EXPECT_EQ(handler(application, commandLine), 0);
+        QApplication::processEvents();
 
-    EXPECT_FALSE(dialogOpened);
-    EXPECT_EQ(application.commandDone, 1);
+        EXPECT_FALSE(dialogOpened);
+        EXPECT_EQ(application.commandDone, 1);
+    }
 }
 
 } // namespace

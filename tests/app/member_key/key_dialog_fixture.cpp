@@ -5,10 +5,16 @@
 #include <iterator>
 #include <ostream>
 
+#include <QDateEdit>
+#include <gtest/gtest.h>
+
+#include "app/member_key/set_send_gid_limit.h"
 #include "core/engine/lock_job_state.h"
 #include "core/groups/group_table.h"
+#include "core/keys/member_key_import.h"
 #include "platform/text.h"
 #include "tests/core/groups/test_records.h"
+#include "tests/support/fake_engine_ui.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_boxes.h"
 #include "ui/string_table.h"
@@ -84,6 +90,37 @@ std::size_t KeyDialogTest::AddGroup(int number, const std::string& name, core::G
     const std::size_t slot = core::CountUsedSlots();
     core::TheGroupTable()[slot] = record;
     return slot;
+}
+
+void KeyDialogTest::AnswerLimits(std::optional<QDate> unlock, bool ok) {
+    OnNextModal([unlock, ok](QWidget& dialog) {
+        auto* picker = dialog.findChild<QDateEdit*>(QString::number(app::CSetSendGidLimit::kUnlockPicker));
+        ASSERT_NE(picker, nullptr);
+        if (unlock) {
+            ClickControl(dialog, app::CSetSendGidLimit::kUnlockSet);
+            picker->setDate(*unlock);
+        }
+        ClickControl(dialog, ok ? core::IDOK : core::IDCANCEL);
+    });
+}
+
+std::optional<core::GroupRecord> KeyDialogTest::RegisterOnFreshUser(const fs::path& key, const std::string& password) {
+    const std::string sealed = ReadBytes(key);
+    FreshUser receiver;
+    core::ClearGroupTable();
+    WriteBytes(receiver.home() / "received.tam", sealed);
+    FakeEngineUi receiverUi;
+    core::PasswordBytes bytes{};
+    std::copy(password.begin(), password.end(), bytes.begin());
+    receiverUi.AnswerMemberPassword(core::IDOK, bytes);
+    core::ImportWorkRecord work;
+    std::optional<core::GroupRecord> registered;
+    if (core::ImportMemberKey(receiverUi, work, U16(receiver.home() / "received.tam")) == core::kImportRegistered &&
+        core::CountUsedSlots() == 1) {
+        registered = core::TheGroupTable()[0];
+    }
+    core::ClearGroupTable();
+    return registered;
 }
 
 std::vector<QString> KeyDialogTest::Shown() {

@@ -3,6 +3,7 @@
 // that records what it was handed.
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <deque>
 #include <filesystem>
@@ -70,6 +71,13 @@ protected:
     static std::vector<QString> Strings(const std::vector<int>& ids);
     static std::vector<std::string> FilesIn(const fs::path& folder);
     fs::path WorkFolder() const { return user.dataHome() / "Kestrum" / "Work"; }
+
+    // The member-key date dialog, once it shows: the unlock limit set to the date (none: left as it
+    // opens), then OK; or cancelled.
+    static void AnswerLimits(std::optional<QDate> unlock, bool ok = true);
+    // The group a member key file registers as for a fresh user with an empty table, who types the
+    // password; none when it does not register. The table is left empty again.
+    static std::optional<core::GroupRecord> RegisterOnFreshUser(const fs::path& key, const std::string& password);
 
     ScriptedKeyUi keyUi;
     FakeProgressHost host;

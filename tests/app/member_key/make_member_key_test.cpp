@@ -1,27 +1,20 @@
 // Making one member key: the refusals before any dialog, cancelling the date or password dialog, the key
 // on the Desktop (a new file, an existing one kept or replaced, a failed write) and by mail with every
 // answer of the mail program; no copy stays in Work, and a key made here registers for another user.
-#include <QDateEdit>
-#include <QRadioButton>
 #include <gtest/gtest.h>
 
 #include "app/member_key/make_member_key.h"
 #include "app/member_key/member_key_output.h"
-#include "app/member_key/set_send_gid_limit.h"
 #include "core/groups/group_table.h"
 #include "core/keys/member_key_image.h"
-#include "core/keys/member_key_import.h"
 #include "platform/clock.h"
 #include "tests/app/member_key/key_dialog_fixture.h"
 #include "tests/core/groups/test_records.h"
-#include "tests/support/fake_engine_ui.h"
 #include "ui/message_boxes.h"
 #include "ui/string_table.h"
 
 namespace kestrum::test {
 namespace {
-
-using app::CSetSendGidLimit;
 
 constexpr std::time_t kToday = 1907755200; // 2030-06-15 12:00 UTC
 
@@ -30,19 +23,6 @@ protected:
     void SetUp() override {
         KeyDialogTest::SetUp();
         fs::create_directories(user.desktop());
-    }
-
-    // The date dialog, once it shows: the unlock limit set to the date (none: left as it opens), then OK;
-    // or cancelled.
-    static void AnswerLimits(std::optional<QDate> unlock, bool ok = true) {
-        OnNextModal([unlock, ok](QWidget& dialog) {
-            ASSERT_NE(dialog.findChild<QDateEdit*>(QString::number(CSetSendGidLimit::kUnlockPicker)), nullptr);
-            if (unlock) {
-                ClickControl(dialog, CSetSendGidLimit::kUnlockSet);
-                dialog.findChild<QDateEdit*>(QString::number(CSetSendGidLimit::kUnlockPicker))->setDate(*unlock);
-            }
-            ClickControl(dialog, ok ? core::IDOK : core::IDCANCEL);
-        });
     }
 
     fs::path DesktopKey(const std::string& name) const { return user.desktop() / (name + "_group.tam"); }
@@ -68,20 +48,9 @@ TEST_F(MakeMemberKeyTest, ADesktopKeyRegistersForAnotherUserWithItsDates) {
     const fs::path key = DesktopKey("family-photos");
     ASSERT_TRUE(fs::is_regular_file(key));
     EXPECT_EQ(fs::file_size(key), core::kMemberKeyFileBytes);
-    const std::string sealed = ReadBytes(key);
-
-    FreshUser receiver;
-    core::ClearGroupTable();
-    WriteBytes(receiver.home() / "received.tam", sealed);
-    FakeEngineUi receiverUi;
-    core::PasswordBytes password{};
-    const std::string typed = "member pw";
-    std::copy(typed.begin(), typed.end(), password.begin());
-    receiverUi.AnswerMemberPassword(core::IDOK, password);
-    core::ImportWorkRecord work;
-    ASSERT_EQ(core::ImportMemberKey(receiverUi, work, U16(receiver.home() / "received.tam")), core::kImportRegistered);
-    ASSERT_EQ(core::CountUsedSlots(), 1u);
-    const core::GroupRecord& received = core::TheGroupTable()[0];
+    const std::optional<core::GroupRecord> registered = RegisterOnFreshUser(key, "member pw");
+    ASSERT_TRUE(registered);
+    const core::GroupRecord& received = *registered;
     EXPECT_EQ(core::GroupIdText(received), core::GroupIdText(group));
     EXPECT_EQ(core::GroupNameText(received), "family/photos");
     EXPECT_EQ(received.authority, core::kAuthorityMember);

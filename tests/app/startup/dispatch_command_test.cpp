@@ -13,6 +13,7 @@
 #include "app/commands/command_services.h"
 #include "app/commands/conf_command.h"
 #include "app/commands/item_commands.h"
+#include "app/commands/send_command.h"
 #include "app/commands/target_commands.h"
 #include "tests/app/startup/startup_test_support.h"
 #include "tests/support/fake_engine_ui.h"
@@ -45,7 +46,7 @@ struct DispatchRow {
 constexpr DispatchRow kRows[] = {
     {kCommandNone, nullptr, 1, 0, 0},
     {kCommandDrop, RunDrop, 0, 1, 0},
-    {kCommandSend, CommandNotAvailable, 1, 0, 0},
+    {kCommandSend, RunSend, 0, 0, 0},
     {kCommandEdit, CommandNotAvailable, 1, 0, 0},
     {kCommandSkin, RunSkin, 0, 0, 0},
     {kCommandConf, RunConf, 0, 0, 0},
@@ -105,14 +106,14 @@ TEST_F(DispatchCommandTest, EveryCodeKeepsItsRow) {
 
         EXPECT_EQ(table[static_cast<std::size_t>(row.code)].code, row.code);
         EXPECT_EQ(table[static_cast<std::size_t>(row.code)].handler, row.handler);
-        // The conf row opens the settings dialog; end it as its close box would.
+        // The conf and send rows open their dialogs; end them as their close boxes would.
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 modal->close();
             }
         });
-        if (row.handler == RunConf || row.handler == RunSkin || row.handler == ShowAboutBox) {
+        if (row.handler == RunConf || row.handler == RunSend || row.handler == RunSkin || row.handler == ShowAboutBox) {
             closer.start(10);
         }
         DispatchCommand(app, commandLine, row.code);
