@@ -48,8 +48,6 @@ bool ZEziVuzuZid::InitDialog() {
     static_cast<QLabel*>(control(kPrompt))->setText(ui::LoadString(prompt));
     static_cast<QLabel*>(control(kPromptRest))->setText(ui::LoadString(kPromptRestString));
     control(core::IDOK)->setEnabled(false);
-    passwordEdit()->setAccessibleName(static_cast<QLabel*>(control(kPrompt))->text() +
-                                      static_cast<QLabel*>(control(kPromptRest))->text());
     passwordEdit()->setFocus();
     return true;
 }
