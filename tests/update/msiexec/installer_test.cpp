@@ -1,0 +1,160 @@
+#include "update/msiexec/installer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/named_mutex.h"
+#include "platform/text.h"
+#include "tests/support/fresh_user.h"
+#include "tests/update/support/package_builder.h"
+#include "update/common/msi_exit_codes.h"
+#include "update/msiexec/product_database.h"
+
+namespace kestrum::update {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ActionLog;
+using test::BuildPackage;
+using test::RunMsiexec;
+using test::TestPackage;
+
+constexpr const char* kCodeA = "{5A1C93E7-4B20-4D8F-9E61-2C7B0F3D8A45}";
+constexpr const char* kCodeB = "{C6E2A0D4-7F31-4B8E-A5D9-3E17B2C84F60}";
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class InstallerTest : public kestrum::test::FreshUserTest {
+protected:
+    // The programs' own actions may wait for a person under this build; they are stopped soon.
+    void SetUp() override { user.setEnv("KESTRUM_MSIEXEC_ACTION_TIMEOUT", "5"); }
+    fs::path lib() const { return user.home() / ".local/lib/kestrum"; }
+    fs::path bin() const { return user.home() / ".local/bin"; }
+    fs::path packages() const {
+        fs::create_directories(user.root() / "packages");
+        return user.root() / "packages";
+    }
+    std::string DefaultFor(const std::string& mimeType) const {
+        std::string output;
+        test::RunCapturing({"xdg-mime", "query", "default", mimeType}, output);
+        return output.substr(0, output.find('\n'));
+    }
+};
+
+TEST_F(InstallerTest, InstallsForTheUserRunsItsActionsAndRemovesEverything) {
+    const auto package = BuildPackage({kCodeB, "7.3.0"}, packages());
+    ASSERT_EQ(RunMsiexec({"/i", package.string(), "/norestart", "/quiet"}), kMsiSuccess);
+
+    EXPECT_EQ(MsiQueryProductState(u"{c6e2a0d4-7f31-4b8e-a5d9-3e17b2c84f60}"), kInstallStateDefault);
+    EXPECT_EQ(fs::status(lib() / "kestrum").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+    EXPECT_EQ(fs::read_symlink(bin() / "kestrum"), lib() / "kestrum");
+    EXPECT_EQ(ReadFile(lib() / "notes.txt"), "7.3.0");
+    const std::string entry = ReadFile(user.dataHome() / "applications/kestrum-decrypt.desktop");
+    EXPECT_NE(entry.find("Exec=" + bin().string() + "/kestrum /decrypt %f"), std::string::npos) << entry;
+    EXPECT_EQ(DefaultFor("application/x-kestrum-locked"), "kestrum-decrypt.desktop");
+    EXPECT_TRUE(fs::exists(user.dataHome() / "mime/packages/kestrum-mime.xml"));
+    const auto log = ActionLog(user.home());
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "kestrum /regist");
+    EXPECT_TRUE(log[1].starts_with("kestrum /addgrp /silent /") && log[1].ends_with("/default.tam")) << log[1];
+
+    ASSERT_EQ(RunMsiexec({"/x", kCodeB, "/quiet"}), kMsiSuccess);
+    EXPECT_EQ(ActionLog(user.home()).back(), "kestrum /unregist");
+    EXPECT_FALSE(fs::exists(lib()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(bin() / "kestrum")));
+    EXPECT_FALSE(fs::exists(user.dataHome() / "applications/kestrum-decrypt.desktop"));
+    EXPECT_EQ(MsiQueryProductState(kestrum::platform::FromUtf8(kCodeB)), kInstallStateUnknown);
+    EXPECT_EQ(RunMsiexec({"/x", kCodeB, "/quiet"}), kMsiUnknownProduct);
+}
+
+TEST_F(InstallerTest, ANewerVersionCarriesTheOldOnesSettingsAndOutlivesItsRemoval) {
+    ASSERT_EQ(RunMsiexec({"/i", BuildPackage({kCodeA, "1.0.3"}, packages()).string(), "/quiet"}), kMsiSuccess);
+    fs::remove(user.home() / "actions.log");
+    ASSERT_EQ(RunMsiexec({"/i", BuildPackage({kCodeB, "7.3.0"}, packages()).string(), "/quiet"}), kMsiSuccess);
+    auto log = ActionLog(user.home());
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log.front(), "UpgradeTool /save");
+    EXPECT_EQ(log.back(), "UpgradeTool /restore");
+
+    // Removing the old version leaves the files both share and does not unregister the new one.
+    fs::remove(user.home() / "actions.log");
+    ASSERT_EQ(RunMsiexec({"/x", kCodeA, "/quiet"}), kMsiSuccess);
+    EXPECT_TRUE(ActionLog(user.home()).empty());
+    EXPECT_EQ(ReadFile(lib() / "notes.txt"), "7.3.0");
+    EXPECT_TRUE(fs::exists(bin() / "kestrum"));
+    EXPECT_EQ(DefaultFor("application/x-kestrum-locked"), "kestrum-decrypt.desktop");
+    EXPECT_EQ(MsiQueryProductState(kestrum::platform::FromUtf8(kCodeA)), kInstallStateUnknown);
+    EXPECT_EQ(MsiQueryProductState(kestrum::platform::FromUtf8(kCodeB)), kInstallStateDefault);
+
+    // A version outside the carried range is installed without the tool.
+    fs::remove(user.home() / "actions.log");
+    ASSERT_EQ(RunMsiexec({"/i", BuildPackage({"{11111111-2222-3333-4444-555555555555}", "7.4.0"}, packages()).string(),
+                          "/quiet"}),
+              kMsiSuccess);
+    EXPECT_EQ(ActionLog(user.home()).front(), "kestrum /regist");
+}
+
+TEST_F(InstallerTest, ResultsOfEveryWayItCanEnd) {
+    const auto good = BuildPackage({kCodeB, "7.3.0"}, packages());
+    TestPackage noManifestPackage{"{22222222-2222-3333-4444-555555555555}", "1.0"};
+    noManifestPackage.withManifest = false;
+    const auto noManifest = BuildPackage(noManifestPackage, packages());
+    std::ofstream(packages() / "garbage.msi") << "not a zip";
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int result;
+    };
+    const Case cases[] = {
+        {"no_arguments", {}, kMsiInvalidCommandLine},
+        {"unknown_switch", {"/i", good.string(), "/reboot"}, kMsiInvalidCommandLine},
+        {"bad_product_code", {"/x", "{nope}"}, kMsiInvalidCommandLine},
+        {"missing_package", {"/i", (packages() / "missing.msi").string(), "/quiet"}, kMsiPackageOpenFailed},
+        {"not_a_zip", {"/i", (packages() / "garbage.msi").string(), "/quiet"}, kMsiPackageOpenFailed},
+        {"no_manifest", {"/i", noManifest.string(), "/quiet"}, kMsiInstallFailure},
+        {"unknown_product", {"/x", "{33333333-2222-3333-4444-555555555555}"}, kMsiUnknownProduct},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunMsiexec(c.arguments), c.result) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(lib()));
+
+    {
+        platform::NamedMutex other;
+        ASSERT_EQ(other.Create(u"KestrumInstaller", true), platform::MutexCreateResult::kCreated);
+        EXPECT_EQ(RunMsiexec({"/i", good.string(), "/quiet"}), kMsiAlreadyRunning);
+    }
+    {
+        platform::NamedMutex target;
+        ASSERT_EQ(target.Create(u"KESTRUM_TARGET", true), platform::MutexCreateResult::kCreated);
+        EXPECT_EQ(RunMsiexec({"/i", good.string(), "/quiet"}), kMsiSuccessRebootRequired);
+    }
+}
+
+TEST_F(InstallerTest, ThePackageOfThisBuildInstallsWithWorkingAssociations) {
+    ASSERT_EQ(RunMsiexec({"/i", KESTRUM_BUILT_PACKAGE, "/norestart", "/quiet"}), kMsiSuccess);
+    std::string type;
+    std::ofstream(user.root() / "a.kvt") << "x";
+    test::RunCapturing({"xdg-mime", "query", "filetype", (user.root() / "a.kvt").string()}, type);
+    EXPECT_EQ(type, "application/x-kestrum-locked\n");
+    EXPECT_EQ(DefaultFor("application/x-kestrum-locked"), "kestrum-decrypt.desktop");
+    EXPECT_EQ(DefaultFor("application/x-kestrum-locked-folder"), "kestrum-decrypt.desktop");
+    EXPECT_EQ(DefaultFor("application/x-kestrum-member-key"), "kestrum-addgrp.desktop");
+    EXPECT_EQ(DefaultFor("application/x-kestrum-skin"), "kestrum-addtgt.desktop");
+    const std::string tempView = ReadFile(user.dataHome() / "applications/kestrum-tempview.desktop");
+    EXPECT_NE(tempView.find("/tempview %f"), std::string::npos);
+    EXPECT_TRUE(fs::exists(bin() / "kestrum-msiexec"));
+    EXPECT_TRUE(fs::exists(lib() / "KestrumUpdateTool"));
+    ASSERT_EQ(RunMsiexec({"/x", "{C6E2A0D4-7F31-4B8E-A5D9-3E17B2C84F60}", "/quiet"}), kMsiSuccess);
+    EXPECT_FALSE(fs::exists(lib()));
+}
+
+} // namespace
+} // namespace kestrum::update

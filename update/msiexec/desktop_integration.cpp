@@ -1,0 +1,92 @@
+#include "update/msiexec/desktop_integration.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "platform/text.h"
+#include "update/common/run_program.h"
+
+namespace kestrum::update {
+
+namespace {
+
+constexpr int kToolTimeoutMs = 60 * 1000;
+
+void RunTool(const std::u16string& name, std::vector<std::u16string> arguments, std::vector<std::u16string>& problems) {
+    const std::u16string path = FindOnPath(name);
+    if (path.empty()) {
+        problems.push_back(name + u" was not found");
+        return;
+    }
+    arguments.insert(arguments.begin(), path);
+    const ProgramRun run = RunProgram(arguments, kToolTimeoutMs);
+    if (!run.started || run.exitCode != 0) {
+        problems.push_back(name + u" failed");
+    }
+}
+
+void ReplaceAll(std::string& text, std::string_view from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// The program as the first word of Exec: quoted only where the path needs it, since tools that look for the
+// program of an entry (xdg-mime) take the first word as it stands. Inside quotes '"', '`', '$' and '\' take a
+// backslash, and every backslash is doubled again by the entry's string rules.
+std::string ExecWord(const std::string& path) {
+    if (path.find_first_of(" \t\n\"'\\><~|&;$*?#()`") == std::string::npos) {
+        return path;
+    }
+    std::string word = "\"";
+    for (char c : path) {
+        if (c == '\\') {
+            word += "\\\\\\\\";
+        } else if (c == '"' || c == '`' || c == '$') {
+            word += "\\\\";
+            word += c;
+        } else {
+            word += c;
+        }
+    }
+    return word + "\"";
+}
+
+} // namespace
+
+std::u16string FindOnPath(const std::u16string& name) {
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (!folders.empty()) {
+        const std::size_t colon = folders.find(':');
+        const std::string folder(folders.substr(0, colon));
+        folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+        if (folder.empty() || folder.front() != '/') {
+            continue; // a relative PATH entry depends on where the installer happens to run
+        }
+        const std::string candidate = folder + "/" + platform::ToUtf8(name);
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return platform::FromUtf8(candidate);
+        }
+    }
+    return {};
+}
+
+void RefreshDesktopDatabases(const std::u16string& dataHome, std::vector<std::u16string>& problems) {
+    RunTool(u"update-mime-database", {dataHome + u"/mime"}, problems);
+    RunTool(u"update-desktop-database", {dataHome + u"/applications"}, problems);
+}
+
+void SetDefaultApplications(const std::vector<DefaultApplication>& defaults, std::vector<std::u16string>& problems) {
+    for (const auto& entry : defaults) {
+        RunTool(u"xdg-mime", {u"default", entry.desktopEntry, entry.mimeType}, problems);
+    }
+}
+
+std::string ExpandDesktopEntry(std::string text, const std::u16string& binFolder) {
+    ReplaceAll(text, "@BINDIR@/kestrum", ExecWord(platform::ToUtf8(binFolder) + "/kestrum"));
+    return text;
+}
+
+} // namespace kestrum::update

@@ -1,0 +1,382 @@
+#include "update/msiexec/installer.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/fs/delete_helpers.h"
+#include "platform/dir_listing.h"
+#include "platform/file_ops.h"
+#include "platform/folders.h"
+#include "platform/named_mutex.h"
+#include "platform/private_file.h"
+#include "platform/text.h"
+#include "update/common/msi_exit_codes.h"
+#include "update/common/run_program.h"
+#include "update/msiexec/desktop_integration.h"
+#include "update/msiexec/package.h"
+#include "update/msiexec/product_database.h"
+
+namespace kestrum::update {
+
+namespace {
+
+constexpr std::u16string_view kInstallerMutex = u"KestrumInstaller";
+// A running drop target keeps the old program in memory until it is started again.
+constexpr std::u16string_view kTargetMutex = u"KESTRUM_TARGET";
+constexpr std::u16string_view kSourceDir = u"[SourceDir]";
+constexpr std::size_t kMaxDesktopEntryBytes = 1024 * 1024;
+
+class Report {
+public:
+    explicit Report(bool quiet) : quiet_(quiet) {}
+    void Progress(const std::u16string& line) const {
+        if (!quiet_) {
+            std::cout << "kestrum-msiexec: " << platform::ToUtf8(line) << std::endl;
+        }
+    }
+    void Problem(const std::u16string& line) const {
+        std::cerr << "kestrum-msiexec: " << platform::ToUtf8(line) << std::endl;
+    }
+
+private:
+    bool quiet_;
+};
+
+std::u16string Parent(const std::u16string& path) {
+    const auto slash = path.rfind(u'/');
+    return slash == std::u16string::npos || slash == 0 ? std::u16string(u"/") : path.substr(0, slash);
+}
+
+std::u16string BaseName(const std::u16string& path) {
+    const auto slash = path.rfind(u'/');
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+// The staging folder of one run, deleted with everything in it at the end.
+class StagingFolder {
+public:
+    StagingFolder() {
+        const std::u16string base = platform::PrivateTempFolder();
+        if (!base.empty()) {
+            std::string pattern = platform::ToUtf8(base) + "/msi-XXXXXX";
+            if (::mkdtemp(pattern.data()) != nullptr) {
+                path_ = platform::FromUtf8(pattern);
+            }
+        }
+    }
+    ~StagingFolder() {
+        if (!path_.empty()) {
+            core::DeleteFolderTree(path_);
+        }
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+    const std::u16string& path() const { return path_; }
+
+private:
+    std::u16string path_;
+};
+
+// "program arg ..." split at blanks; the program is the installed one unless it starts with [SourceDir],
+// which stands for the unpacked package in every word.
+std::vector<std::u16string> ActionArguments(const std::u16string& line, const std::u16string& sourceDir,
+                                            const std::u16string& libFolder) {
+    std::vector<std::u16string> words;
+    std::size_t start = 0;
+    while (start < line.size()) {
+        const std::size_t end = std::min(line.find(u' ', start), line.size());
+        if (end > start) {
+            std::u16string word = line.substr(start, end - start);
+            if (word.starts_with(kSourceDir)) {
+                word.replace(0, kSourceDir.size(), sourceDir);
+            } else if (words.empty()) {
+                word = libFolder + u"/" + word;
+            }
+            words.push_back(std::move(word));
+        }
+        start = end + 1;
+    }
+    return words;
+}
+
+// An action that fails is reported and the installation goes on, as the programs' own commands report
+// nothing and the files are in place either way.
+void RunAction(const std::u16string& line, const std::u16string& sourceDir, const InstallLayout& layout,
+               const InstallOptions& options, const Report& report) {
+    if (line.empty()) {
+        return;
+    }
+    report.Progress(u"running " + line);
+    const auto arguments = ActionArguments(line, sourceDir, layout.libFolder);
+    if (!arguments.empty() && arguments.front().starts_with(sourceDir + u"/")) {
+        // The package's own tool comes out of the archive without its execute bit.
+        ::chmod(platform::ToUtf8(arguments.front()).c_str(), 0700);
+    }
+    const auto environment = EnvironmentWithoutDisplay();
+    const ProgramRun run = RunProgram(arguments, options.actionTimeoutMs, &environment);
+    if (!run.started) {
+        report.Problem(u"the action \"" + line + u"\" could not be started (error " +
+                       platform::FromUtf8(std::to_string(run.startError)) + u")");
+    } else if (run.timedOut) {
+        report.Problem(u"the action \"" + line + u"\" did not end in time and was stopped");
+    } else if (run.exitCode != 0) {
+        report.Problem(u"the action \"" + line + u"\" failed (exit code " +
+                       platform::FromUtf8(std::to_string(run.exitCode)) + u")");
+    }
+}
+
+bool PrepareTarget(const std::u16string& target) {
+    if (platform::CreateDirectories(Parent(target), 0755) != platform::FileResult::Ok) {
+        return false;
+    }
+    const auto kind = platform::ItemKind(target);
+    // A link of an earlier installation is replaced itself, never written through.
+    return !kind || *kind == platform::EntryKind::File ||
+           (*kind == platform::EntryKind::Link && platform::DeletePlainFile(target) == platform::FileResult::Ok);
+}
+
+bool CopyWithMode(const std::u16string& source, const std::u16string& target, mode_t mode) {
+    return PrepareTarget(target) && platform::CopyFileTo(source, target, false) == platform::FileResult::Ok &&
+           ::chmod(platform::ToUtf8(target).c_str(), mode) == 0;
+}
+
+bool WriteDesktopEntry(const std::u16string& source, const std::u16string& target, const InstallLayout& layout) {
+    std::vector<std::uint8_t> bytes;
+    if (platform::ReadPrivateFile(source, bytes, kMaxDesktopEntryBytes) != platform::kPrivateFileDone ||
+        !PrepareTarget(target)) {
+        return false;
+    }
+    const std::string text = ExpandDesktopEntry(std::string(bytes.begin(), bytes.end()), layout.binFolder);
+    const std::u16string temp = target + u".new";
+    platform::DeletePlainFile(temp);
+    const bool written =
+        platform::WriteNewPrivateFile(temp, std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                                      text.size())) == platform::kPrivateFileDone &&
+        ::chmod(platform::ToUtf8(temp).c_str(), 0644) == 0 &&
+        platform::MoveFileReplace(temp, target) == platform::FileResult::Ok;
+    if (!written) {
+        platform::DeletePlainFile(temp);
+    }
+    return written;
+}
+
+bool MakeLauncher(const std::u16string& program, const std::u16string& launcher) {
+    return PrepareTarget(launcher) &&
+           (!platform::ItemKind(launcher) || platform::DeletePlainFile(launcher) == platform::FileResult::Ok) &&
+           ::symlink(platform::ToUtf8(program).c_str(), platform::ToUtf8(launcher).c_str()) == 0;
+}
+
+struct PlannedFile {
+    std::u16string source;
+    std::u16string target;
+    enum class How { kProgram, kFile, kDesktopEntry, kLauncher } how;
+};
+
+std::vector<PlannedFile> PlanFiles(const PackageManifest& manifest, const std::u16string& staging,
+                                   const InstallLayout& layout) {
+    std::vector<PlannedFile> plan;
+    for (const auto& file : manifest.files) {
+        const std::u16string target = layout.libFolder + u"/" + file.path;
+        plan.push_back({staging + u"/lib/" + file.path, target,
+                        file.kind == FileKind::kFile ? PlannedFile::How::kFile : PlannedFile::How::kProgram});
+        if (file.kind == FileKind::kLauncher) {
+            plan.push_back({target, layout.binFolder + u"/" + BaseName(file.path), PlannedFile::How::kLauncher});
+        }
+    }
+    for (const auto& path : manifest.dataFiles) {
+        plan.push_back({staging + u"/share/" + path, layout.dataHome + u"/" + path,
+                        path.ends_with(u".desktop") ? PlannedFile::How::kDesktopEntry : PlannedFile::How::kFile});
+    }
+    return plan;
+}
+
+bool PutFile(const PlannedFile& file, const InstallLayout& layout) {
+    switch (file.how) {
+    case PlannedFile::How::kProgram:
+        return CopyWithMode(file.source, file.target, 0755);
+    case PlannedFile::How::kFile:
+        return CopyWithMode(file.source, file.target, 0644);
+    case PlannedFile::How::kDesktopEntry:
+        return WriteDesktopEntry(file.source, file.target, layout);
+    case PlannedFile::How::kLauncher:
+        return MakeLauncher(file.source, file.target);
+    }
+    return false;
+}
+
+void ReportProblems(const std::vector<std::u16string>& problems, const Report& report) {
+    for (const auto& problem : problems) {
+        report.Problem(problem + u"; the file associations may not work until it is run");
+    }
+}
+
+bool AskToInstall(const PackageManifest& manifest) {
+    std::cout << "Install " << platform::ToUtf8(manifest.name) << " " << platform::ToUtf8(manifest.version)
+              << " for this user? [y/N] " << std::flush;
+    std::string answer;
+    std::getline(std::cin, answer);
+    return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+bool InUpgradeRange(const ProductRecord& record, const PackageManifest& manifest) {
+    return record.upgradeCode == manifest.upgradeCode && record.productCode != manifest.productCode &&
+           !manifest.upgradeMinVersion.empty() && CompareVersions(record.version, manifest.upgradeMinVersion) >= 0 &&
+           (manifest.upgradeMaxVersion.empty() || CompareVersions(record.version, manifest.upgradeMaxVersion) <= 0);
+}
+
+int Install(const std::u16string& packagePath, const InstallOptions& options, const Report& report) {
+    StagingFolder staging;
+    if (staging.path().empty()) {
+        report.Problem(u"no private temporary folder");
+        return kMsiInstallFailure;
+    }
+    PackageManifest manifest;
+    const int opened = OpenPackage(packagePath, staging.path(), manifest);
+    if (opened != kPackageOpened) {
+        report.Problem(opened == kPackageUnreadable ? u"the package cannot be opened: " + packagePath
+                                                    : u"the package is not valid: " + packagePath);
+        return opened == kPackageUnreadable ? kMsiPackageOpenFailed : kMsiInstallFailure;
+    }
+    if (options.askFirst && !AskToInstall(manifest)) {
+        return kMsiUserExit;
+    }
+    const InstallLayout layout = UserInstallLayout();
+    const auto installed = ListProductRecords();
+    const bool oldAppFound = std::any_of(installed.begin(), installed.end(),
+                                         [&](const ProductRecord& r) { return InUpgradeRange(r, manifest); });
+    if (oldAppFound) {
+        RunAction(manifest.upgradeSaveAction, staging.path(), layout, options, report);
+    }
+
+    const auto plan = PlanFiles(manifest, staging.path(), layout);
+    ProductRecord record{manifest.productCode,  manifest.upgradeCode, manifest.version, manifest.name, {},
+                         manifest.removeActions};
+    for (const auto& file : plan) {
+        record.files.push_back(file.target);
+    }
+    // Recorded before the first file is put, so that a broken installation can still be removed.
+    if (!SaveProductRecord(record)) {
+        report.Problem(u"the product record cannot be written in " + ProductDatabaseFolder());
+        return kMsiInstallFailure;
+    }
+    report.Progress(u"installing " + manifest.name + u" " + manifest.version + u" into " + layout.libFolder);
+    for (const auto& file : plan) {
+        if (!PutFile(file, layout)) {
+            report.Problem(u"cannot write " + file.target);
+            return kMsiInstallFailure;
+        }
+    }
+    std::vector<std::u16string> problems;
+    RefreshDesktopDatabases(layout.dataHome, problems);
+    SetDefaultApplications(manifest.defaults, problems);
+    ReportProblems(problems, report);
+
+    for (const auto& action : manifest.commitActions) {
+        RunAction(action, staging.path(), layout, options, report);
+    }
+    if (oldAppFound) {
+        RunAction(manifest.upgradeRestoreAction, staging.path(), layout, options, report);
+    }
+    return platform::NamedMutex::IsHeldElsewhere(kTargetMutex) ? kMsiSuccessRebootRequired : kMsiSuccess;
+}
+
+void RemoveEmptyFolders(std::u16string folder, const std::u16string& top) {
+    while (folder.size() > top.size() && folder.starts_with(top) &&
+           platform::RemoveDirectory(folder) == platform::FileResult::Ok) {
+        folder = Parent(folder);
+    }
+}
+
+int Uninstall(std::u16string_view productCode, const InstallOptions& options, const Report& report) {
+    ProductRecord record;
+    if (!LoadProductRecord(productCode, record)) {
+        report.Problem(u"this product is not installed: " + std::u16string(productCode));
+        return kMsiUnknownProduct;
+    }
+    const auto others = [&] {
+        auto all = ListProductRecords();
+        std::erase_if(all, [&](const ProductRecord& r) { return r.productCode == record.productCode; });
+        return all;
+    }();
+    const InstallLayout layout = UserInstallLayout();
+    // The programs' own clean-up runs only when the last version of the product goes: a newer version
+    // installed beside this one keeps its registration and the user's data.
+    const bool familyRemains = std::any_of(others.begin(), others.end(),
+                                           [&](const ProductRecord& r) { return r.upgradeCode == record.upgradeCode; });
+    if (!familyRemains) {
+        for (const auto& action : record.removeActions) {
+            RunAction(action, layout.libFolder, layout, options, report);
+        }
+    }
+    report.Progress(u"removing " + record.name + u" " + record.version);
+    bool removed = true;
+    const std::u16string local = Parent(layout.libFolder);
+    for (const auto& file : record.files) {
+        const bool shared = std::any_of(others.begin(), others.end(), [&](const ProductRecord& r) {
+            return std::find(r.files.begin(), r.files.end(), file) != r.files.end();
+        });
+        if (shared || !platform::ItemKind(file)) {
+            continue;
+        }
+        if (platform::DeletePlainFile(file) != platform::FileResult::Ok) {
+            report.Problem(u"cannot remove " + file);
+            removed = false;
+            continue;
+        }
+        RemoveEmptyFolders(Parent(file), local);
+    }
+    std::vector<std::u16string> problems;
+    RefreshDesktopDatabases(layout.dataHome, problems);
+    ReportProblems(problems, report);
+    if (!removed || !DeleteProductRecord(record.productCode)) {
+        return kMsiInstallFailure;
+    }
+    return kMsiSuccess;
+}
+
+// One installation at a time, whichever way it was started.
+template <typename Work> int UnderInstallerLock(const Report& report, Work work) {
+    platform::NamedMutex lock;
+    const auto created = lock.Create(kInstallerMutex, true);
+    if (created == platform::MutexCreateResult::kAlreadyExists) {
+        report.Problem(u"another installation is in progress");
+        return kMsiAlreadyRunning;
+    }
+    if (created != platform::MutexCreateResult::kCreated) {
+        report.Problem(u"the installer lock cannot be taken");
+        return kMsiInstallFailure;
+    }
+    const int result = work();
+    lock.Release();
+    return result;
+}
+
+} // namespace
+
+InstallLayout UserInstallLayout() {
+    const std::u16string home = platform::HomeFolder();
+    return {home + u"/.local/lib/kestrum", home + u"/.local/bin", platform::AppDataFolder()};
+}
+
+int InstallPackage(const std::u16string& packagePath, const InstallOptions& options) {
+    const Report report(options.quiet);
+    return UnderInstallerLock(report, [&] { return Install(packagePath, options, report); });
+}
+
+int UninstallProduct(std::u16string_view productCode, const InstallOptions& options) {
+    const Report report(options.quiet);
+    if (!IsProductCode(productCode)) {
+        report.Problem(u"not a product code: " + std::u16string(productCode));
+        return kMsiInvalidCommandLine;
+    }
+    return UnderInstallerLock(report, [&] { return Uninstall(NormalProductCode(productCode), options, report); });
+}
+
+} // namespace kestrum::update

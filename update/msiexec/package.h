@@ -1,0 +1,52 @@
+// An installer package: a ZIP archive with manifest.ini at its root, the programs and files under lib/,
+// the desktop entries and MIME types under share/, and the upgrade tool beside the manifest.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kestrum::update {
+
+enum class FileKind {
+    kLauncher, // a program with a launcher in the user's bin folder
+    kProgram,  // a program started by others only
+    kFile,     // any other deliverable
+};
+
+struct PackageFile {
+    std::u16string path; // relative, below lib/
+    FileKind kind = FileKind::kFile;
+};
+
+struct DefaultApplication {
+    std::u16string mimeType;
+    std::u16string desktopEntry;
+};
+
+struct PackageManifest {
+    std::u16string name;
+    std::u16string productCode;
+    std::u16string upgradeCode;
+    std::u16string version;
+    // An installed product of the same upgrade code and a version in this range is carried over.
+    std::u16string upgradeMinVersion;
+    std::u16string upgradeMaxVersion;
+    std::vector<PackageFile> files;
+    std::vector<std::u16string> dataFiles; // relative, below share/, installed below $XDG_DATA_HOME
+    std::vector<DefaultApplication> defaults;
+    std::vector<std::u16string> commitActions;
+    std::vector<std::u16string> removeActions;
+    std::u16string upgradeSaveAction;
+    std::u16string upgradeRestoreAction;
+};
+
+enum OpenPackageResult : int {
+    kPackageOpened = 0,
+    kPackageUnreadable = 1, // no archive, or an entry that cannot be extracted
+    kPackageInvalid = 2,    // no manifest, a bad product code, or a listed file missing or outside its folder
+};
+
+// Extracts the package into stagingFolder (which must exist and be empty) and reads its manifest.
+int OpenPackage(const std::u16string& packagePath, const std::u16string& stagingFolder, PackageManifest& manifest);
+
+} // namespace kestrum::update
