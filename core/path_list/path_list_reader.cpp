@@ -159,7 +159,10 @@ int ReadPathListFile(std::u16string_view path, std::vector<std::u16string>& path
         PathListCursor cursor{bytes};
         std::u16string line;
         while (ReadPathListLine(cursor, line, utf16) == 1) {
-            pathList.push_back(StripQuotes(line));
+            // A NUL would cut the path short at the system call: another item than the one listed.
+            if (line.find(u'\0') == std::u16string::npos) {
+                pathList.push_back(StripQuotes(line));
+            }
         }
     }
     if (deleteAfter) {

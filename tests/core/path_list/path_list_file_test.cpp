@@ -65,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"QuotesInsideAndBlanksKept", Utf16(u"\"\" /a/\"q\" \"\"\"\r\n"), {u" /a/\"q\" "}},
         ContentCase{"LeadingControlUnitsSkipped", Utf16(u"\r\n\r\n\t/a/x\r\n"), {u"/a/x"}},
         ContentCase{"LoneLfInsideLineKept", Utf16(u"/a/x\ny\r\n"), {u"/a/x\ny"}},
+        ContentCase{"LineHoldingNulDropped", Utf16(std::u16string(u"/a/x\0.kvt\r\n/a/y\r\n", 17)), {u"/a/y"}},
         ContentCase{"OddLastByteIgnored", Utf16(u"/a/x\r\n") + Bytes(1, 'z'), {u"/a/x"}},
         ContentCase{
             "LongPathKeptWhole", Utf16(u"/" + std::u16string(300, u'n') + u"\r\n"), {u"/" + std::u16string(300, u'n')}},
