@@ -7,6 +7,7 @@
 #include "platform/com/guid.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "shellext/file_manager_actions.h"
 #include "shellext/handler_ids.h"
 
 namespace kestrum::shellext {
@@ -93,10 +94,15 @@ com::HRESULT RegisterServer(std::u16string_view libraryPath) {
             return com::E_UNEXPECTED;
         }
     }
+    if (!InstallFileManagerActions(ShellHostBeside(libraryPath))) {
+        UnregisterServer();
+        return com::E_UNEXPECTED;
+    }
     return com::S_OK;
 }
 
 com::HRESULT UnregisterServer() {
+    RemoveFileManagerActions();
     DeleteKeyAndEmptyParents(InprocKey());
     DeleteKeyAndEmptyParents(ClsidKey());
     for (const auto itemClass : kItemClasses) {
@@ -113,6 +119,12 @@ com::HRESULT UnregisterServer() {
         }
     }
     return com::S_OK;
+}
+
+std::u16string ShellHostBeside(std::u16string_view libraryPath) {
+    const auto slash = libraryPath.rfind(u'/');
+    const std::u16string folder(libraryPath.substr(0, slash == std::u16string_view::npos ? 0 : slash + 1));
+    return folder + std::u16string(kShellHostProgramName);
 }
 
 std::u16string ModulePath() {

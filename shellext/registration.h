@@ -1,6 +1,7 @@
 // The per-user registration of the handler in the hive's Software\Classes: its class, its library and
 // the context-menu entries of files, folders and links, plus the document types of locked items and
-// skins. A registration that fails part-way is taken back whole.
+// skins; and the file managers' actions that run kestrum-shellhost. A registration that fails part-way
+// is taken back whole.
 #pragma once
 
 #include <string>
@@ -24,13 +25,17 @@ struct RegistrationEntry {
 // The entries in the order they are written, for a library at libraryPath.
 std::vector<RegistrationEntry> RegistrationEntries(std::u16string_view libraryPath);
 
-// Creates each entry's key and writes its value in order. S_OK, or E_UNEXPECTED after a key or a value
-// could not be written, with everything of the registration removed again.
+// Creates each entry's key and writes its value in order, then installs the file managers' actions for
+// the shell host beside the library. S_OK, or E_UNEXPECTED after a key, a value or an action could not be
+// written, with everything of the registration removed again.
 platform::com::HRESULT RegisterServer(std::u16string_view libraryPath);
 
-// Removes the handler's keys (and the document types while they still name ours), then the parents
-// that this leaves empty below Software\Classes. Missing keys are no failure: always S_OK.
+// Removes the file managers' actions and the handler's keys (and the document types while they still name ours), then
+// the parents that this leaves empty below Software\Classes. Missing keys are no failure: always S_OK.
 platform::com::HRESULT UnregisterServer();
+
+// kestrum-shellhost in the library's folder.
+std::u16string ShellHostBeside(std::u16string_view libraryPath);
 
 // The full path of the library (or program) that holds this code.
 std::u16string ModulePath();

@@ -92,5 +92,61 @@ TEST_F(ShellHostTest, EachWayTheCommandCannotRunHasItsOwnResult) {
     EXPECT_FALSE(fs::exists(kestrumFolder() / "argv.txt"));
 }
 
+std::string ExecLine(const fs::path& actionFile) {
+    const std::string text = test::ReadFileBytes(actionFile);
+    const auto start = text.find("\nExec=") + 6;
+    std::string value = text.substr(start, text.find('\n', start) - start);
+    // The key-file layer: the actions escape nothing but backslashes.
+    for (std::size_t at = value.find("\\\\"); at != std::string::npos; at = value.find("\\\\", at + 1)) {
+        value.erase(at, 1);
+    }
+    return value;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+}
+
+// Each file manager's own way of running its action, for a host installed in a folder whose name needs
+// quoting, ends in Kestrum's lock command on the chosen file.
+TEST_F(ShellHostTest, EveryFileManagersActionRunsTheLockCommand) {
+    const fs::path installed = user.home() / "k app $HOME 'x";
+    fs::create_directories(installed);
+    fs::copy_file(KESTRUM_EXTENSION_LIBRARY, installed / "libKestrumExtension.so");
+    fs::copy_file(KESTRUM_SHELL_HOST, installed / "kestrum-shellhost");
+    void* library = ::dlopen((installed / "libKestrumExtension.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(reinterpret_cast<platform::com::DllRegisterServerFunction>(::dlsym(library, "DllRegisterServer"))(),
+              platform::com::S_OK);
+    ::dlclose(library);
+
+    const fs::path file = MakeFile("chosen one.txt");
+    const fs::path actions = user.dataHome();
+    // Dolphin quotes each item as one shell word, Nemo with Quote=double in double quotes.
+    const std::string singleQuoted = "'" + file.string() + "'";
+    const std::string doubleQuoted = "\"" + file.string() + "\"";
+    const struct {
+        const char* name;
+        std::vector<std::string> command;
+    } managers[] = {
+        {"Dolphin",
+         {"/bin/sh", "-c",
+          Replace(ExecLine(actions / "kio/servicemenus/kestrum730-lock.desktop"), "%F", singleQuoted)}},
+        {"Nemo",
+         {"/bin/sh", "-c",
+          Replace(ExecLine(actions / "nemo/actions/kestrum730-lock.nemo_action"), "%F", doubleQuoted)}},
+        {"Nautilus", {(actions / "nautilus/scripts/Lock by Kestrum 730").string(), file.string()}},
+    };
+    for (const auto& manager : managers) {
+        fs::remove(kestrumFolder() / "argv.txt");
+        EXPECT_EQ(core::RunAndCapture(manager.command).exitCode, 0) << manager.name;
+        const auto argv = test::WaitForFakeKestrum(kestrumFolder());
+        ASSERT_EQ(argv.size(), 3u) << manager.name;
+        EXPECT_EQ(test::ReadFileBytes(kestrumFolder() / "list.copy"),
+                  test::Utf16Bytes(u"\"" + platform::FromUtf8(file.string()) + u"\"\r\n"))
+            << manager.name;
+    }
+}
+
 } // namespace
 } // namespace kestrum::shellext
