@@ -13,7 +13,9 @@
 #include "core/format/list_file.h"
 #include "core/groups/group_image.h"
 #include "core/groups/group_table.h"
+#include "core/keys/key_bundle.h"
 #include "core/keys/member_key_image.h"
+#include "core/settings/ignore_list_text.h"
 #include "core/skin/target_skin.h"
 #include "tests/core/groups/test_records.h"
 
@@ -77,6 +79,19 @@ void MemberKeySeeds(const fs::path& folder) {
     Write(folder / "administrator_dated.bin", Bytes(admin.begin(), admin.end()));
 }
 
+void KeyBundleSeeds(const fs::path& folder) {
+    using namespace kestrum::core;
+    const GroupRecord records[] = {test::MakeRecord(test::IdFor(6), "seed one"),
+                                   test::MakeRecord(test::IdFor(7), "two")};
+    const SecretBytes image = BuildKeyBundleImage(records);
+    WriteDamagedForms(folder, "two_groups", Bytes(image.data(), image.data() + image.size()));
+}
+
+void IgnoreListSeeds(const fs::path& folder) {
+    const auto text = kestrum::core::settings::EncodeIgnoreListText({u"exe", u"bat", u"\u6587\u66f8", u""});
+    WriteDamagedForms(folder, "three_entries", text);
+}
+
 void PathListSeeds(const fs::path& folder) {
     WriteText(folder / "ansi.txt", "/home/user/docs/report.txt\r\n\"/home/user/a folder\"\r\n/x\r\n");
     Bytes utf16 = Utf16(u"/home/user/\u30ec\u30dd\u30fc\u30c8.txt\r\n/home/user/b.txt\r\n");
@@ -121,6 +136,8 @@ int main(int argc, char** argv) {
     const fs::path corpus = argv[1];
     KeyStoreSeeds(corpus / "key_store");
     MemberKeySeeds(corpus / "member_key_content");
+    KeyBundleSeeds(corpus / "key_bundle");
+    IgnoreListSeeds(corpus / "ignore_list");
     PathListSeeds(corpus / "path_list");
     DesktopEntrySeeds(corpus / "desktop_entry");
     StoredExtensionSeeds(corpus / "stored_extension");

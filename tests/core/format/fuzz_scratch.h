@@ -28,6 +28,25 @@ public:
         return PathOf(name);
     }
 
+    // Points the user's folders (home, XDG data, config and runtime, temp) into the scratch folder, so
+    // that readers of the data folder and the hive never reach a real account. Once per process.
+    void UseAsUserFolders() const {
+        static const bool set = [this] {
+            for (const auto& [variable, name] : {std::pair{"HOME", "home"},
+                                                 {"XDG_DATA_HOME", "data"},
+                                                 {"XDG_CONFIG_HOME", "config"},
+                                                 {"XDG_RUNTIME_DIR", "run"},
+                                                 {"TMPDIR", "tmp"}}) {
+                const std::filesystem::path folder = users_ / name;
+                std::filesystem::create_directories(folder);
+                std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+                setenv(variable, folder.c_str(), 1);
+            }
+            return true;
+        }();
+        (void)set;
+    }
+
     // Removes every file an input left, so that no run sees the previous one's outputs.
     void Clear() const {
         std::error_code ignored;
@@ -42,6 +61,7 @@ public:
         std::error_code ignored;
         Clear();
         std::filesystem::remove_all(folder_, ignored);
+        std::filesystem::remove_all(users_, ignored);
     }
 
 private:
@@ -57,9 +77,12 @@ private:
             std::abort();
         }
         folder_ = pattern;
+        users_ = folder_.string() + "-user";
     }
 
     std::filesystem::path folder_;
+    // Beside the input folder, which Clear empties after every input.
+    std::filesystem::path users_;
 };
 
 } // namespace kestrum::test
