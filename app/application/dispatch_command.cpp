@@ -5,6 +5,7 @@
 
 #include "app/application/kestrum_app.h"
 #include "app/commands/conf_command.h"
+#include "app/commands/edit_commands.h"
 #include "app/commands/item_commands.h"
 #include "app/commands/send_command.h"
 #include "app/commands/target_commands.h"
@@ -23,7 +24,7 @@ constexpr std::array<CommandRow, 20> kCommandTable{{
     {kCommandNone, nullptr, true, false},
     {kCommandDrop, RunDrop, false, true},
     {kCommandSend, RunSend, false, false},
-    {kCommandEdit, CommandNotAvailable, false, false},
+    {kCommandEdit, RunEdit, false, false},
     {kCommandSkin, RunSkin, false, false},
     {kCommandConf, RunConf, false, false},
     {kCommandEncrypt, RunEncrypt, false, true},
@@ -38,7 +39,7 @@ constexpr std::array<CommandRow, 20> kCommandTable{{
     {kCommandTempView, RunTempView, false, false},
     {kCommandChangeGroup, RunChangeGroup, false, true},
     {kCommandVersionInfo, ShowAboutBox, true, false},
-    {kCommandEditPro, CommandNotAvailable, false, false},
+    {kCommandEditPro, RunEditPro, false, false},
     {kCommandUnknown, nullptr, true, false},
 }};
 

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 
 #include "core/engine/engine_ui.h"
-#include "ui/accessible_label.h"
 #include "ui/string_table.h"
 
 namespace kestrum::app {
@@ -31,8 +30,6 @@ LabelEdits AddLabelEdits(ui::KestrumDialog& dialog, int templateId) {
     auto* remarkLabel = new QLabel(ui::TemplateText(templateId, "remarkLabel"), &dialog);
     remarkLabel->setGeometry(dialog.DluToPixels(QRect(7, 27, 48, 10)));
     QLineEdit* remark = AddEdit(dialog, CEditGidLabel::kRemarkEdit, dialog.DluToPixels(QRect(58, 25, 218, 12)));
-    ui::NameAfterLabel(*nameLabel, *name);
-    ui::NameAfterLabel(*remarkLabel, *remark);
     return {name, remark};
 }
 

@@ -39,7 +39,7 @@ private:
     QLineEdit* remarkEdit_ = nullptr;
 };
 
-// The two edits and labels of the name-and-remark dialogs (134 and 180) on a dialog of that layout.
+// The two edits of the name-and-remark dialogs (134 and 180), each after the label that names it.
 struct LabelEdits {
     QLineEdit* name;
     QLineEdit* remark;

@@ -19,13 +19,16 @@ template <std::size_t N> void StoreText(std::array<char, N>& field, std::u16stri
 
 } // namespace
 
+void StoreGroupLabel(GroupRecord& record, std::u16string_view name, std::u16string_view remark) {
+    StoreText(record.name, name);
+    StoreText(record.remark, remark);
+}
+
 int SetGroupLabel(std::size_t slot, std::u16string_view name, std::u16string_view remark) {
     if (slot >= kGroupTableSlots || !IsRecordInUse(TheGroupTable()[slot])) {
         return kSlotUnused;
     }
-    GroupRecord& record = TheGroupTable()[slot];
-    StoreText(record.name, name);
-    StoreText(record.remark, remark);
+    StoreGroupLabel(TheGroupTable()[slot], name, remark);
     return kLabelWritten;
 }
 

@@ -68,14 +68,19 @@ int TryAddGroup(const GroupRecord& record) {
 }
 
 void RemoveGroup(std::string_view groupId) {
-    const std::optional<std::size_t> found = FindGroupSlot(groupId);
-    if (!found) {
+    if (const std::optional<std::size_t> found = FindGroupSlot(groupId)) {
+        RemoveGroupAt(*found);
+    }
+}
+
+void RemoveGroupAt(std::size_t slot) {
+    const std::size_t used = CountUsedSlots();
+    if (slot >= used) {
         return;
     }
     GroupTable& table = TheGroupTable();
-    const std::size_t used = CountUsedSlots();
-    std::move(table.begin() + static_cast<std::ptrdiff_t>(*found) + 1,
-              table.begin() + static_cast<std::ptrdiff_t>(used), table.begin() + static_cast<std::ptrdiff_t>(*found));
+    std::move(table.begin() + static_cast<std::ptrdiff_t>(slot) + 1, table.begin() + static_cast<std::ptrdiff_t>(used),
+              table.begin() + static_cast<std::ptrdiff_t>(slot));
     table[used - 1] = GroupRecord{};
 }
 

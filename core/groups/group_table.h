@@ -40,13 +40,20 @@ int TryAddGroup(const GroupRecord& record);
 // Removes the first record with this ID; later records move down one slot.
 void RemoveGroup(std::string_view groupId);
 
+// Removes the record in this slot (nothing when it is not in use); later records move down one slot.
+// A list that shows two groups of one ID removes the row the user chose.
+void RemoveGroupAt(std::size_t slot);
+
 enum SetGroupLabelResult : int {
     kSlotUnused = 0,
     kLabelWritten = 1,
 };
 
-// Stores name and remark in the thread code page; a text that does not fit its field (48 or 128
-// bytes) is cut at the last whole character that fits.
+// Name and remark into the record in the thread code page; a text that does not fit its field (48 or
+// 128 bytes) is cut at the last whole character that fits, so each field ends with a zero byte.
+void StoreGroupLabel(GroupRecord& record, std::u16string_view name, std::u16string_view remark);
+
+// StoreGroupLabel on a used slot of the table.
 int SetGroupLabel(std::size_t slot, std::u16string_view name, std::u16string_view remark);
 
 // Every byte of all slots becomes zero. Also the way tests start from an empty table.

@@ -28,6 +28,10 @@ using app::CEditListCtrlPro;
 constexpr QRgb kWindow = qRgb(250, 250, 240);
 constexpr QRgb kWindowText = qRgb(10, 10, 20);
 
+QString AccessibleName(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
 QStringList Column(const CEditListCtrl& list, int column) {
     QStringList texts;
     for (int row = 0; row < list.rowTotal(); ++row) {
@@ -309,8 +313,8 @@ TEST_F(KeyListTest, LabelDialogLimitsKeysAndNames) {
         auto* name = d.findChild<QLineEdit*>(QStringLiteral("1002"));
         auto* remark = d.findChild<QLineEdit*>(QStringLiteral("1014"));
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Edit Group"));
-        EXPECT_EQ(name->accessibleName(), ui::TemplateText(134, "nameLabel"));
-        EXPECT_EQ(remark->accessibleName(), ui::TemplateText(134, "remarkLabel"));
+        EXPECT_EQ(AccessibleName(name), ui::TemplateText(134, "nameLabel"));
+        EXPECT_EQ(AccessibleName(remark), ui::TemplateText(134, "remarkLabel"));
         name->setText(QString(30, u'n'));
         remark->setText(QString(140, u'r'));
         EXPECT_EQ(name->text().size(), 23);

@@ -12,6 +12,7 @@
 #include "app/application/kestrum_app.h"
 #include "app/commands/command_services.h"
 #include "app/commands/conf_command.h"
+#include "app/commands/edit_commands.h"
 #include "app/commands/item_commands.h"
 #include "app/commands/send_command.h"
 #include "app/commands/target_commands.h"
@@ -47,7 +48,7 @@ constexpr DispatchRow kRows[] = {
     {kCommandNone, nullptr, 1, 0, 0},
     {kCommandDrop, RunDrop, 0, 1, 0},
     {kCommandSend, RunSend, 0, 0, 0},
-    {kCommandEdit, CommandNotAvailable, 1, 0, 0},
+    {kCommandEdit, RunEdit, 0, 0, 0},
     {kCommandSkin, RunSkin, 0, 0, 0},
     {kCommandConf, RunConf, 0, 0, 0},
     {kCommandEncrypt, RunEncrypt, 0, 1, 225},
@@ -62,7 +63,7 @@ constexpr DispatchRow kRows[] = {
     {kCommandTempView, RunTempView, 0, 0, 175},
     {kCommandChangeGroup, RunChangeGroup, 0, 1, 225},
     {kCommandVersionInfo, ShowAboutBox, 1, 0, 0},
-    {kCommandEditPro, CommandNotAvailable, 1, 0, 0},
+    {kCommandEditPro, RunEditPro, 0, 0, 0},
     {kCommandUnknown, nullptr, 1, 0, 0},
 };
 
@@ -106,14 +107,15 @@ TEST_F(DispatchCommandTest, EveryCodeKeepsItsRow) {
 
         EXPECT_EQ(table[static_cast<std::size_t>(row.code)].code, row.code);
         EXPECT_EQ(table[static_cast<std::size_t>(row.code)].handler, row.handler);
-        // The conf and send rows open their dialogs; end them as their close boxes would.
+        // The conf, send and key-management rows open their dialogs; end them as their close boxes would.
         QTimer closer;
         QObject::connect(&closer, &QTimer::timeout, [] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
                 modal->close();
             }
         });
-        if (row.handler == RunConf || row.handler == RunSend || row.handler == RunSkin || row.handler == ShowAboutBox) {
+        if (row.handler == RunConf || row.handler == RunSend || row.handler == RunSkin || row.handler == ShowAboutBox ||
+            row.handler == RunEdit || row.handler == RunEditPro) {
             closer.start(10);
         }
         DispatchCommand(app, commandLine, row.code);

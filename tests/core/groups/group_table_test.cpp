@@ -57,6 +57,18 @@ TEST_F(GroupTableTest, RemoveKeepsOrderAndLeavesNoGap) {
     }
 }
 
+TEST_F(GroupTableTest, RemoveAtTakesThatSlotEvenWhenAnEarlierOneHasItsId) {
+    Fill({"A", "B", "A", "C"});
+    TheGroupTable()[2].name[0] = 'x';
+    RemoveGroupAt(2);
+    EXPECT_EQ(TableIds(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(GroupNameText(TheGroupTable()[0]), "name");
+    EXPECT_EQ(TheGroupTable()[3], GroupRecord{});
+    RemoveGroupAt(3);
+    RemoveGroupAt(kGroupTableSlots);
+    EXPECT_EQ(TableIds(), (std::vector<std::string>{"A", "B", "C"}));
+}
+
 TEST_F(GroupTableTest, FullTableRefusesTheNextGroupUnchanged) {
     for (int i = 0; i < static_cast<int>(kGroupTableSlots); ++i) {
         ASSERT_EQ(TryAddGroup(MakeRecord(IdFor(i))), kGroupAppended);

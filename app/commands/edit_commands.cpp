@@ -1,0 +1,38 @@
+#include "app/commands/edit_commands.h"
+
+#include "app/application/kestrum_app.h"
+#include "app/commands/item_steps.h"
+#include "app/edit_gid/edit_gid.h"
+#include "app/edit_gid/edit_gid_pro.h"
+#include "app/login_gate/store_notice.h"
+#include "ui/modal_runner.h"
+
+namespace kestrum::app {
+
+namespace {
+
+template <class Dialog> int RunKeyManagement(CKestrumApp& app) {
+    if (!PassGate(app, LoginGateForm::kMenu)) {
+        return 0;
+    }
+    // A key store that is kept as it is (the user has been told) shows an empty table, and nothing made in
+    // it could be saved: the dialog would only pretend.
+    if (!GroupChangesWillBeSaved(app.commandDone)) {
+        return 0;
+    }
+    Dialog dialog;
+    // The main window while it is shown, so that the screen-saver rule can end it.
+    return ui::ModalRunner::Run(dialog, core::DialogRole::MainWindow);
+}
+
+} // namespace
+
+int RunEdit(CKestrumApp& app, CKestrumCommandLineInfo&) {
+    return RunKeyManagement<CEditGid>(app);
+}
+
+int RunEditPro(CKestrumApp& app, CKestrumCommandLineInfo&) {
+    return RunKeyManagement<CEditGidPro>(app);
+}
+
+} // namespace kestrum::app
