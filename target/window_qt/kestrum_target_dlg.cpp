@@ -51,8 +51,7 @@ QIcon TrayImage() {
 
 } // namespace
 
-Ckestrum_targetDlg::Ckestrum_targetDlg()
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint) {
+Ckestrum_targetDlg::Ckestrum_targetDlg() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAcceptDrops(true);
     setWindowTitle(ui::LoadString(kProductNameString));
@@ -82,6 +81,9 @@ void Ckestrum_targetDlg::Attach(TargetController& controller) {
     controller.InitWindow();
     MenuStateChanged();
     tray_.show();
+    // A window the desktop never activates gets no activation change; it is inactive from the start,
+    // and the screen-saver poll runs while it is.
+    controller.OnActivation(isActiveWindow());
 }
 
 void Ckestrum_targetDlg::FillMenu(QMenu& menu) {

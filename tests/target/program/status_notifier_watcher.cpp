@@ -64,7 +64,7 @@ QString StatusNotifierWatcher::ItemProperty(const QString& name) const {
     QDBusMessage call = QDBusMessage::createMethodCall(
         itemService_, itemPath_, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << QLatin1String(kItemInterface) << name;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::BlockWithGui);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return {};
     }
@@ -89,11 +89,11 @@ std::vector<TrayMenuItem> StatusNotifierWatcher::Menu() const {
     QDBusMessage aboutToShow = QDBusMessage::createMethodCall(itemService_, path, QLatin1String(kMenuInterface),
                                                               QStringLiteral("AboutToShow"));
     aboutToShow << 0;
-    QDBusConnection::sessionBus().call(aboutToShow);
+    QDBusConnection::sessionBus().call(aboutToShow, QDBus::BlockWithGui);
     QDBusMessage call =
         QDBusMessage::createMethodCall(itemService_, path, QLatin1String(kMenuInterface), QStringLiteral("GetLayout"));
     call << 0 << -1 << QStringList();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::BlockWithGui);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) {
         return items;
     }
@@ -119,7 +119,18 @@ bool StatusNotifierWatcher::Click(int id) const {
                                                        QStringLiteral("Event"));
     call << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0))
          << static_cast<uint>(QDateTime::currentSecsSinceEpoch());
-    return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
+    return QDBusConnection::sessionBus().call(call, QDBus::BlockWithGui).type() == QDBusMessage::ReplyMessage;
+}
+
+} // namespace kestrum::test
+
+namespace kestrum::test {
+
+bool StatusNotifierWatcher::Activate() const {
+    QDBusMessage call = QDBusMessage::createMethodCall(itemService_, itemPath_, QLatin1String(kItemInterface),
+                                                       QStringLiteral("Activate"));
+    call << 10 << 10;
+    return QDBusConnection::sessionBus().call(call, QDBus::BlockWithGui).type() == QDBusMessage::ReplyMessage;
 }
 
 } // namespace kestrum::test

@@ -40,6 +40,8 @@ public:
     std::vector<TrayMenuItem> Menu() const;
     std::optional<TrayMenuItem> FindItem(const QString& label) const;
     bool Click(int id) const;
+    // A left click on the icon.
+    bool Activate() const;
 
 public slots:
     void RegisterStatusNotifierItem(const QString& service);

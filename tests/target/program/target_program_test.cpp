@@ -11,6 +11,7 @@
 
 #include "platform/profile.h"
 #include "tests/support/fresh_user.h"
+#include "tests/target/program/fake_screen_saver.h"
 #include "tests/target/program/private_x_server.h"
 #include "tests/target/program/status_notifier_watcher.h"
 #include "ui/window_bus/window_bus.h"
@@ -128,6 +129,26 @@ TEST_F(TargetProgramTest, TrayMenuStartsKestrumAndGreysWhileKestrumIsBusy) {
     ASSERT_TRUE(Exited(target));
     EXPECT_EQ(target.exitCode(), 0);
     EXPECT_TRUE(PositionSaved());
+}
+
+TEST_F(TargetProgramTest, HidesForTheScreenSaverAndATrayClickBringsItBack) {
+    platform::WriteProfileInt(u"Settings", u"loginMode", 1);
+    StatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.Register());
+    FakeScreenSaver screenSaver;
+    ASSERT_TRUE(screenSaver.Register());
+    screenSaver.active = true;
+    QProcess& target = Start();
+    ASSERT_TRUE(WaitFor([&] { return !watcher.itemService().isEmpty(); })) << "no tray icon registered";
+    ASSERT_TRUE(WaitFor([&] { return TargetWindow(target.processId()).has_value(); }));
+    const ui::WindowRef window = *TargetWindow(target.processId());
+    ASSERT_TRUE(WaitFor([&] { return !ui::IsWindowVisible(window); })) << "the window did not hide";
+    EXPECT_FALSE(watcher.FindItem(QStringLiteral("Lock settings"))->enabled);
+
+    screenSaver.active = false;
+    ASSERT_TRUE(watcher.Activate());
+    EXPECT_TRUE(WaitFor([&] { return ui::IsWindowVisible(window); })) << "the window did not come back";
+    EXPECT_TRUE(watcher.FindItem(QStringLiteral("Lock settings"))->enabled);
 }
 
 TEST_F(TargetProgramTest, SecondStartLeavesTheFirstAndKestrumsQuitEndsIt) {
