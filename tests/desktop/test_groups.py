@@ -1,0 +1,57 @@
+"""Key management as a user meets it through the real program: a first group made with /edit locks a
+file, and the group's new name from /editpro's list is kept."""
+PASSWORD = "desk secret"
+
+
+def run_logged_in(user, *args):
+    t = user.texts
+    program = user.kestrum(*args)
+    login = program.window("dialog", t[205])
+    login.type(t[283], PASSWORD)
+    login.press(t[217])
+    return program
+
+
+def test_a_first_group_made_in_edit_locks_a_file(user):
+    t = user.texts
+    user.fixture("password", PASSWORD)
+    # Without the drop target the menu commands open only in login mode 1.
+    user.fixture("setting", "loginMode", 1)
+    assert user.groups() == []
+
+    edit = run_logged_in(user, "/edit")
+    keys = edit.window("dialog", t["136.caption"])
+    keys.press(t["136.1019"])
+    new = edit.window("dialog", t[302])
+    new.type(t["180.nameLabel"], "family")
+    new.type(t["180.remarkLabel"], "at home")
+    new.press(t["180.1"])
+    keys = edit.window("dialog", t["136.caption"])
+    keys.press(t["136.1"])
+    assert edit.wait() == 0
+    assert user.groups() == ["family"]
+
+    (user.docs / "report.txt").write_text("plain")
+    assert run_logged_in(user, "/encrypt", user.docs / "report.txt").wait() == 0
+    assert user.fixture("opens", user.docs / "report_txt.kvt") == ["family"]
+    assert not (user.docs / "report.txt").exists()
+
+
+def test_a_group_renamed_in_editpro_keeps_its_new_name(user):
+    t = user.texts
+    user.fixture("password", PASSWORD)
+    user.fixture("setting", "loginMode", 1)
+    user.fixture("group", "family", 1)
+    user.fixture("group", "work", 2)
+
+    tree = run_logged_in(user, "/editpro")
+    keys = tree.window("dialog", t["174.caption"])
+    # The first folder holds every group, and its first row is selected.
+    keys.press(t["174.1017"])
+    label = tree.window("dialog", t[157])
+    label.type(t["134.nameLabel"], "relatives")
+    label.press(t["134.1"])
+    keys = tree.window("dialog", t["174.caption"])
+    keys.press(t["174.1"])
+    assert tree.wait() == 0
+    assert user.groups() == ["relatives", "work"]
