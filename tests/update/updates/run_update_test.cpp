@@ -1,0 +1,298 @@
+#include "update/updates/run_update.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+
+#include "core/archive/archive_writer.h"
+#include "platform/folders.h"
+#include "platform/text.h"
+#include "tests/support/fresh_user.h"
+#include "update/common/msi_exit_codes.h"
+#include "update/updates/update_messages.h"
+
+namespace kestrum::update {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FromUtf8;
+using platform::ToUtf8;
+
+constexpr const char16_t* kPrevious = u"{5A1C93E7-4B20-4D8F-9E61-2C7B0F3D8A45}";
+
+std::vector<std::uint8_t> ZipOf(const fs::path& folder, const std::string& member, const std::string& content) {
+    fs::create_directories(folder);
+    std::ofstream(folder / member, std::ios::binary) << content;
+    const fs::path zip = folder / (member + ".zip");
+    core::ArchiveWriter writer;
+    writer.Create(FromUtf8(zip.string()));
+    writer.AddFile(FromUtf8(member), FromUtf8((folder / member).string()));
+    writer.Close();
+    std::ifstream in(zip, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Answers like the system but records every child and lets each test decide how they end.
+class FakeHost : public UpdateHost {
+public:
+    std::map<int, std::vector<std::uint8_t>> resources;
+    int stateBefore = -1;
+    int stateAfter = -1;
+    bool installed = false;
+    // Exit statuses by command ("/i", "/x", "/save", "/restore"); absent means 0.
+    std::map<std::string, int> exitStatus;
+    bool msiexecMissing = false;
+    std::function<void(const std::string& command)> onRun;
+
+    std::vector<std::string> runs;
+    std::vector<std::pair<int, std::u16string>> warnings;
+
+    std::span<const std::uint8_t> ZipResource(int id) override {
+        const auto found = resources.find(id);
+        return found == resources.end() ? std::span<const std::uint8_t>() : found->second;
+    }
+    int QueryProductState(std::u16string_view code) override {
+        EXPECT_EQ(code, kPrevious);
+        return installed ? stateAfter : stateBefore;
+    }
+    ProgramRun Run(const std::vector<std::u16string>& argv) override {
+        const std::string program = fs::path(ToUtf8(argv[0])).filename().string();
+        const std::string command = ToUtf8(argv[1]);
+        std::string line = program;
+        for (std::size_t i = 1; i < argv.size(); ++i) {
+            const std::string argument = ToUtf8(argv[i]);
+            // Paths are shown by their names; switches stay as they are.
+            line +=
+                " " + (argument.find('/', 1) == std::string::npos ? argument : fs::path(argument).filename().string());
+        }
+        runs.push_back(line);
+        ProgramRun run;
+        if (program == "kestrum-msiexec" && msiexecMissing) {
+            run.startError = 2;
+            return run;
+        }
+        if (program == "KestrumUpdateTool") {
+            EXPECT_TRUE(fs::exists(ToUtf8(argv[0]))) << "the tool runs from where it was unpacked";
+        }
+        if (command == "/i") {
+            installed = true;
+        }
+        if (onRun) {
+            onRun(command);
+        }
+        run.started = true;
+        const auto status = exitStatus.find(command);
+        run.exitCode = status == exitStatus.end() ? 0 : status->second;
+        return run;
+    }
+    void ShowWarning(int stringId, const std::u16string& argument) override {
+        warnings.emplace_back(stringId, argument);
+    }
+};
+
+class RunUpdateTest : public test::FreshUserTest {
+protected:
+    RunUpdateTest() {
+        host.resources[kSetupPackageResource] = ZipOf(user.root() / "res", "SetupKestrum.msi", "package");
+        host.resources[kUpdateToolResource] = ZipOf(user.root() / "res", "KestrumUpdateTool", "#!/bin/sh\n");
+        settings = {platform::PrivateTempFolder(), FromUtf8((user.root() / "bin/kestrum-msiexec").string()), kPrevious};
+    }
+    fs::path temp() const { return ToUtf8(settings.tempFolder); }
+    fs::path work() const { return temp() / "KestrumTmp"; }
+    std::string ReadPackage() const {
+        std::ifstream in(temp() / "KestrumUpdates/SetupKestrum.msi", std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // Nothing of the unpacked archives is left but the package copy.
+    void ExpectCleanedUp() const {
+        for (const char* name :
+             {"SetupKestrum.zip", "SetupKestrum.msi", "KestrumUpdateTool.zip", "KestrumUpdateTool"}) {
+            EXPECT_FALSE(fs::exists(temp() / name)) << name;
+        }
+    }
+
+    FakeHost host;
+    UpdateSettings settings;
+};
+
+const std::vector<std::string> kInstallOnly{"kestrum-msiexec /i SetupKestrum.msi /norestart"};
+const std::vector<std::string> kFullUpdate{"KestrumUpdateTool /save", "kestrum-msiexec /i SetupKestrum.msi /norestart",
+                                           "kestrum-msiexec /x {5A1C93E7-4B20-4D8F-9E61-2C7B0F3D8A45} /quiet",
+                                           "KestrumUpdateTool /restore"};
+const std::vector<std::string> kUpdateWithoutRemoval{
+    "KestrumUpdateTool /save", "kestrum-msiexec /i SetupKestrum.msi /norestart", "KestrumUpdateTool /restore"};
+
+TEST_F(RunUpdateTest, ChildrenInOrderForEachInstallerOutcome) {
+    struct Case {
+        const char* name;
+        int stateBefore;
+        int stateAfter;
+        int installResult;
+        std::vector<std::string> runs;
+        int result;
+    };
+    const Case cases[] = {
+        {"old_installed", 5, 5, kMsiSuccess, kFullUpdate, kUpdateDone},
+        {"old_removed_by_the_installer", 5, 2, kMsiSuccess, kUpdateWithoutRemoval, kUpdateDone},
+        {"restart_required_counts_as_success", 5, 5, kMsiSuccessRebootRequired, kFullUpdate, kUpdateDone},
+        {"cancelled", 5, 5, kMsiUserExit, kUpdateWithoutRemoval, kUpdateInstallFailed},
+        {"failed", 5, 5, kMsiInstallFailure, kUpdateWithoutRemoval, kUpdateInstallFailed},
+        {"not_installed_before", -1, -1, kMsiSuccess, kInstallOnly, kUpdateDone},
+        {"absent_before", 2, 2, kMsiSuccess, kInstallOnly, kUpdateDone},
+        {"not_installed_and_failed", -1, -1, kMsiInstallFailure, kInstallOnly, kUpdateInstallFailed},
+    };
+    for (const auto& c : cases) {
+        FakeHost fresh;
+        fresh.resources = host.resources;
+        fresh.stateBefore = c.stateBefore;
+        fresh.stateAfter = c.stateAfter;
+        fresh.exitStatus["/i"] = ExitStatusForMsiResult(c.installResult);
+        fresh.onRun = [&](const std::string& command) {
+            if (command == "/save") {
+                fs::create_directories(work());
+            }
+        };
+        EXPECT_EQ(RunUpdate(fresh, settings), c.result) << c.name;
+        EXPECT_EQ(fresh.runs, c.runs) << c.name;
+        EXPECT_TRUE(fresh.warnings.empty()) << c.name;
+        EXPECT_EQ(ReadPackage(), "package") << c.name;
+        ExpectCleanedUp();
+    }
+}
+
+TEST_F(RunUpdateTest, RestoreUsesTheLaunchersCopyAfterTheOldVersionTookTheWorkFolder) {
+    host.stateBefore = host.stateAfter = 5;
+    std::string restoredFrom;
+    host.onRun = [&](const std::string& command) {
+        if (command == "/save") {
+            fs::create_directories(work());
+            std::ofstream(work() / "kestrum_pw.dat") << "saved";
+        } else if (command == "/x") {
+            fs::remove_all(work()); // what removing the previous version may do
+        } else if (command == "/restore") {
+            std::ifstream in(work() / "kestrum_pw.dat");
+            std::getline(in, restoredFrom);
+            fs::remove_all(work());
+        }
+    };
+    EXPECT_EQ(RunUpdate(host, settings), kUpdateDone);
+    EXPECT_EQ(host.runs, kFullUpdate);
+    EXPECT_EQ(restoredFrom, "saved");
+    EXPECT_FALSE(fs::exists(temp() / "KestrumUpdates/SavedSettings"));
+}
+
+TEST_F(RunUpdateTest, AFailedRestoreKeepsTheCopyAndSaysWhere) {
+    host.stateBefore = host.stateAfter = 5;
+    host.exitStatus["/restore"] = 1;
+    host.onRun = [&](const std::string& command) {
+        if (command == "/save") {
+            fs::create_directories(work());
+            std::ofstream(work() / "kestrum.gid") << "store";
+        }
+    };
+    EXPECT_EQ(RunUpdate(host, settings), kUpdateDone);
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_EQ(host.warnings[0].first, kMsgSettingsNotRestored);
+    const fs::path kept = temp() / "KestrumUpdates/SavedSettings";
+    EXPECT_EQ(fs::path(ToUtf8(host.warnings[0].second)), kept);
+    EXPECT_TRUE(fs::exists(kept / "kestrum.gid"));
+}
+
+TEST_F(RunUpdateTest, FailuresBeforeAndAroundTheInstaller) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeHost&, UpdateSettings&)> arrange;
+        std::vector<std::string> runs;
+        int warning;
+        std::u16string argument;
+        int result;
+    };
+    const Case cases[] = {
+        {"missing_tool_resource",
+         [](FakeHost& h, UpdateSettings&) { h.resources.erase(kUpdateToolResource); },
+         {},
+         kMsgInstallerNotRun,
+         u"",
+         kUpdateFailed},
+        {"damaged_package_resource",
+         [](FakeHost& h, UpdateSettings&) {
+             h.resources[kSetupPackageResource] = {'P', 'K', 3, 4, 0};
+         },
+         {},
+         kMsgInstallerNotRun,
+         u"",
+         kUpdateFailed},
+        {"failed_save_with_the_old_version_installed",
+         [](FakeHost& h, UpdateSettings&) {
+             h.stateBefore = 5;
+             h.exitStatus["/save"] = 1;
+         },
+         {"KestrumUpdateTool /save"},
+         kMsgInstallerNotRun,
+         u"",
+         kUpdateFailed},
+        {"installer_missing", [](FakeHost& h, UpdateSettings&) { h.msiexecMissing = true; }, kInstallOnly,
+         kMsgInstallerStartFailed, u"2", kUpdateFailed},
+        {"failed_removal_of_the_old_version",
+         [](FakeHost& h, UpdateSettings&) {
+             h.stateBefore = h.stateAfter = 5;
+             h.exitStatus["/x"] = ExitStatusForMsiResult(kMsiInstallFailure);
+         },
+         kFullUpdate, kMsgOldVersionNotRemoved, u"", kUpdateDone},
+    };
+    for (const auto& c : cases) {
+        FakeHost fresh;
+        fresh.resources = host.resources;
+        fresh.onRun = [&](const std::string& command) {
+            if (command == "/save") {
+                fs::create_directories(work());
+            }
+        };
+        UpdateSettings chosen = settings;
+        c.arrange(fresh, chosen);
+        EXPECT_EQ(RunUpdate(fresh, chosen), c.result) << c.name;
+        EXPECT_EQ(fresh.runs, c.runs) << c.name;
+        ASSERT_EQ(fresh.warnings.size(), 1u) << c.name;
+        EXPECT_EQ(fresh.warnings[0].first, c.warning) << c.name;
+        EXPECT_EQ(fresh.warnings[0].second, c.argument) << c.name;
+        ExpectCleanedUp();
+    }
+}
+
+TEST_F(RunUpdateTest, ALongTemporaryFolderStopsBeforeAnyChild) {
+    // T/KestrumUpdates/SetupKestrum.msi reaches 260 units while T/SetupKestrum.msi still fits.
+    std::string base = ToUtf8(settings.tempFolder) + "/";
+    const std::size_t room = 260 - std::string("/KestrumUpdates/SetupKestrum.msi").size();
+    base += std::string(room - base.size(), 'd');
+    fs::create_directories(base);
+    settings.tempFolder = FromUtf8(base);
+    EXPECT_EQ(RunUpdate(host, settings), kUpdateFailed);
+    EXPECT_TRUE(host.runs.empty());
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_EQ(host.warnings[0].first, kMsgInstallerNotRun);
+    ExpectCleanedUp();
+}
+
+TEST_F(RunUpdateTest, AStaleWorkFolderIsNeverRestoredByARunThatDidNotSave) {
+    fs::create_directories(work());
+    std::ofstream(work() / "kestrum.gid") << "stale";
+    EXPECT_EQ(RunUpdate(host, settings), kUpdateDone);
+    EXPECT_EQ(host.runs, kInstallOnly);
+    EXPECT_TRUE(fs::exists(work() / "kestrum.gid"));
+}
+
+TEST_F(RunUpdateTest, AToolPlantedAsALinkIsNotRun) {
+    host.stateBefore = 5;
+    // The archive's member would be written through the link; the reader refuses it and nothing runs.
+    fs::create_symlink("/bin/true", temp() / "KestrumUpdateTool");
+    EXPECT_EQ(RunUpdate(host, settings), kUpdateFailed);
+    EXPECT_TRUE(host.runs.empty());
+    EXPECT_TRUE(fs::exists("/bin/true"));
+}
+
+} // namespace
+} // namespace kestrum::update

@@ -1,0 +1,86 @@
+// The real launcher, installer and tool: version A installed and used, then updated to this build's version.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/folders.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+#include "tests/support/fresh_user.h"
+#include "tests/update/support/package_builder.h"
+#include "update/common/msi_exit_codes.h"
+#include "update/msiexec/product_database.h"
+
+namespace kestrum::update {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ProfileSectionKey;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class UpdateEndToEndTest : public kestrum::test::FreshUserTest {
+protected:
+    void SetUp() override {
+        // Kestrum's own actions may wait for a person in this build; they are stopped soon.
+        user.setEnv("KESTRUM_MSIEXEC_ACTION_TIMEOUT", "3");
+        user.setEnv("DISPLAY", std::nullopt);
+        user.setEnv("WAYLAND_DISPLAY", std::nullopt);
+    }
+    fs::path data() const { return user.dataHome() / "Kestrum"; }
+};
+
+TEST_F(UpdateEndToEndTest, AnUpdateKeepsSettingsPasswordAndKeyFiles) {
+    ASSERT_EQ(test::RunMsiexec({"/i", KESTRUM_PREVIOUS_PACKAGE, "/quiet"}), kMsiSuccess);
+    ASSERT_EQ(MsiQueryProductState(u"{5A1C93E7-4B20-4D8F-9E61-2C7B0F3D8A45}"), kInstallStateDefault);
+
+    // What a user of version A has made.
+    const std::vector<std::uint8_t> password(432, 0x5a), group(512, 0x33);
+    platform::SetDwordValue(ProfileSectionKey(u"Settings"), u"lockMode", 0, platform::MissingKey::kCreate);
+    platform::SetDwordValue(ProfileSectionKey(u"Settings"), u"loginMode", 1);
+    platform::SetStringValue(ProfileSectionKey(u"Settings"), u"lockPath", u"/home/someone/locked");
+    platform::SetBinaryValue(ProfileSectionKey(u"Login"), u"pw", password, platform::MissingKey::kCreate);
+    platform::SetBinaryValue(ProfileSectionKey(u"Default"), u"selGrp", group, platform::MissingKey::kCreate);
+    fs::create_directories(data() / "Target/skins");
+    std::ofstream(data() / "kestrum.gid", std::ios::binary) << "the groups";
+    std::ofstream(data() / "ignorelst.gid", std::ios::binary) << "the ignore list";
+    std::ofstream(data() / "Target/skins/cat.tgt", std::ios::binary) << "a skin";
+
+    std::string output;
+    ASSERT_EQ(test::RunCapturing({KESTRUM_UPDATES}, output), 0) << output;
+
+    EXPECT_EQ(MsiQueryProductState(u"{5A1C93E7-4B20-4D8F-9E61-2C7B0F3D8A45}"), kInstallStateUnknown);
+    EXPECT_EQ(MsiQueryProductState(u"{C6E2A0D4-7F31-4B8E-A5D9-3E17B2C84F60}"), kInstallStateDefault);
+    std::uint32_t number = 99;
+    platform::GetDwordValue(ProfileSectionKey(u"Settings"), u"lockMode", number);
+    EXPECT_EQ(number, 0u);
+    platform::GetDwordValue(ProfileSectionKey(u"Settings"), u"loginMode", number);
+    EXPECT_EQ(number, 1u);
+    EXPECT_EQ(platform::GetProfileString(u"Settings", u"lockPath"), u"/home/someone/locked");
+    std::vector<std::uint8_t> blob;
+    EXPECT_TRUE(platform::GetProfileBinary(u"Login", u"pw", blob));
+    EXPECT_EQ(blob, password);
+    EXPECT_TRUE(platform::GetProfileBinary(u"Default", u"selGrp", blob));
+    EXPECT_EQ(blob, group);
+    EXPECT_EQ(ReadFile(data() / "kestrum.gid"), "the groups");
+    EXPECT_EQ(ReadFile(data() / "ignorelst.gid"), "the ignore list");
+    EXPECT_EQ(ReadFile(data() / "Target/skins/cat.tgt"), "a skin");
+
+    // The new version is in place with its associations, and the run left nothing behind.
+    EXPECT_TRUE(fs::exists(user.home() / ".local/lib/kestrum/kestrum"));
+    EXPECT_TRUE(fs::exists(user.dataHome() / "applications/kestrum-decrypt.desktop"));
+    const fs::path temp = platform::ToUtf8(platform::PrivateTempFolder());
+    EXPECT_FALSE(fs::exists(temp / "KestrumTmp"));
+    EXPECT_FALSE(fs::exists(temp / "KestrumUpdates/SavedSettings"));
+    EXPECT_FALSE(fs::exists(temp / "KestrumUpdateTool"));
+    EXPECT_TRUE(fs::exists(temp / "KestrumUpdates/SetupKestrum.msi"));
+}
+
+} // namespace
+} // namespace kestrum::update
