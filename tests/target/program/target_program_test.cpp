@@ -9,11 +9,13 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#include "platform/named_mutex.h"
 #include "platform/profile.h"
 #include "tests/support/fresh_user.h"
 #include "tests/target/program/fake_screen_saver.h"
 #include "tests/target/program/private_x_server.h"
 #include "tests/target/program/status_notifier_watcher.h"
+#include "ui/string_table.h"
 #include "ui/window_bus/window_bus.h"
 #include "ui/window_bus/window_message.h"
 
@@ -169,6 +171,28 @@ TEST_F(TargetProgramTest, SecondStartLeavesTheFirstAndKestrumsQuitEndsIt) {
     ASSERT_TRUE(ui::BroadcastWindowMessage(ui::KestrumMessage(), 4));
     ASSERT_TRUE(Exited(first));
     EXPECT_FALSE(PositionSaved()); // code 4 comes from /unregist, which has just removed the settings
+}
+
+TEST_F(TargetProgramTest, SecondStartWithoutTheFirstsWindowSaysItRunsOrWaitsForItsLogin) {
+    platform::NamedMutex first;
+    ASSERT_EQ(first.Create(u"KESTRUM_TARGET", true), platform::MutexCreateResult::kCreated);
+    {
+        // The first one's start-up login is open: the second ends without a word.
+        platform::NamedMutex login;
+        ASSERT_EQ(login.Create(u"KESTRUM_LOGIN", true), platform::MutexCreateResult::kCreated);
+        QProcess& second = Start();
+        ASSERT_TRUE(Exited(second));
+        EXPECT_TRUE(ui::FindWindows({.className = ui::kDialogWindowClass}).empty());
+    }
+    QProcess& second = Start();
+    std::optional<ui::WindowRef> message;
+    ASSERT_TRUE(WaitFor([&] {
+        message = ui::FindWindow({.className = std::nullopt, .title = ui::LoadString(214), .pid = second.processId()});
+        return message.has_value();
+    })) << "no message that the drop target runs";
+    EXPECT_TRUE(ui::CloseWindow(*message).answered());
+    ASSERT_TRUE(Exited(second));
+    EXPECT_TRUE(KestrumRuns().isEmpty());
 }
 
 TEST_F(TargetProgramTest, CancelledStartUpLoginEndsWithoutWindowOrTrayIcon) {
