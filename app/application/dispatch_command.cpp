@@ -7,6 +7,7 @@
 #include "app/commands/conf_command.h"
 #include "app/commands/edit_commands.h"
 #include "app/commands/item_commands.h"
+#include "app/commands/registration_commands.h"
 #include "app/commands/send_command.h"
 #include "app/commands/target_commands.h"
 #include "core/engine/engine_ui.h"
@@ -29,11 +30,11 @@ constexpr std::array<CommandRow, 20> kCommandTable{{
     {kCommandConf, RunConf, false, false},
     {kCommandEncrypt, RunEncrypt, false, true},
     {kCommandDecrypt, RunDecrypt, false, false},
-    {kCommandRegist, CommandNotAvailable, true, false},
-    {kCommandUnregist, CommandNotAvailable, true, false},
-    {kCommandAddGroup, CommandNotAvailable, false, false},
+    {kCommandRegist, RunRegist, true, false},
+    {kCommandUnregist, RunUnregist, true, false},
+    {kCommandAddGroup, RunAddGroup, false, false},
     {kCommandAddTarget, RunAddTarget, true, false},
-    {kCommandRegistP, CommandNotAvailable, true, false},
+    {kCommandRegistP, RunRegistP, true, false},
     {kCommandDispFileInfo, RunFileInfo, true, false},
     {kCommandUnlock, RunUnlock, false, true},
     {kCommandTempView, RunTempView, false, false},

@@ -5,9 +5,7 @@
 #include "app/commands/item_steps.h"
 #include "app/commands/path_kind.h"
 #include "app/commands/usable_groups.h"
-#include "app/login_gate/store_notice.h"
 #include "core/engine/lock_item.h"
-#include "core/keys/member_key_import.h"
 #include "core/settings/settings_values.h"
 
 namespace kestrum::app {
@@ -15,31 +13,6 @@ namespace kestrum::app {
 namespace {
 
 namespace settings = core::settings;
-
-void RegisterMemberKey(const CKestrumApp& app, const std::u16string& path) {
-    // A key registered into a table that will not be saved would be gone with this run.
-    if (!GroupChangesWillBeSaved(app.commandDone)) {
-        return;
-    }
-    core::ImportWorkRecord work;
-    switch (core::ImportMemberKey(CommandUi(), work, path)) {
-    case core::kImportRegistered:
-        ShowItemMessage(kStringKeyRegistered, core::MB_ICONINFORMATION);
-        break;
-    case core::kImportNoWorkPath:
-        ShowItemMessage(kStringTamNameTooLong, core::MB_ICONWARNING);
-        break;
-    case core::kImportTableFull:
-        ShowItemMessage(kStringTableFull, core::MB_ICONWARNING);
-        break;
-    case core::kImportWrongPassword:
-        ShowItemMessage(kStringWrongKeyPassword, core::MB_ICONWARNING);
-        break;
-    default:
-        // Cancelled, or already reported by the import.
-        break;
-    }
-}
 
 void HandleSingleLockedItem(CKestrumApp& app, const std::u16string& path, int kind) {
     if (!GroupCheck(app.changeGroupEngine, path)) {

@@ -6,10 +6,12 @@
 #include "app/commands/command_services.h"
 #include "app/commands/path_kind.h"
 #include "app/commands/usable_groups.h"
+#include "app/login_gate/store_notice.h"
 #include "app/settings/kestrum_config.h"
 #include "core/engine/lock_item.h"
 #include "core/engine/unlock_item.h"
 #include "core/groups/group_table.h"
+#include "core/keys/member_key_import.h"
 #include "core/regroup/change_group.h"
 #include "core/regroup/change_job_state.h"
 #include "core/regroup/change_messages.h"
@@ -41,6 +43,31 @@ std::optional<std::u16string> SingleItemPath(const CKestrumCommandLineInfo& comm
         return std::nullopt;
     }
     return path;
+}
+
+void RegisterMemberKey(const CKestrumApp& app, const std::u16string& path) {
+    // A key registered into a table that will not be saved would be gone with this run.
+    if (!GroupChangesWillBeSaved(app.commandDone)) {
+        return;
+    }
+    core::ImportWorkRecord work;
+    switch (core::ImportMemberKey(CommandUi(), work, path)) {
+    case core::kImportRegistered:
+        ShowItemMessage(kStringKeyRegistered, core::MB_ICONINFORMATION);
+        break;
+    case core::kImportNoWorkPath:
+        ShowItemMessage(kStringTamNameTooLong, core::MB_ICONWARNING);
+        break;
+    case core::kImportTableFull:
+        ShowItemMessage(kStringTableFull, core::MB_ICONWARNING);
+        break;
+    case core::kImportWrongPassword:
+        ShowItemMessage(kStringWrongKeyPassword, core::MB_ICONWARNING);
+        break;
+    default:
+        // Cancelled, or already reported by the import.
+        break;
+    }
 }
 
 void ShowItemMessage(int id, unsigned icon) {

@@ -38,6 +38,10 @@ bool PassGate(CKestrumApp& app, LoginGateForm form);
 // show message 226: nothing is worked on.
 std::optional<std::u16string> SingleItemPath(const CKestrumCommandLineInfo& commandLine);
 
+// ImportMemberKey of the .tam file, with the message of its result (180, 185, 222 or 293; the import
+// reports the others itself). Nothing is imported into a table that will not be saved.
+void RegisterMemberKey(const CKestrumApp& app, const std::u16string& path);
+
 // Message `id` with caption 158 and the icon, no owner.
 void ShowItemMessage(int id, unsigned icon);
 

@@ -1,11 +1,10 @@
 #include "shellext/shellhost/shell_host.h"
 
-#include <dlfcn.h>
-
 #include "platform/com/drop_files.h"
 #include "platform/com/interfaces.h"
 #include "platform/com/popup_menu.h"
 #include "platform/dir_listing.h"
+#include "platform/loaded_library.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -44,35 +43,7 @@ public:
     Interface* pointer = nullptr;
 };
 
-class LoadedLibrary {
-public:
-    explicit LoadedLibrary(const std::string& path) : handle_(::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
-    ~LoadedLibrary() {
-        // Unloaded only when the library says it may be; otherwise it stays until the process ends.
-        if (handle_ != nullptr && canUnloadNow_ != nullptr && canUnloadNow_() == com::S_OK) {
-            ::dlclose(handle_);
-        }
-    }
-    LoadedLibrary(const LoadedLibrary&) = delete;
-    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-
-    bool Bind() {
-        if (handle_ == nullptr) {
-            return false;
-        }
-        getClassObject_ = reinterpret_cast<com::DllGetClassObjectFunction>(::dlsym(handle_, "DllGetClassObject"));
-        canUnloadNow_ = reinterpret_cast<com::DllCanUnloadNowFunction>(::dlsym(handle_, "DllCanUnloadNow"));
-        return getClassObject_ != nullptr && canUnloadNow_ != nullptr;
-    }
-    com::DllGetClassObjectFunction getClassObject() const { return getClassObject_; }
-
-private:
-    void* handle_;
-    com::DllGetClassObjectFunction getClassObject_ = nullptr;
-    com::DllCanUnloadNowFunction canUnloadNow_ = nullptr;
-};
-
-bool FindHandler(const std::u16string& itemClass, com::CLSID& clsid, std::string& library) {
+bool FindHandler(const std::u16string& itemClass, com::CLSID& clsid, std::u16string& library) {
     const std::u16string classes = u"Software\\Classes\\";
     std::u16string clsidText;
     if (platform::GetStringValue(classes + itemClass + u"\\shellex\\ContextMenuHandlers\\" +
@@ -87,7 +58,7 @@ bool FindHandler(const std::u16string& itemClass, com::CLSID& clsid, std::string
         path.empty() || path.front() != u'/') {
         return false;
     }
-    library = platform::ToUtf8(path);
+    library = path;
     return true;
 }
 
@@ -115,21 +86,33 @@ int RunShellVerb(std::span<const std::u16string> paths, std::u16string_view verb
         return kHostUsage;
     }
     com::CLSID clsid;
-    std::string libraryPath;
+    std::u16string libraryPath;
     if (!FindHandler(ItemClass(paths.front()), clsid, libraryPath)) {
         error = "the context-menu handler is not registered for these items";
         return kHostNoHandler;
     }
-    LoadedLibrary library(libraryPath);
-    if (!library.Bind()) {
-        error = "cannot load the handler library " + libraryPath;
+    platform::LoadedLibrary library(libraryPath);
+    const auto getClassObject = library.Export<com::DllGetClassObjectFunction>("DllGetClassObject");
+    const auto canUnloadNow = library.Export<com::DllCanUnloadNowFunction>("DllCanUnloadNow");
+    if (getClassObject == nullptr || canUnloadNow == nullptr) {
+        error = "cannot load the handler library " + platform::ToUtf8(libraryPath);
         return kHostNoLibrary;
     }
+    // Unloaded at the end only when the library says it may be.
+    struct UnloadCheck {
+        platform::LoadedLibrary& library;
+        com::DllCanUnloadNowFunction canUnloadNow;
+        ~UnloadCheck() {
+            if (canUnloadNow() != com::S_OK) {
+                library.KeepLoaded();
+            }
+        }
+    } unloadCheck{library, canUnloadNow};
 
     Held<com::IClassFactory> factory;
     Held<com::IShellExtInit> init;
     Held<com::IContextMenu> menu;
-    if (com::Failed(library.getClassObject()(clsid, com::IID_IClassFactory, factory.out())) ||
+    if (com::Failed(getClassObject(clsid, com::IID_IClassFactory, factory.out())) ||
         com::Failed(factory->CreateInstance(nullptr, com::IID_IShellExtInit, init.out()))) {
         error = "the handler library makes no handler";
         return kHostNoLibrary;

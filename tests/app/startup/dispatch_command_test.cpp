@@ -14,6 +14,7 @@
 #include "app/commands/conf_command.h"
 #include "app/commands/edit_commands.h"
 #include "app/commands/item_commands.h"
+#include "app/commands/registration_commands.h"
 #include "app/commands/send_command.h"
 #include "app/commands/target_commands.h"
 #include "tests/app/startup/startup_test_support.h"
@@ -53,11 +54,11 @@ constexpr DispatchRow kRows[] = {
     {kCommandConf, RunConf, 0, 0, 0},
     {kCommandEncrypt, RunEncrypt, 0, 1, 225},
     {kCommandDecrypt, RunDecrypt, 0, 0, 175},
-    {kCommandRegist, CommandNotAvailable, 1, 0, 0},
-    {kCommandUnregist, CommandNotAvailable, 1, 0, 0},
-    {kCommandAddGroup, CommandNotAvailable, 1, 0, 0},
+    {kCommandRegist, RunRegist, 1, 0, 0},
+    {kCommandUnregist, RunUnregist, 1, 0, 0},
+    {kCommandAddGroup, RunAddGroup, 1, 0, 0},
     {kCommandAddTarget, RunAddTarget, 1, 0, 0},
-    {kCommandRegistP, CommandNotAvailable, 1, 0, 0},
+    {kCommandRegistP, RunRegistP, 1, 0, 0},
     {kCommandDispFileInfo, RunFileInfo, 1, 0, 0},
     {kCommandUnlock, RunUnlock, 0, 1, 175},
     {kCommandTempView, RunTempView, 0, 0, 175},
@@ -67,9 +68,14 @@ constexpr DispatchRow kRows[] = {
     {kCommandUnknown, nullptr, 1, 0, 0},
 };
 
+// The installer's commands; /addgrp without a path ends before its gate.
+bool IsSilentCommand(CommandHandler handler) {
+    return handler == RunRegist || handler == RunUnregist || handler == RunRegistP || handler == RunAddGroup;
+}
+
 bool IsItemCommand(CommandHandler handler) {
     return handler != nullptr && handler != CommandNotAvailable && handler != ShowAboutBox && handler != RunAddTarget &&
-           handler != RunSkin;
+           handler != RunSkin && !IsSilentCommand(handler);
 }
 
 TEST_F(DispatchCommandTest, EveryCodeKeepsItsRow) {
@@ -140,8 +146,9 @@ TEST_F(DispatchCommandTest, EveryCodeKeepsItsRow) {
                 EXPECT_EQ(engineUi.calls()[0].kind, test::FakeEngineUi::Kind::LockFileInfo);
                 EXPECT_EQ(engineUi.calls()[0].role, core::DialogRole::MainWindow);
             }
-        } else if (row.handler == nullptr) {
+        } else if (row.handler == nullptr || IsSilentCommand(row.handler)) {
             EXPECT_TRUE(boxes.empty());
+            EXPECT_TRUE(engineUi.MessageIds().empty());
         } else if (row.handler == ShowAboutBox || row.handler == RunSkin) {
             EXPECT_TRUE(boxes.empty());
         } else if (row.handler == RunAddTarget) {
