@@ -2,6 +2,7 @@
 // flags and the header arrow following, the rows and date texts, and the editing of a group's label.
 #include <QAccessible>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -213,6 +214,23 @@ TEST_F(KeyListTest, ProListShowsAuthorityBothDatesAndTheAdministratorImage) {
     EXPECT_EQ(pro.imageOfRow(0), 1);
     EXPECT_EQ(pro.imageOfRow(1), 0);
     EXPECT_EQ(pro.imageOfRow(2), 0);
+}
+
+TEST_F(KeyListTest, RowsAreDrawnInTheColoursTheRuleChooses) {
+    PutGroups({{"plain"}, {"chosen"}});
+    app::FillGroupList(list);
+    list.resize(600, 200);
+    list.SelectRow(1);
+    list.show();
+    QCoreApplication::processEvents();
+    const QImage image = list.viewport()->grab().toImage();
+    const auto fillOf = [&](int row) {
+        // Inside the name cell, right of its text.
+        const QRect cell = list.visualRect(list.model()->index(row, 0));
+        return image.pixel(cell.right() - 6, cell.center().y());
+    };
+    EXPECT_EQ(fillOf(1), app::kSelectedCellFill);
+    EXPECT_EQ(fillOf(0), list.palette().color(QPalette::Base).rgb());
 }
 
 // Fills the label dialog once it opens and presses `button`.
