@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "core/path_list/path_list_file.h"
 #include "app/command_line/switch_table.h"
+#include "core/path_list/path_list_file.h"
 
 namespace kestrum::update {
 
