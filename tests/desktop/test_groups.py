@@ -1,44 +1,63 @@
-"""Groups as users make and share them through the real program: the key management dialog creates
-a new user's first group, which then locks a file, and a member key made with /send registers for
-another user."""
+"""Key management as a user meets it through the real program: a first group made with /edit locks a
+file, the group's new name from /editpro's list is kept, and a member key made with /send registers
+for another user."""
 from harness.user import User
-from harness.waiting import wait_for
 
 PASSWORD = "desk secret"
 
 
-def log_in(user, program):
+def run_logged_in(user, *args):
     t = user.texts
-    dialog = program.window("dialog", t[205])
-    dialog.type(t[283], PASSWORD)
-    dialog.press(t[217])
+    program = user.kestrum(*args)
+    login = program.window("dialog", t[205])
+    login.type(t[283], PASSWORD)
+    login.press(t[217])
+    return program
 
 
-def test_a_new_user_makes_a_first_group_and_locks_with_it(user):
+def test_a_first_group_made_in_edit_locks_a_file(user):
     t = user.texts
     user.fixture("password", PASSWORD)
-    # Without the drop target running, the menu commands open only in login mode 1.
+    # Without the drop target the menu commands open only in login mode 1.
     user.fixture("setting", "loginMode", 1)
+    assert user.groups() == []
 
-    program = user.kestrum("/edit")
-    log_in(user, program)
-    keys = program.window("dialog", t["136.caption"])
+    edit = run_logged_in(user, "/edit")
+    keys = edit.window("dialog", t["136.caption"])
     keys.press(t["136.1019"])
-    new_group = program.window("dialog", t[302])
-    new_group.type(t["180.nameLabel"], "family")
-    new_group.type(t["180.remarkLabel"], "our photos")
-    new_group.press(t["180.1"])
-    keys = program.window("dialog", t["136.caption"])
-    wait_for(lambda: keys.find_all(None, "family"), "the new group's row")
+    new = edit.window("dialog", t[302])
+    new.type(t["180.nameLabel"], "family")
+    new.type(t["180.remarkLabel"], "at home")
+    new.press(t["180.1"])
+    keys = edit.window("dialog", t["136.caption"])
     keys.press(t["136.1"])
-    assert program.wait() == 0
+    assert edit.wait() == 0
     assert user.groups() == ["family"]
 
     (user.docs / "report.txt").write_text("plain")
-    program = user.kestrum("/encrypt", user.docs / "report.txt")
-    log_in(user, program)
-    assert program.wait() == 0
+    assert run_logged_in(user, "/encrypt", user.docs / "report.txt").wait() == 0
     assert user.fixture("opens", user.docs / "report_txt.kvt") == ["family"]
+    assert not (user.docs / "report.txt").exists()
+
+
+def test_a_group_renamed_in_editpro_keeps_its_new_name(user):
+    t = user.texts
+    user.fixture("password", PASSWORD)
+    user.fixture("setting", "loginMode", 1)
+    user.fixture("group", "family", 1)
+    user.fixture("group", "work", 2)
+
+    tree = run_logged_in(user, "/editpro")
+    keys = tree.window("dialog", t["174.caption"])
+    # The first folder holds every group, and its first row is selected.
+    keys.press(t["174.1017"])
+    label = tree.window("dialog", t[157])
+    label.type(t["134.nameLabel"], "relatives")
+    label.press(t["134.1"])
+    keys = tree.window("dialog", t["174.caption"])
+    keys.press(t["174.1"])
+    assert tree.wait() == 0
+    assert user.groups() == ["relatives", "work"]
 
 
 def test_a_member_key_made_with_send_registers_for_another_user(user, locale_path, tmp_path):
@@ -47,31 +66,30 @@ def test_a_member_key_made_with_send_registers_for_another_user(user, locale_pat
     user.fixture("setting", "loginMode", 1)
     user.fixture("group", "family", 1)
 
-    program = user.kestrum("/send")
-    log_in(user, program)
-    program.window("dialog", t["164.caption"]).press(t["164.1077"])
-    program.window("dialog", t[240]).press(t["140.1"])
-    password = program.window("dialog", t[241])
+    send = run_logged_in(user, "/send")
+    send.window("dialog", t["164.caption"]).press(t["164.1077"])
+    send.window("dialog", t[240]).press(t["140.1"])
+    password = send.window("dialog", t[241])
     password.type(t[282], "member secret")
     password.press(t["137.1"])
-    program.alert(t[158], showing_text=t[246]).press(t["msgbox.ok"])
-    program.window("dialog", t["164.caption"]).press(t["164.1"])
-    assert program.wait() == 0
+    send.alert(t[158], showing_text=t[246]).press(t["msgbox.ok"])
+    send.window("dialog", t["164.caption"]).press(t["164.1"])
+    assert send.wait() == 0
     member_keys = list(user.desktop_folder.glob("*.tam"))
     assert len(member_keys) == 1
 
     friend = User(tmp_path / "friend", user.language, locale_path)
     try:
         friend.fixture("password", "friend secret")
-        program = friend.kestrum("/drop", member_keys[0])
-        login = program.window("dialog", t[205])
+        drop = friend.kestrum("/drop", member_keys[0])
+        login = drop.window("dialog", t[205])
         login.type(t[283], "friend secret")
         login.press(t[217])
-        ask = program.window("dialog", t[241])
+        ask = drop.window("dialog", t[241])
         ask.type(t[282], "member secret")
         ask.press(t["137.1"])
-        program.alert(t[158], showing_text=t[180]).press(t["msgbox.ok"])
-        assert program.wait() == 0
+        drop.alert(t[158], showing_text=t[180]).press(t["msgbox.ok"])
+        assert drop.wait() == 0
         assert friend.groups() == ["family"]
     finally:
         friend.end()
