@@ -32,7 +32,15 @@ bool IsNumber(const char* name) {
     return true;
 }
 
-bool ProcessHolds(const std::string& pid, dev_t device, ino_t inode) {
+bool IsItem(const struct stat& st, dev_t device, ino_t inode) {
+    return st.st_dev == device && st.st_ino == inode;
+}
+
+bool ProcessHolds(const std::string& pid, dev_t device, ino_t inode, bool orWorksIn) {
+    struct stat cwd {};
+    if (orWorksIn && ::stat(("/proc/" + pid + "/cwd").c_str(), &cwd) == 0 && IsItem(cwd, device, inode)) {
+        return true;
+    }
     const std::string fdFolder = "/proc/" + pid + "/fd";
     DirHandle fds(::opendir(fdFolder.c_str()));
     if (!fds) {
@@ -45,7 +53,23 @@ bool ProcessHolds(const std::string& pid, dev_t device, ino_t inode) {
         }
         // The descriptor's link leads to the open file itself, wherever it has been moved.
         struct stat st {};
-        if (::fstatat(folder, entry->d_name, &st, 0) == 0 && st.st_dev == device && st.st_ino == inode) {
+        if (::fstatat(folder, entry->d_name, &st, 0) == 0 && IsItem(st, device, inode)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Some process but this one holds the item (or, for a folder, works in it).
+bool HeldByAnotherProcess(const struct stat& target, bool orWorksIn) {
+    DirHandle processes(::opendir("/proc"));
+    if (!processes) {
+        return false;
+    }
+    const std::string self = std::to_string(::getpid());
+    while (const dirent* entry = ::readdir(processes.get())) {
+        if (IsNumber(entry->d_name) && entry->d_name != self &&
+            ProcessHolds(entry->d_name, target.st_dev, target.st_ino, orWorksIn)) {
             return true;
         }
     }
@@ -56,21 +80,14 @@ bool ProcessHolds(const std::string& pid, dev_t device, ino_t inode) {
 
 bool IsFileOpenElsewhere(const std::u16string& path) {
     struct stat target {};
-    if (::stat(platform::ToUtf8(path).c_str(), &target) != 0 || !S_ISREG(target.st_mode)) {
-        return false;
-    }
-    DirHandle processes(::opendir("/proc"));
-    if (!processes) {
-        return false;
-    }
-    const std::string self = std::to_string(::getpid());
-    while (const dirent* entry = ::readdir(processes.get())) {
-        if (IsNumber(entry->d_name) && entry->d_name != self &&
-            ProcessHolds(entry->d_name, target.st_dev, target.st_ino)) {
-            return true;
-        }
-    }
-    return false;
+    return ::stat(platform::ToUtf8(path).c_str(), &target) == 0 && S_ISREG(target.st_mode) &&
+           HeldByAnotherProcess(target, false);
+}
+
+bool IsFolderInUseElsewhere(const std::u16string& folder) {
+    struct stat target {};
+    return ::lstat(platform::ToUtf8(folder).c_str(), &target) == 0 && S_ISDIR(target.st_mode) &&
+           HeldByAnotherProcess(target, true);
 }
 
 } // namespace kestrum::core

@@ -10,4 +10,8 @@ namespace kestrum::core {
 // inode, so a rename does not hide it; processes whose descriptors cannot be read are skipped.
 bool IsFileOpenElsewhere(const std::u16string& path);
 
+// True when a process other than this one works in the folder (its current folder) or has it open:
+// a viewer that handed the file on may still be busy with it.
+bool IsFolderInUseElsewhere(const std::u16string& folder);
+
 } // namespace kestrum::core

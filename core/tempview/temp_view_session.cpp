@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/engine/lock_item.h"
+#include "core/engine/recovered_copies.h"
 #include "core/engine/relock_temp_view.h"
 #include "core/engine/temp_view_decrypt.h"
 #include "core/engine/unlock_item.h"
@@ -167,6 +168,7 @@ ViewFileState TempViewSession::ProbeFile(bool askHolder) {
     file.readable = read == platform::FileResult::Ok;
     file.lastWrite = times.lastWrite;
     file.held = askHolder && file.exists && desktop_.IsHeld(temporary_);
+    file.folderInUse = askHolder && desktop_.IsFolderInUse(folder_);
     return file;
 }
 
@@ -235,10 +237,16 @@ void TempViewSession::ReportLastFailure() {
 }
 
 bool TempViewSession::SaveCopyAs(const std::u16string& target) {
-    return !temporary_.empty() && platform::CopyFileTo(temporary_, target, false) == platform::FileResult::Ok;
+    keptElsewhere_ = !temporary_.empty() && platform::CopyFileTo(temporary_, target, false) == platform::FileResult::Ok;
+    return keptElsewhere_;
 }
 
 void TempViewSession::Cleanup() {
+    // Edits the locked file lacks are never deleted with the view: unless the user kept them
+    // elsewhere they go to Recovered, and the next start says where.
+    if (watch_ && !keptElsewhere_ && !temporary_.empty() && watch_->HasUnsavedEdits(ProbeFile(false))) {
+        KeepRecoveredCopy(temporary_);
+    }
     if (!folder_.empty()) {
         RemoveViewFolder(folder_);
     }

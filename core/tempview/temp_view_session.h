@@ -90,7 +90,8 @@ public:
     void ReportLastFailure();
     // Copies the plain copy to a place the user chose; false when the copy fails.
     bool SaveCopyAs(const std::u16string& target);
-    // Deletes TempView and wipes the key copy; safe to call again.
+    // Deletes TempView and wipes the key copy; safe to call again. A copy with edits the locked
+    // file lacks that the user did not save elsewhere is moved to Recovered first.
     void Cleanup();
 
 private:
@@ -119,6 +120,7 @@ private:
     Failure lastFailure_ = Failure::None;
     int lastLockResult_ = 0;
     bool failureShownAtEnd_ = false;
+    bool keptElsewhere_ = false;
 };
 
 } // namespace kestrum::core

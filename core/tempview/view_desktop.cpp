@@ -23,6 +23,10 @@ bool SystemViewDesktop::IsHeld(const std::u16string& file) {
     return IsFileOpenElsewhere(file);
 }
 
+bool SystemViewDesktop::IsFolderInUse(const std::u16string& folder) {
+    return IsFolderInUseElsewhere(folder);
+}
+
 std::unique_ptr<WatchEvents> SystemViewDesktop::Watch(const std::u16string& folder, ChildProcess* viewer) {
     return WatchFolderAndViewer(folder, viewer);
 }

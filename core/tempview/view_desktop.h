@@ -25,6 +25,8 @@ public:
     virtual OpenedViewer Open(const std::u16string& file) = 0;
     // A viewer has the file open.
     virtual bool IsHeld(const std::u16string& file) = 0;
+    // Some program works in the folder or has it open.
+    virtual bool IsFolderInUse(const std::u16string& folder) = 0;
     // The waits of the watch over the folder and, when given, the viewer.
     virtual std::unique_ptr<WatchEvents> Watch(const std::u16string& folder, ChildProcess* viewer) = 0;
 };
@@ -35,6 +37,7 @@ class SystemViewDesktop : public ViewDesktop {
 public:
     OpenedViewer Open(const std::u16string& file) override;
     bool IsHeld(const std::u16string& file) override;
+    bool IsFolderInUse(const std::u16string& folder) override;
     std::unique_ptr<WatchEvents> Watch(const std::u16string& folder, ChildProcess* viewer) override;
 };
 

@@ -34,9 +34,14 @@ WatchStep ViewWatch::OnEvent(WatchEvent event, const ViewFileState& file) {
         writeBackPending_ = true;
         return WatchStep::WriteBack;
     }
+    if (file.folderInUse) {
+        // A viewer that handed the file to another program may still come back to it.
+        quietMark_ = false;
+        return WatchStep::Wait;
+    }
     if (!watchingViewer_) {
-        // Two checks in a row without a viewer, a hold or a change end the view; a write-back in
-        // between does not clear the mark.
+        // Two checks in a row without a viewer, a hold, a program in the folder or a change end
+        // the view; a write-back in between does not clear the mark.
         if (quietMark_) {
             return WatchStep::End;
         }

@@ -17,8 +17,9 @@ enum class WatchEvent {
 // The plain copy as the check finds it.
 struct ViewFileState {
     bool exists = false;
-    bool held = false;     // a viewer has it open
-    bool readable = false; // its last-write time could be read
+    bool held = false;        // a viewer has it open
+    bool readable = false;    // its last-write time could be read
+    bool folderInUse = false; // a program works in the view's folder (a viewer that handed it on)
     platform::FileTime lastWrite;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/folders.h"
 #include "platform/path.h"
 #include "ui/file_dialogs.h"
+#include "ui/modal_runner.h"
 #include "ui/string_table.h"
 #include "ui/window_bus/window_bus.h"
 
@@ -19,8 +20,10 @@ namespace {
 
 // Dialog units of template 151.
 constexpr int kWidthDlu = 200;
-constexpr int kHeightDlu = 40;
+constexpr int kHeightDlu = 56;
 const QRect kNoteDlu(7, 7, 186, 26);
+const QRect kEndViewDlu(75, 36, 50, 14);
+constexpr int kEndViewString = 402;
 
 constexpr int kWaitSliceMilliseconds = 5;
 
@@ -112,6 +115,9 @@ void CTempViewDlg::Build() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     SetCaptionText(TemplateTextOr("caption", LoadString(core::kCaptionString)));
     note_ = AddStatic(kNoteControl, QString(), kNoteDlu);
+    AddButton(kEndViewButton, LoadString(kEndViewString), kEndViewDlu, false);
+    // Closing the terminal or logging out ends the view as a quit does, not the process at once.
+    quitSignals_ = std::make_unique<QuitSignals>([] { ModalRunner::RequestQuit(); });
     host_ = std::make_unique<Host>(*this);
     session_ = std::make_unique<core::TempViewSession>(appUi_, ownedUi_, desktop_);
     timer_.setInterval(kTimerMilliseconds);
@@ -131,7 +137,11 @@ void CTempViewDlg::BringToFront() {
     activateWindow();
 }
 
-void CTempViewDlg::OnCommand(int) {}
+void CTempViewDlg::OnCommand(int id) {
+    if (id == kEndViewButton && started_ && !ending_ && !Ended()) {
+        EndView(core::IDOK);
+    }
+}
 
 void CTempViewDlg::paintEvent(QPaintEvent* event) {
     KestrumDialog::paintEvent(event);

@@ -13,6 +13,7 @@
 #include "ui/kestrum_dialog.h"
 #include "ui/qt_engine_ui.h"
 #include "ui/temp_view/owned_engine_ui.h"
+#include "ui/temp_view/quit_signals.h"
 
 class QLabel;
 
@@ -24,6 +25,9 @@ class CTempViewDlg : public KestrumDialog {
 public:
     static constexpr int kTemplateId = 151;
     static constexpr int kNoteControl = 1052;
+    // Ends the view at once (the last changes are still written back): for a viewer that does not
+    // let the view see when it is done.
+    static constexpr int kEndViewButton = 1060;
     static constexpr int kTimerMilliseconds = 1000;
 
     // With the desktop's real default applications.
@@ -44,7 +48,8 @@ public:
     void EndForQuit() override;
 
 protected:
-    // Enter, Escape and the close box do nothing: only the end of the viewing ends the view.
+    // Enter, Escape and the close box do nothing: only the end of the viewing, or the button that
+    // says so, ends the view.
     void OnCommand(int id) override;
     void OnDestroy() override;
     void paintEvent(QPaintEvent* event) override;
@@ -75,6 +80,7 @@ private:
     bool started_ = false;
     bool ending_ = false;
     bool finished_ = false;
+    std::unique_ptr<QuitSignals> quitSignals_;
 };
 
 } // namespace kestrum::ui

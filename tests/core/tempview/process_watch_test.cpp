@@ -116,5 +116,17 @@ TEST_F(ProcessWatchTest, HolderIsFoundAmongOpenDescriptors) {
     EXPECT_FALSE(IsFileOpenElsewhere(platform::FromUtf8((folder() / "renamed.txt").string())));
 }
 
+TEST_F(ProcessWatchTest, ProgramWorkingInTheFolderIsSeen) {
+    const std::u16string path = platform::FromUtf8(folder().string());
+    EXPECT_FALSE(IsFolderInUseElsewhere(path));
+    // What a viewer that handed the file on leaves: a program started in the view's folder.
+    std::unique_ptr<ChildProcess> worker = StartProcess({"sleep", "30"}, folder().string());
+    ASSERT_TRUE(worker);
+    EXPECT_TRUE(Eventually([&] { return IsFolderInUseElsewhere(path); }));
+    ::kill(worker->pid(), SIGTERM);
+    ASSERT_TRUE(Eventually([&] { return worker->Reap(); }));
+    EXPECT_FALSE(IsFolderInUseElsewhere(path));
+}
+
 } // namespace
 } // namespace kestrum::core::test

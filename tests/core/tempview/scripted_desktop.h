@@ -97,6 +97,7 @@ public:
         return {associated, nullptr};
     }
     bool IsHeld(const std::u16string&) override { return held.load(); }
+    bool IsFolderInUse(const std::u16string&) override { return folderInUse.load(); }
     std::unique_ptr<WatchEvents> Watch(const std::u16string&, ChildProcess*) override {
         auto made = std::make_unique<ScriptedEvents>();
         events = made.get();
@@ -106,6 +107,7 @@ public:
     bool associated = true;
     std::atomic<bool> holdOnOpen{false};
     std::atomic<bool> held{false};
+    std::atomic<bool> folderInUse{false};
     std::u16string opened;
     ScriptedEvents* events = nullptr;
 };

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <utility>
 
+#include "core/engine/recovered_copies.h"
 #include "core/engine/temp_view_decrypt.h"
 #include "core/tempview/temp_view_session.h"
 #include "platform/clock.h"
@@ -172,6 +174,63 @@ TEST_F(SessionTest, ViewerThatHoldsTheFileIsWrittenBackOnlyAfterTheRelease) {
     Feed({WatchEvent::QuietSecond});
     EXPECT_FALSE(session->watchRunning());
     EXPECT_EQ(LockedContent(locked), "edited while held");
+}
+
+TEST_F(SessionTest, SaveDuringAWriteBackIsWrittenBackToo) {
+    const fs::path locked = Locked();
+    StartWatching(locked);
+    Save("first save");
+    // The viewer saves again while the first save is being locked: the lock must not set the
+    // copy's last-write time back, or the second save would pass for written back.
+    static fs::path copy;
+    copy = Copy();
+    platform::SetStepHook([](platform::FaultPoint point) {
+        if (point == platform::FaultPoint::Write && !copy.empty()) {
+            const fs::path saved = std::exchange(copy, fs::path());
+            WriteFile(saved, "second save");
+            SetTimes(saved, kSaved + 100, kSaved + 100);
+        }
+    });
+    Feed({WatchEvent::QuietSecond});
+    platform::SetStepHook(nullptr);
+    Feed({WatchEvent::QuietSecond});
+    EXPECT_EQ(host->outcomes, (std::vector<WriteBackOutcome>{WriteBackOutcome::Written, WriteBackOutcome::Written}));
+    EndView();
+    EXPECT_FALSE(session->FinishWriteBack());
+    EXPECT_EQ(LockedContent(locked), "second save");
+}
+
+TEST_F(SessionTest, ProgramInTheFolderKeepsTheViewOpen) {
+    const fs::path locked = Locked();
+    StartWatching(locked);
+    // The viewer handed the file to a program that works in the folder and exited.
+    desktop.folderInUse = true;
+    Feed({WatchEvent::ViewerEnded, WatchEvent::QuietSecond, WatchEvent::QuietSecond, WatchEvent::QuietSecond});
+    EXPECT_TRUE(session->watchRunning());
+    Save("saved by the program it was handed to");
+    Feed({WatchEvent::QuietSecond, WatchEvent::QuietSecond});
+    EXPECT_EQ(host->outcomes, std::vector<WriteBackOutcome>{WriteBackOutcome::Written});
+    EXPECT_TRUE(session->watchRunning());
+    desktop.folderInUse = false;
+    Feed({WatchEvent::QuietSecond, WatchEvent::QuietSecond});
+    EXPECT_FALSE(session->watchRunning());
+    EXPECT_EQ(LockedContent(locked), "saved by the program it was handed to");
+}
+
+TEST_F(SessionTest, EditsThatCouldNotBeWrittenBackAreKeptInRecovered) {
+    const fs::path locked = Locked();
+    SetReadOnly(locked, true);
+    StartWatching(locked);
+    Save("refused edit");
+    Feed({WatchEvent::QuietSecond});
+    // A quit: nobody can be asked where to keep the copy.
+    EndView();
+    EXPECT_TRUE(session->FinishWriteBack());
+    session->Cleanup();
+    EXPECT_FALSE(fs::exists(View()));
+    const std::vector<std::u16string> kept = TakeUnannouncedCopies();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFile(fs::path(platform::ToUtf8(kept[0]))), "refused edit");
 }
 
 TEST_F(SessionTest, HeldAtOnceShowsTheDocumentNote) {

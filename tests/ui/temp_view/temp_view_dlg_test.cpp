@@ -2,6 +2,7 @@
 // saves and the kept copy, no application, quits during the view, keys and window messages.
 #include <QLabel>
 #include <QWidget>
+#include <csignal>
 #include <thread>
 
 #include "core/groups/group_dates.h"
@@ -237,6 +238,44 @@ TEST_F(TempViewDlgTest, DialogEndedFromOutsideStillWritesBackAndRemovesTheCopy) 
     EXPECT_TRUE(desktop.events->stopped());
     EXPECT_FALSE(fs::exists(View()));
     EXPECT_EQ(LockedContent(locked), "saved before the window went");
+}
+
+TEST_F(TempViewDlgTest, EndButtonEndsTheViewAfterTheLastWriteBack) {
+    const fs::path locked = MakeLocked();
+    CTempViewDlg dialog(desktop);
+    Open(dialog, locked);
+    // A viewer that works in the folder would keep the view open: the button ends it anyway.
+    desktop.folderInUse = true;
+    const int result = RunWith(dialog, [&](ui::KestrumDialog& d) {
+        WaitStarted();
+        Save("saved before the button");
+        ClickControl(d, CTempViewDlg::kEndViewButton);
+    });
+    EXPECT_EQ(result, core::IDOK);
+    EXPECT_FALSE(fs::exists(View()));
+    EXPECT_EQ(LockedContent(locked), "saved before the button");
+}
+
+TEST_F(TempViewDlgTest, TerminateAndHangUpEndTheViewAsAQuitDoes) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ui::ModalRunner::ClearQuit();
+        fs::remove_all(docs);
+        fs::create_directories(docs);
+        desktop.events = nullptr;
+        const fs::path locked = MakeLocked();
+        CTempViewDlg dialog(desktop);
+        Open(dialog, locked);
+        const int result = RunWith(dialog, [&](ui::KestrumDialog&) {
+            WaitStarted();
+            Save("saved before the terminal closed");
+            ::raise(signal);
+        });
+        EXPECT_EQ(result, core::kEndedByQuit);
+        EXPECT_FALSE(fs::exists(View()));
+        EXPECT_EQ(LockedContent(locked), "saved before the terminal closed");
+    }
+    ui::ModalRunner::ClearQuit();
 }
 
 TEST_F(TempViewDlgTest, KeysAndTheCloseBoxDoNothingAndAnyKestrumMsgBringsItToTheFront) {
