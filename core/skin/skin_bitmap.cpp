@@ -1,5 +1,6 @@
 #include "core/skin/skin_bitmap.h"
 
+#include <array>
 #include <cstdlib>
 
 #include "core/format/byte_order.h"
@@ -22,7 +23,13 @@ struct BmpLayout {
     int bitCount = 0;
     std::size_t bitsOffset = 0;
     std::size_t stride = 0;
+    // The colour table of a picture of 1, 4 or 8 bits: blue, green, red, unused.
+    std::span<const std::uint8_t> palette;
 };
+
+bool SupportedBitCount(std::uint16_t bitCount) {
+    return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
+}
 
 std::optional<BmpLayout> ReadLayout(std::span<const std::uint8_t> image) {
     if (image.size() < kFileHeaderBytes + kInfoHeaderBytes || image[0] != 'B' || image[1] != 'M') {
@@ -35,8 +42,9 @@ std::optional<BmpLayout> ReadLayout(std::span<const std::uint8_t> image) {
     const std::uint16_t planes = LoadLe16(info + 12);
     const std::uint16_t bitCount = LoadLe16(info + 14);
     const std::uint32_t compression = LoadLe32(info + 16);
+    const std::uint32_t coloursUsed = LoadLe32(info + 32);
     if (infoSize < kInfoHeaderBytes || infoSize > image.size() - kFileHeaderBytes || planes != 1 ||
-        compression != kUncompressed || (bitCount != 24 && bitCount != 32)) {
+        compression != kUncompressed || !SupportedBitCount(bitCount)) {
         return std::nullopt;
     }
     if (width <= 0 || width > kMaxSkinSide || height == 0 || height < -kMaxSkinSide || height > kMaxSkinSide) {
@@ -49,12 +57,45 @@ std::optional<BmpLayout> ReadLayout(std::span<const std::uint8_t> image) {
     layout.bitCount = bitCount;
     layout.bitsOffset = LoadLe32(image.data() + 10);
     layout.stride = (static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4;
+    const std::size_t tableStart = kFileHeaderBytes + infoSize;
     const std::size_t pictureBytes = layout.stride * static_cast<std::size_t>(layout.height);
-    if (layout.bitsOffset < kFileHeaderBytes + infoSize || layout.bitsOffset > image.size() ||
+    if (layout.bitsOffset < tableStart || layout.bitsOffset > image.size() ||
         image.size() - layout.bitsOffset < pictureBytes) {
         return std::nullopt;
     }
+    if (bitCount <= 8) {
+        const std::size_t maxColours = std::size_t{1} << bitCount;
+        const std::size_t colours = coloursUsed == 0 ? maxColours : coloursUsed;
+        if (colours > maxColours || colours * 4 > layout.bitsOffset - tableStart) {
+            return std::nullopt;
+        }
+        layout.palette = image.subspan(tableStart, colours * 4);
+    }
     return layout;
+}
+
+// Colour of pixel x of a row of a picture without alpha, as blue, green, red.
+std::array<std::uint8_t, 3> OpaquePixel(const BmpLayout& layout, const std::uint8_t* row, int x) {
+    switch (layout.bitCount) {
+    case 24:
+        return {row[x * 3], row[x * 3 + 1], row[x * 3 + 2]};
+    case 16: {
+        // 5 bits each of blue, green and red, spread over the byte's range.
+        const std::uint16_t value = LoadLe16(row + x * 2);
+        auto spread = [](unsigned five) { return static_cast<std::uint8_t>(five * 255 / 31); };
+        return {spread(value & 0x1F), spread((value >> 5) & 0x1F), spread((value >> 10) & 0x1F)};
+    }
+    default: {
+        const std::size_t bit = static_cast<std::size_t>(x) * layout.bitCount;
+        const unsigned shift = 8 - layout.bitCount - static_cast<unsigned>(bit % 8);
+        const std::size_t index = (row[bit / 8] >> shift) & ((1u << layout.bitCount) - 1);
+        // An index beyond the table shows black.
+        if (index * 4 >= layout.palette.size()) {
+            return {0, 0, 0};
+        }
+        return {layout.palette[index * 4], layout.palette[index * 4 + 1], layout.palette[index * 4 + 2]};
+    }
+    }
 }
 
 } // namespace
@@ -73,22 +114,23 @@ std::optional<SkinBitmap> BmpToBitmap(std::span<const std::uint8_t> image) {
     bitmap.height = layout->height;
     bitmap.hasAlpha = layout->bitCount == 32;
     bitmap.pixels.resize(static_cast<std::size_t>(layout->width) * layout->height * 4);
-    const std::size_t sourcePixel = static_cast<std::size_t>(layout->bitCount / 8);
     for (int row = 0; row < layout->height; ++row) {
         const int sourceRow = layout->topDown ? row : layout->height - 1 - row;
         const std::uint8_t* in = image.data() + layout->bitsOffset + layout->stride * sourceRow;
         std::uint8_t* out = bitmap.pixels.data() + static_cast<std::size_t>(row) * layout->width * 4;
-        for (int x = 0; x < layout->width; ++x, in += sourcePixel, out += 4) {
+        for (int x = 0; x < layout->width; ++x, out += 4) {
             if (!bitmap.hasAlpha) {
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
+                const std::array<std::uint8_t, 3> colour = OpaquePixel(*layout, in, x);
+                out[0] = colour[0];
+                out[1] = colour[1];
+                out[2] = colour[2];
                 out[3] = 255;
                 continue;
             }
-            const std::uint8_t alpha = in[3];
+            const std::uint8_t* pixel = in + static_cast<std::size_t>(x) * 4;
+            const std::uint8_t alpha = pixel[3];
             for (int channel = 0; channel < 3; ++channel) {
-                out[channel] = alpha == 0 ? 0 : PremultiplyChannel(in[channel], alpha);
+                out[channel] = alpha == 0 ? 0 : PremultiplyChannel(pixel[channel], alpha);
             }
             out[3] = alpha;
         }

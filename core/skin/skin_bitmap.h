@@ -1,6 +1,7 @@
-// BmpToBitmap: a BMP file image (uncompressed, 24 or 32 bits per pixel, bottom-up or top-down) becomes a
-// ready picture. 32-bit pixels are premultiplied by their alpha; 24-bit pictures are opaque and kept as
-// they are. Every header field is checked against the bytes present before anything is read.
+// BmpToBitmap: a BMP file image (uncompressed; 1, 4, 8, 16, 24 or 32 bits per pixel; bottom-up or
+// top-down) becomes a ready picture. 32-bit pixels are premultiplied by their alpha; the other depths are
+// opaque and keep their colours. Every header field and the colour table are checked against the bytes
+// present before anything is read.
 #pragma once
 
 #include <cstdint>

@@ -205,8 +205,8 @@ TEST(BmpToBitmap, RefusesHeadersThatDoNotFitTheBytes) {
         {"most negative height", [&](auto& b) { put32(b, 22, 0x80000000); }},
         {"huge width", [&](auto& b) { put32(b, 18, 0x10000); }},
         {"two planes", [](auto& b) { b[26] = 2; }},
-        {"16 bits", [](auto& b) { b[28] = 16; }},
-        {"8 bits", [](auto& b) { b[28] = 8; }},
+        {"2 bits", [](auto& b) { b[28] = 2; }},
+        {"64 bits", [](auto& b) { b[28] = 64; }},
         {"compressed", [&](auto& b) { put32(b, 30, 1); }},
     };
     for (const Damage& damage : damages) {
@@ -215,6 +215,89 @@ TEST(BmpToBitmap, RefusesHeadersThatDoNotFitTheBytes) {
         damage.apply(image);
         EXPECT_FALSE(BmpToBitmap(image));
     }
+}
+
+// A BMP of 1, 4, 8 or 16 bits: the colour table as given, rows of packed values from the top.
+std::vector<std::uint8_t> PackedBmp(int width, int bits, const std::vector<Bgra>& table,
+                                    const std::vector<std::vector<std::uint16_t>>& rows,
+                                    std::uint32_t coloursUsed = 0) {
+    const int height = static_cast<int>(rows.size());
+    const std::size_t stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+    const std::size_t bitsOffset = 54 + table.size() * 4;
+    std::vector<std::uint8_t> out(bitsOffset + stride * height, 0);
+    auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put(2, static_cast<std::uint32_t>(out.size()), 4);
+    put(10, static_cast<std::uint32_t>(bitsOffset), 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, static_cast<std::uint32_t>(bits), 2);
+    put(46, coloursUsed, 4);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        put(54 + i * 4, table[i].blue | table[i].green << 8 | table[i].red << 16, 4);
+    }
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = out.data() + bitsOffset + stride * (height - 1 - y); // bottom-up
+        for (int x = 0; x < width; ++x) {
+            const std::uint16_t value = rows[y][x];
+            if (bits == 16) {
+                row[x * 2] = static_cast<std::uint8_t>(value);
+                row[x * 2 + 1] = static_cast<std::uint8_t>(value >> 8);
+            } else {
+                const int bit = x * bits;
+                row[bit / 8] |= static_cast<std::uint8_t>(value << (8 - bits - bit % 8));
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> Pixel(const SkinBitmap& bitmap, int x, int y) {
+    const auto at = bitmap.pixels.begin() + (y * bitmap.width + x) * 4;
+    return {at, at + 4};
+}
+
+TEST(BmpToBitmap, ReadsColourTablesAndSixteenBitPicturesAsOpaque) {
+    const std::vector<Bgra> table = {{0, 0, 0, 0}, {255, 0, 0, 0}, {10, 20, 30, 0}};
+    for (const int bits : {1, 4, 8}) {
+        SCOPED_TRACE(bits);
+        const std::uint16_t last = bits == 1 ? 1 : 2;
+        const std::vector<Bgra> used(table.begin(), table.begin() + (bits == 1 ? 2 : 3));
+        const auto bitmap =
+            BmpToBitmap(PackedBmp(3, bits, used, {{1, 0, last}, {0, 1, 1}}, static_cast<std::uint32_t>(used.size())));
+        ASSERT_TRUE(bitmap);
+        EXPECT_FALSE(bitmap->hasAlpha);
+        EXPECT_EQ(Pixel(*bitmap, 0, 0), (std::vector<std::uint8_t>{255, 0, 0, 255}));
+        EXPECT_EQ(Pixel(*bitmap, 1, 0), (std::vector<std::uint8_t>{0, 0, 0, 255}));
+        EXPECT_EQ(Pixel(*bitmap, 2, 0), bits == 1 ? (std::vector<std::uint8_t>{255, 0, 0, 255})
+                                                  : (std::vector<std::uint8_t>{10, 20, 30, 255}));
+        EXPECT_EQ(Pixel(*bitmap, 0, 1), (std::vector<std::uint8_t>{0, 0, 0, 255}));
+    }
+    // An index beyond a short table shows black.
+    const auto beyond = BmpToBitmap(PackedBmp(1, 8, table, {{7}}, 3));
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(Pixel(*beyond, 0, 0), (std::vector<std::uint8_t>{0, 0, 0, 255}));
+
+    const auto sixteen = BmpToBitmap(PackedBmp(2, 16, {}, {{0x7FFF, 0x001F}}));
+    ASSERT_TRUE(sixteen);
+    EXPECT_EQ(Pixel(*sixteen, 0, 0), (std::vector<std::uint8_t>{255, 255, 255, 255}));
+    EXPECT_EQ(Pixel(*sixteen, 1, 0), (std::vector<std::uint8_t>{255, 0, 0, 255}));
+}
+
+TEST(BmpToBitmap, RefusesColourTablesThatDoNotFit) {
+    const std::vector<Bgra> table = {{1, 2, 3, 0}, {4, 5, 6, 0}};
+    EXPECT_TRUE(BmpToBitmap(PackedBmp(2, 8, table, {{0, 1}}, 2)));
+    // More colours than the bits can name, or than lie before the pixels.
+    EXPECT_FALSE(BmpToBitmap(PackedBmp(2, 1, table, {{0, 1}}, 3)));
+    EXPECT_FALSE(BmpToBitmap(PackedBmp(2, 8, table, {{0, 1}}, 3)));
+    EXPECT_FALSE(BmpToBitmap(PackedBmp(2, 8, table, {{0, 1}}, 0))); // 0 means all 256
 }
 
 TEST(BuiltInSkin, IsOneFrameOf97By96WithTransparentCorners) {
