@@ -50,6 +50,12 @@ EntryHeader MakeHeader(const platform::FileTimes& times, std::uint32_t externalA
 constexpr std::int64_t kPooledFileLimit = 1 << 20;
 // Entries waiting to be written, at most.
 constexpr std::size_t kMaxPending = 16;
+// A larger file to deflate is cut into blocks of this size, deflated side by side into one stream;
+// at most this many more than there are workers are in flight.
+constexpr std::size_t kBlockBytes = 512 * 1024;
+constexpr std::size_t kBlocksAhead = 2;
+// What a block's deflater is primed with: the end of the block before, as far as a window reaches.
+constexpr std::size_t kDictionaryBytes = 32 * 1024;
 
 // A file entry whose data a worker is making, in archive order.
 struct PendingEntry {
@@ -137,6 +143,67 @@ struct ArchiveWriter::State {
         }
         fileFailed = false;
         return ArchiveResult::Ok;
+    }
+
+    // A large file's data as blocks deflated by the workers (here when there are none), appended in
+    // order as they come back; the entry is begun already.
+    ArchiveResult WriteBlocks(platform::File& source) {
+        std::deque<std::shared_ptr<zip::EntryJob>> inFlight;
+        zip::EntryPool* helpers = Pool();
+        std::vector<unsigned char> before;
+        std::uint64_t total = 0;
+        uLong crc = crc32(0, nullptr, 0);
+        ArchiveResult result = ArchiveResult::Ok;
+        bool last = false;
+        while (!last || !inFlight.empty()) {
+            if (!last) {
+                auto job = std::make_shared<zip::EntryJob>();
+                job->deflated = true;
+                job->block = true;
+                job->input.resize(kBlockBytes);
+                const std::size_t got = source.Read(job->input.data(), kBlockBytes);
+                total += got;
+                if ((got < kBlockBytes && source.LastError() != platform::FileResult::Ok) ||
+                    total > zip::kMaxEntrySize) {
+                    result = ArchiveResult::ReadFailed;
+                    last = true;
+                    continue;
+                }
+                job->input.resize(got);
+                crc = crc32(crc, job->input.data(), static_cast<uInt>(got));
+                last = got < kBlockBytes;
+                job->lastBlock = last;
+                job->dictionary = std::move(before);
+                const std::size_t keep = std::min(got, kDictionaryBytes);
+                before.assign(job->input.end() - static_cast<std::ptrdiff_t>(keep), job->input.end());
+                if (helpers != nullptr) {
+                    helpers->Submit(job);
+                } else {
+                    zip::EntryPool::Run(*job, area);
+                    job->done = true;
+                }
+                inFlight.push_back(std::move(job));
+                if (!last && inFlight.size() < workers + kBlocksAhead) {
+                    continue;
+                }
+            }
+            // The oldest block goes out; after a failure the rest are only waited for.
+            const std::shared_ptr<zip::EntryJob> front = std::move(inFlight.front());
+            inFlight.pop_front();
+            if (helpers != nullptr) {
+                helpers->Wait(*front);
+            }
+            if (result == ArchiveResult::Ok &&
+                (front->result != zip::PumpResult::Ok || !Put(front->data.data(), front->data.size()))) {
+                result = ArchiveResult::WriteFailed;
+                last = true; // nothing more is read
+            }
+        }
+        if (result != ArchiveResult::Ok) {
+            return Fail(result);
+        }
+        return zipCloseFileInZipRaw(archive, total, crc) == ZIP_OK ? ArchiveResult::Ok
+                                                                   : Fail(ArchiveResult::WriteFailed);
     }
 
     // Writes the entries at the front whose data is ready; with `all`, every one, waiting for the
@@ -262,6 +329,10 @@ ArchiveResult ArchiveWriter::AddFile(const std::u16string& name, const std::u16s
     }
     if (!state_->BeginEntry(stored, header, method)) {
         return state_->Fail(ArchiveResult::WriteFailed);
+    }
+    if (deflated && size > kPooledFileLimit) {
+        const ArchiveResult written = state_->WriteBlocks(source);
+        return written == ArchiveResult::Ok ? named : written;
     }
     zip::EntrySums sums;
     const zip::PumpResult pumped = zip::PumpEntry(

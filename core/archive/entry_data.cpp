@@ -7,8 +7,6 @@ namespace kestrum::core::zip {
 namespace {
 
 constexpr std::size_t kPieceSize = 64 * 1024;
-// Sizes above this would need ZIP64 fields, which the format does not use.
-constexpr std::uint64_t kMaxEntrySize = 0xFFFFFFFE;
 
 // Feeds one piece (or the end, when finish) through the deflater into the sink.
 bool Deflate(Deflater& deflater, std::vector<unsigned char>& output, const unsigned char* data, std::size_t size,
@@ -30,6 +28,34 @@ bool Deflate(Deflater& deflater, std::vector<unsigned char>& output, const unsig
 }
 
 } // namespace
+
+bool DeflateBlock(Deflater& deflater, const std::vector<unsigned char>& dictionary,
+                  const std::vector<unsigned char>& input, bool last, std::vector<unsigned char>& output) {
+    z_stream& s = deflater.stream();
+    if (!dictionary.empty() &&
+        deflateSetDictionary(&s, dictionary.data(), static_cast<uInt>(dictionary.size())) != Z_OK) {
+        return false;
+    }
+    output.resize(deflateBound(&s, static_cast<uLong>(input.size())) + 16);
+    s.next_in = const_cast<Bytef*>(input.data());
+    s.avail_in = static_cast<uInt>(input.size());
+    std::size_t produced = 0;
+    int status = Z_OK;
+    do {
+        if (produced == output.size()) {
+            output.resize(output.size() * 2);
+        }
+        s.next_out = output.data() + produced;
+        s.avail_out = static_cast<uInt>(output.size() - produced);
+        status = deflate(&s, last ? Z_FINISH : Z_SYNC_FLUSH);
+        produced = output.size() - s.avail_out;
+        if (status == Z_STREAM_ERROR) {
+            return false;
+        }
+    } while (s.avail_out == 0 || (last && status != Z_STREAM_END));
+    output.resize(produced);
+    return true;
+}
 
 Deflater::Deflater() {
     ready_ = deflateInit2(&stream_, kDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;

@@ -14,6 +14,9 @@
 
 namespace kestrum::core::zip {
 
+// Sizes above this would need ZIP64 fields, which the format does not use.
+inline constexpr std::uint64_t kMaxEntrySize = 0xFFFFFFFE;
+
 // One raw deflate stream (no zlib header), as ZIP method 8 stores it; reset for each entry.
 class Deflater {
 public:
@@ -54,6 +57,12 @@ struct EntrySums {
 
 // Takes what the entry stores, piece by piece; false stops the pump with WriteFailed.
 using EntrySink = std::function<bool(const unsigned char* data, std::size_t size)>;
+
+// One piece of a large file's single deflate stream: primed with the 32 KiB before it (empty for
+// the first), ended byte-aligned by a sync flush, or by the end of the stream when last. The
+// pieces put one after the other are one valid stream, whoever deflated each.
+bool DeflateBlock(Deflater& deflater, const std::vector<unsigned char>& dictionary,
+                  const std::vector<unsigned char>& input, bool last, std::vector<unsigned char>& output);
 
 // Reads source from its position to its end. deflater null: stored as it is. ReadFailed also when
 // the data outgrows the 32-bit sizes of the format.

@@ -39,6 +39,28 @@ void EntryPool::Wait(const EntryJob& job) {
     finished_.wait(lock, [&job] { return job.done; });
 }
 
+void EntryPool::Run(EntryJob& job, EntryWorkArea& area) {
+    Deflater* deflater = job.deflated ? area.FreshDeflater() : nullptr;
+    if (job.deflated && deflater == nullptr) {
+        job.result = PumpResult::WriteFailed;
+    } else if (job.block) {
+        job.result = DeflateBlock(*deflater, job.dictionary, job.input, job.lastBlock, job.data)
+                         ? PumpResult::Ok
+                         : PumpResult::WriteFailed;
+    } else {
+        job.result = PumpEntry(
+            job.source, deflater, area,
+            [&job](const unsigned char* data, std::size_t size) {
+                job.data.insert(job.data.end(), data, data + size);
+                return true;
+            },
+            job.sums);
+    }
+    if (job.source.IsOpen()) {
+        job.source.Close();
+    }
+}
+
 void EntryPool::Work() {
     EntryWorkArea area;
     for (;;) {
@@ -52,19 +74,7 @@ void EntryPool::Work() {
             job = std::move(queue_.front());
             queue_.pop_front();
         }
-        Deflater* deflater = job->deflated ? area.FreshDeflater() : nullptr;
-        if (job->deflated && deflater == nullptr) {
-            job->result = PumpResult::WriteFailed;
-        } else {
-            job->result = PumpEntry(
-                job->source, deflater, area,
-                [&job](const unsigned char* data, std::size_t size) {
-                    job->data.insert(job->data.end(), data, data + size);
-                    return true;
-                },
-                job->sums);
-        }
-        job->source.Close();
+        Run(*job, area);
         {
             std::lock_guard lock(mutex_);
             job->done = true;

@@ -1,5 +1,6 @@
-// Worker threads that read and deflate small file entries ahead of the archive writer, which
-// appends them in their order. Each job holds its source open until a worker has read it.
+// Worker threads that read and deflate small file entries, and deflate the blocks of large ones,
+// ahead of the archive writer, which appends them in their order. Each file job holds its source
+// open until a worker has read it.
 #pragma once
 
 #include <condition_variable>
@@ -14,9 +15,14 @@
 
 namespace kestrum::core::zip {
 
+// A small file read and stored whole, or (block set) one block of a large file deflated.
 struct EntryJob {
     platform::File source;
     bool deflated = false;
+    bool block = false;
+    bool lastBlock = false;
+    std::vector<unsigned char> input;      // a block's bytes
+    std::vector<unsigned char> dictionary; // the 32 KiB before them
     // Set by the worker; read by the writer after Wait.
     std::vector<unsigned char> data;
     EntrySums sums;
@@ -35,6 +41,9 @@ public:
     bool Start(unsigned workers);
     void Submit(const std::shared_ptr<EntryJob>& job);
     void Wait(const EntryJob& job);
+
+    // A job's work, on whichever thread runs it.
+    static void Run(EntryJob& job, EntryWorkArea& area);
 
 private:
     void Work();

@@ -15,15 +15,13 @@ using platform::File;
 using platform::FileResult;
 using platform::SeekOrigin;
 
-// One open archive. Reading goes through a buffer, because minizip reads headers a few bytes at a
-// time; writing goes straight to the file, so that a failed write shows at the call that made it.
+// One open archive. Both ways go through a buffer, because minizip reads and writes headers a few
+// bytes at a time. Written bytes reach the file at the latest when minizip seeks (it does at the
+// end of every entry, to fill in the local header) or closes, so a failed write still shows during
+// the entry, or the end record, that made it.
 class Stream {
 public:
-    explicit Stream(bool reading) : reading_(reading) {
-        if (reading_) {
-            buffer_.resize(64 * 1024);
-        }
-    }
+    explicit Stream(bool reading) : reading_(reading) { buffer_.resize(64 * 1024); }
 
     File& file() { return file_; }
 
@@ -60,10 +58,31 @@ public:
         return static_cast<uLong>(done);
     }
 
-    uLong Write(const void* data, uLong size) { return reading_ ? 0 : static_cast<uLong>(file_.Write(data, size)); }
+    uLong Write(const void* data, uLong size) {
+        if (reading_) {
+            return 0;
+        }
+        if (pending_ + size > buffer_.size() && !Flush()) {
+            return 0;
+        }
+        if (size >= buffer_.size()) {
+            return static_cast<uLong>(file_.Write(data, size));
+        }
+        std::memcpy(buffer_.data() + pending_, data, size);
+        pending_ += size;
+        return size;
+    }
+
+    // The written bytes still in the buffer into the file; false when they did not all go.
+    bool Flush() {
+        const std::size_t count = pending_;
+        pending_ = 0;
+        return count == 0 || file_.Write(buffer_.data(), count) == count;
+    }
 
     ZPOS64_T Tell() {
-        const std::int64_t position = reading_ ? position_ : file_.Tell();
+        const std::int64_t at = file_.Tell();
+        const std::int64_t position = reading_ ? position_ : at < 0 ? -1 : at + static_cast<std::int64_t>(pending_);
         return position < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(position);
     }
 
@@ -71,6 +90,9 @@ public:
     long Seek(ZPOS64_T offset, int origin) {
         const auto distance = static_cast<std::int64_t>(offset);
         if (!reading_) {
+            if (!Flush()) {
+                return -1;
+            }
             const SeekOrigin from = origin == ZLIB_FILEFUNC_SEEK_CUR   ? SeekOrigin::Current
                                     : origin == ZLIB_FILEFUNC_SEEK_END ? SeekOrigin::End
                                                                        : SeekOrigin::Begin;
@@ -99,6 +121,7 @@ private:
     std::int64_t bufferStart_ = 0;
     std::size_t bufferLength_ = 0;
     std::int64_t position_ = 0;
+    std::size_t pending_ = 0; // written bytes not yet in the file
 };
 
 voidpf OpenFile(voidpf opaque, const void* filename, int mode) {
@@ -139,8 +162,9 @@ long SeekFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
 
 int CloseFile(voidpf, voidpf stream) {
     std::unique_ptr<Stream> owned(static_cast<Stream*>(stream));
+    const bool flushed = owned->Flush();
     const bool earlierError = owned->file().LastError() != FileResult::Ok;
-    return owned->file().Close() == FileResult::Ok && !earlierError ? 0 : -1;
+    return owned->file().Close() == FileResult::Ok && flushed && !earlierError ? 0 : -1;
 }
 
 int TestError(voidpf, voidpf stream) {
