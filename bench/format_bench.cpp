@@ -1,6 +1,7 @@
-// Throughput of locking (PreWhiten + EncryptFile) and unlocking (DecryptFile + UnWhiten) a 256 MiB
-// file, with the files in a private folder under $TMPDIR (or /tmp) that is removed afterwards.
-// KESTRUM_BENCH_INPUT names a file to copy in instead, to compare with other tools on the same data.
+// Throughput of locking and unlocking a 256 MiB file in one pass (LockPlainFile, UnlockToPlainFile)
+// and through a whitened work copy (PreWhiten + EncryptFile, DecryptFile + UnWhiten), with the files in a private
+// folder under $TMPDIR (or /tmp) that is removed afterwards. KESTRUM_BENCH_INPUT names a file to copy in instead, to
+// compare with other tools on the same data.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -107,6 +108,33 @@ void BM_Unlock(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * Folder().Bytes());
 }
 
+void BM_LockOnePass(benchmark::State& state) {
+    CipherContext context;
+    const BenchFolder& folder = Folder();
+    for (auto _ : state) {
+        if (LockPlainFile(context, HeaderTimes{}, 0, folder.Path("plain.bin"), folder.Path("plain.kvt"), kGroupId) !=
+            kEncryptFileDone) {
+            state.SkipWithError("lock failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * Folder().Bytes());
+}
+
+void BM_UnlockOnePass(benchmark::State& state) {
+    CipherContext context;
+    Lock(context, state);
+    const BenchFolder& folder = Folder();
+    for (auto _ : state) {
+        if (UnlockToPlainFile(context, folder.Path("plain.kvt"), folder.Path("restored.bin"), kGroupId, true) !=
+            kDecryptFileDone) {
+            state.SkipWithError("unlock failed");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * Folder().Bytes());
+}
+
+BENCHMARK(BM_LockOnePass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_UnlockOnePass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Lock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Unlock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
