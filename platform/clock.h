@@ -34,6 +34,11 @@ std::string TimeZoneName();
 // Seconds east of UTC in force at `when`, daylight saving included.
 long UtcOffsetSeconds(std::time_t when);
 
+// Puts `clock` in place of the process clock (nullptr: the system clock) and gives the one it replaced.
+Clock* ReplaceProcessClock(Clock* clock);
+
+// The fakes below are defined in kestrum_platform_test_seam, which only tests link.
+
 // Replaces the process clock while alive. Time stands still except through Set, Advance and Sleep;
 // Sleep returns at once, records the duration and moves the time on by it.
 class ScopedFakeClock : public Clock {

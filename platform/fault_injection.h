@@ -1,5 +1,7 @@
 // Test seam: makes copies, renames, writes, deletions or registry writes of the platform layer fail on purpose, so that
-// callers can prove that a failure loses nothing. Process-wide; every counter is atomic.
+// callers can prove that a failure loses nothing. Process-wide; every counter is atomic. Arming and
+// the step hook live in kestrum_platform_test_seam, which only tests link: a program has nothing to
+// arm, and its operations go through untouched.
 #pragma once
 
 #include <cstddef>
@@ -47,5 +49,12 @@ FileResult CheckCallFault(FaultPoint point);
 // How many of `wanted` bytes the next write may pass; fewer means the write fails after them with
 // the result *error.
 std::size_t WriteAllowance(std::size_t wanted, FileResult* error);
+
+// Where the test seam plugs in. Without hooks (every program) each call is let through.
+struct FaultHooks {
+    FileResult (*checkCall)(FaultPoint point);
+    std::size_t (*writeAllowance)(std::size_t wanted, FileResult* error);
+};
+void InstallFaultHooks(const FaultHooks* hooks);
 
 } // namespace kestrum::platform
