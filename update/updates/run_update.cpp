@@ -206,6 +206,11 @@ int UpdateRun::Run() {
     bool started = false;
     const int installed = InstallPackage(started);
     if (!started) {
+        // Nothing was changed, so the copy of the settings has no use left.
+        std::u16string copy;
+        if (saved && UpdatePath(kSavedSettingsName, copy)) {
+            core::DeleteFileRetry(copy);
+        }
         RemoveUpdateFiles();
         return kUpdateFailed;
     }

@@ -235,8 +235,15 @@ TEST_F(RunUpdateTest, FailuresBeforeAndAroundTheInstaller) {
          kMsgInstallerNotRun,
          u"",
          kUpdateFailed},
-        {"installer_missing", [](FakeHost& h, UpdateSettings&) { h.msiexecMissing = true; }, kInstallOnly,
-         kMsgInstallerStartFailed, u"2", kUpdateFailed},
+        {"installer_missing",
+         [](FakeHost& h, UpdateSettings&) {
+             h.stateBefore = 5;
+             h.msiexecMissing = true;
+         },
+         {"KestrumUpdateTool /save", "kestrum-msiexec /i SetupKestrum.msi /norestart"},
+         kMsgInstallerStartFailed,
+         u"2",
+         kUpdateFailed},
         {"failed_removal_of_the_old_version",
          [](FakeHost& h, UpdateSettings&) {
              h.stateBefore = h.stateAfter = 5;
@@ -259,6 +266,8 @@ TEST_F(RunUpdateTest, FailuresBeforeAndAroundTheInstaller) {
         ASSERT_EQ(fresh.warnings.size(), 1u) << c.name;
         EXPECT_EQ(fresh.warnings[0].first, c.warning) << c.name;
         EXPECT_EQ(fresh.warnings[0].second, c.argument) << c.name;
+        // The launcher's copy of the settings stays only where a restore is still owed.
+        EXPECT_FALSE(fs::exists(temp() / "KestrumUpdates/SavedSettings")) << c.name;
         ExpectCleanedUp();
     }
 }
