@@ -37,8 +37,7 @@ CGBackupSaveDlg::CGBackupSaveDlg(QWidget* parent) : KestrumDialog(kTemplate, 400
     AddButton(kSelectVisible, ui::TemplateText(kTemplate, kSelectVisible), QRect(7, 199, 70, 14), true);
     AddButton(kMakeBundle, ui::TemplateText(kTemplate, kMakeBundle), QRect(83, 199, 90, 14), false);
     AddButton(core::IDOK, ui::TemplateText(kTemplate, core::IDOK), QRect(343, 199, 50, 14), false);
-    connect(list_->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { SortByClickedColumn(*list_, sort_, column); });
+    SortOnHeaderClicks(*list_, sort_);
     // Ahead of every control: a double click anywhere checks the visible page, Escape is dropped.
     qApp->installEventFilter(this);
 }

@@ -52,8 +52,7 @@ CEditGid::CEditGid(QWidget* parent) : ui::KestrumDialog(kTemplate, 426, 244, Key
     AddButton(kEdit, TemplateText(kTemplate, kEdit), QRect(255, 222, 50, 14), false);
     AddButton(kDelete, TemplateText(kTemplate, kDelete), QRect(310, 222, 50, 14), false);
     AddButton(core::IDOK, TemplateText(kTemplate, core::IDOK), QRect(369, 222, 50, 14), false);
-    connect(groupList_->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { SortByClickedColumn(*groupList_, sort_, column); });
+    SortOnHeaderClicks(*groupList_, sort_);
     connect(groupList_, &QTreeWidget::itemDoubleClicked, this, [this] { OnCommand(kEdit); });
 }
 

@@ -122,8 +122,7 @@ CEditGidPro::CEditGidPro(QWidget* parent) : ui::KestrumDialog(kTemplate, 426, 24
     AddButton(kDelete, TemplateText(kTemplate, kDelete), QRect(310, 222, 50, 14), false);
     AddButton(core::IDOK, TemplateText(kTemplate, core::IDOK), QRect(369, 222, 50, 14), false);
 
-    connect(groupList_->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { SortByClickedColumn(*groupList_, sort_, column); });
+    SortOnHeaderClicks(*groupList_, sort_);
     connect(groupList_, &QTreeWidget::itemDoubleClicked, this, [this] { OnCommand(kEdit); });
     connect(folderTree_, &QTreeWidget::currentItemChanged, this, [this] { ShowCurrentFolder(); });
     connect(folderTree_, &QTreeWidget::itemChanged, this, [this] { WriteGroupTree(); });

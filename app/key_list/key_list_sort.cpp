@@ -55,6 +55,11 @@ void SortByClickedColumn(CEditListCtrl& list, KeyListSort& sort, int column) {
     ShowSortArrow(list, sort);
 }
 
+void SortOnHeaderClicks(CEditListCtrl& list, KeyListSort& sort) {
+    QObject::connect(list.header(), &QHeaderView::sectionClicked, &list,
+                     [&list, &sort](int column) { SortByClickedColumn(list, sort, column); });
+}
+
 void ShowSortArrow(CEditListCtrl& list, const KeyListSort& sort) {
     QHeaderView& header = *list.header();
     if (sort.sortItem < 0 || sort.sortItem >= list.columnTotal()) {

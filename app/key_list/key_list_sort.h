@@ -37,6 +37,10 @@ void ChooseSortColumn(KeyListSort& sort, int column);
 // The whole column-click step: ChooseSortColumn, SortGroupRows, RefreshRowDates, ShowSortArrow.
 void SortByClickedColumn(CEditListCtrl& list, KeyListSort& sort, int column);
 
+// Every click on a header of the list runs SortByClickedColumn with this sort state, which must live as
+// long as the list.
+void SortOnHeaderClicks(CEditListCtrl& list, KeyListSort& sort);
+
 // The header shows the arrow of the sorted column (up for ascending) and none on the others; no arrow
 // while the list is not sorted or sorted by a column it does not have.
 void ShowSortArrow(CEditListCtrl& list, const KeyListSort& sort);

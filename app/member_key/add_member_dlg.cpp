@@ -53,8 +53,7 @@ CAddMemberDlg::CAddMemberDlg(QWidget* parent) : MemberKeyDialog(kTemplate, 290, 
     AddButton(kMemberKeyButton, ui::TemplateText(kTemplate, kMemberKeyButton), QRect(146, 152, 66, 14), false);
     AddButton(core::IDOK, ui::TemplateText(kTemplate, core::IDOK), QRect(233, 176, 50, 14), false);
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
-    connect(list_->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { SortByClickedColumn(*list_, sort_, column); });
+    SortOnHeaderClicks(*list_, sort_);
 }
 
 bool CAddMemberDlg::InitDialog() {
