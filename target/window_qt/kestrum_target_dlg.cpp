@@ -235,6 +235,12 @@ void Ckestrum_targetDlg::dragEnterEvent(QDragEnterEvent* event) {
     }
 }
 
+void Ckestrum_targetDlg::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
 void Ckestrum_targetDlg::dropEvent(QDropEvent* event) {
     std::vector<std::u16string> paths;
     for (const QUrl& url : event->mimeData()->urls()) {

@@ -15,10 +15,15 @@
 #include "resources/skin_maker/skin_encoder.h"
 #include "target/window/target_controller.h"
 #include "tests/support/fresh_user.h"
+#include "tests/target/target_fakes.h"
 #include "ui/login/login_result.h"
 
 namespace kestrum::target {
 namespace {
+
+using test::FakeLogin;
+using test::FakeScreenSaver;
+using test::FakeStarter;
 
 class FakeHost : public TargetWindowHost {
 public:
@@ -60,46 +65,6 @@ public:
         const auto found = timers.find(timer);
         return found == timers.end() ? std::nullopt : std::optional<int>(found->second);
     }
-};
-
-class FakeStarter : public ProcessStarter {
-public:
-    struct Run {
-        std::u16string program;
-        std::vector<std::u16string> arguments;
-    };
-    std::vector<Run> runs;
-    bool succeeds = true;
-    bool Start(const std::u16string& program, const std::vector<std::u16string>& arguments) override {
-        runs.push_back({program, arguments});
-        return succeeds;
-    }
-};
-
-class FakeScreenSaver : public app::ScreenSaverState {
-public:
-    bool running = false;
-    bool IsRunning() override { return running; }
-};
-
-// A re-login that answers from a script and gives the typed text on success.
-class FakeLogin : public TargetLogin {
-public:
-    std::vector<int> results;
-    std::u16string typed = u"typed";
-    int runs = 0;
-    bool active = false;
-    int RunLogin() override {
-        const int result = runs < static_cast<int>(results.size()) ? results[runs] : ui::kLoginCancelled;
-        ++runs;
-        last_ = result == ui::kLoginPasswordRight || result == ui::kLoginNewPasswordSet ? typed : u"";
-        return result;
-    }
-    bool loginActive() const override { return active; }
-    std::u16string_view typedText() const override { return last_; }
-
-private:
-    std::u16string last_;
 };
 
 bool LoginValueExists(std::u16string_view name) {
