@@ -13,18 +13,20 @@ namespace kestrum::core {
 
 enum ZipFolderResult : int {
     kZipFolderDone = 0,
-    kZipFolderNamesConverted = -69, // packed; convertedText lists the converted file names
-    kZipFolderCancelled = -15,      // packCancel seen
-    kZipFolderFileFailed = -7,      // a file entry could not be added (source unreadable, archive unwritable)
-    kZipFolderNoWorkFolder = -60,   // the Zip work folder cannot be made, or the folder holds the program's data
-    kZipFolderCannotCreate = -61,   // the archive cannot be created
-    kZipFolderCannotFinish = -62,   // the central directory cannot be written
-    kZipFolderFolderFailed = -63,   // a folder entry could not be added
-    kZipFolderCannotList = -64,     // a folder cannot be listed while packing
-    kZipFolderPathTooLong = -65,    // a path reaches 260 units, a stored name passes 259 bytes, or no top folder
-    kZipFolderCountFailed = -66,    // the counting walk failed
-    kZipFolderTooLarge = -67,       // the files add up to more than 2,147,483,647 bytes
-    kZipFolderNameCollision = -70,  // two children of one folder have the same stored name, case aside
+    kZipFolderNamesConverted = -69,  // packed; convertedText lists the converted file names
+    kZipFolderCancelled = -15,       // packCancel seen
+    kZipFolderFileFailed = -7,       // a file entry could not be added (source unreadable, archive unwritable)
+    kZipFolderNoWorkFolder = -60,    // the Zip work folder cannot be made, or the folder holds the program's data
+    kZipFolderCannotCreate = -61,    // the archive cannot be created
+    kZipFolderCannotFinish = -62,    // the central directory cannot be written
+    kZipFolderFolderFailed = -63,    // a folder entry could not be added
+    kZipFolderCannotList = -64,      // a folder cannot be listed while packing
+    kZipFolderPathTooLong = -65,     // a path reaches 260 units, a stored name passes 259 bytes, or no top folder
+    kZipFolderCountFailed = -66,     // the counting walk failed
+    kZipFolderTooLarge = -67,        // the files add up to more than 2,147,483,647 bytes
+    kZipFolderNameCollision = -70,   // two children of one folder have the same stored name, case aside
+    kZipFolderUnpackableEntry = -85, // a link, fifo, socket or device in the tree (refusedEntry)
+    kZipFolderTooManyEntries = -86,  // 65,535 entries or more (refusedEntry: the first one too many)
 };
 
 enum UnzipFolderResult : int {
@@ -44,7 +46,8 @@ inline constexpr std::size_t kMaxUnpackedFolderPath = 247;
 
 class FolderArchiver {
 public:
-    // Packs folder into a new archive. A link, fifo, socket or device in the tree is left out; the
+    // Packs folder into a new archive. A link, fifo, socket or device in the tree, or a tree of
+    // 65,535 entries or more, is refused while counting, before anything is written; the
     // application-data folder must not lie in the tree. A failed run leaves its partial archive.
     int ZipFolder(const std::u16string& folder, const std::u16string& archivePath);
 
@@ -73,6 +76,8 @@ public:
     bool namesConverted = false;
     std::vector<std::u16string> convertedNames;
     std::u16string convertedText;
+    // The full path of the entry that made ZipFolder refuse the folder (-85, -86).
+    std::u16string refusedEntry;
 
 private:
     int CountTree(const std::u16string& folder);

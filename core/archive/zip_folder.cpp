@@ -23,15 +23,20 @@ bool PatternFits(const std::u16string& folder) {
     return AppendPath(pattern, u"*.*") == kAppendPathDone;
 }
 
-bool IsPacked(EntryKind kind) {
-    return kind == EntryKind::File || kind == EntryKind::Directory;
-}
+// The most entries an archive can hold for the reader, the top folder's own entry included.
+constexpr std::int32_t kMaxEntries = 65534;
 
-// "\" separates paths where archives are read, so a name holding it is stored with "_" instead.
+// A character the reader would turn into "_" ("\\", ": ? * \" < > |", control characters) is stored
+// as "_" already, so that the lock reports it and the source, which keeps the name, stays.
 std::u16string StorableName(std::u16string_view name, bool& changed) {
     std::u16string out(name);
-    changed = std::find(out.begin(), out.end(), u'\\') != out.end();
-    std::replace(out.begin(), out.end(), u'\\', u'_');
+    changed = false;
+    for (char16_t& c : out) {
+        if (zip::ClassifyPathChar(c) != zip::PathCharClass::Valid) {
+            c = u'_';
+            changed = true;
+        }
+    }
     return out;
 }
 
@@ -49,6 +54,7 @@ int FolderArchiver::ZipFolder(const std::u16string& folderPath, const std::u16st
     namesConverted = false;
     convertedNames.clear();
     convertedText.clear();
+    refusedEntry.clear();
 
     std::u16string zipFolder;
     if (!MakeWorkFolder(zipFolder)) {
@@ -121,12 +127,19 @@ int FolderArchiver::CountTree(const std::u16string& folder) {
         if (!entry.exactName) {
             return kZipFolderCountFailed;
         }
-        if (!IsPacked(entry.kind)) {
-            continue;
-        }
         std::u16string child = folder;
         if (AppendPath(child, entry.name) != kAppendPathDone) {
             return kZipFolderPathTooLong;
+        }
+        // Links, fifos, sockets and devices cannot be packed, and a source deleted after the lock
+        // would take them along: the folder is refused as it stands.
+        if (entry.kind != EntryKind::File && entry.kind != EntryKind::Directory) {
+            refusedEntry = child;
+            return kZipFolderUnpackableEntry;
+        }
+        if (packTotal + 1 >= kMaxEntries) {
+            refusedEntry = child;
+            return kZipFolderTooManyEntries;
         }
         ++packTotal;
         if (entry.kind == EntryKind::Directory) {
@@ -179,8 +192,10 @@ int FolderArchiver::PackTree(const std::u16string& folder, const std::u16string&
         if (!entry.exactName) {
             return kZipFolderCannotList;
         }
-        if (!IsPacked(entry.kind)) {
-            continue;
+        // Counted already: anything else appeared since and would be lost with the source.
+        if (entry.kind != EntryKind::File && entry.kind != EntryKind::Directory) {
+            refusedEntry = folder + u"/" + entry.name;
+            return kZipFolderUnpackableEntry;
         }
         bool changed = false;
         const std::u16string storable = StorableName(entry.name, changed);

@@ -47,6 +47,7 @@ int LockItem(EngineUi& ui, ProgressHost& host, const std::u16string& source, std
     SetKeyText(state.lockGroupId, keyText);
     state.lockTargetMode = mode;
     state.lockSourceChanged = 0;
+    state.lockRefusedEntry.clear();
 
     const auto parts = platform::SplitPath(path);
     if (path.empty() || !parts) {

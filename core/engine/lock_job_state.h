@@ -36,6 +36,8 @@ struct LockJobState {
     std::u16string lockTarget;
     // 1 when the source differed after the lock from what the lock first read: it is kept.
     std::atomic<int> lockSourceChanged{0};
+    // The entry of a folder that made the lock refuse it (-85, -86), named in the message.
+    std::u16string lockRefusedEntry;
 
     // The unlock share.
     std::u16string unlockSource;

@@ -1,3 +1,4 @@
+#include "core/archive/folder_archiver.h"
 #include "core/engine/converted_names.h"
 #include "core/engine/lock_item.h"
 #include "core/engine/lock_job_state.h"
@@ -8,6 +9,8 @@ namespace {
 
 constexpr int kNoMessage = 0;
 constexpr int kStringConvertedNames = 287;
+constexpr int kStringUnpackableEntry = 403;
+constexpr int kStringTooManyEntries = 404;
 
 int LockMessageFor(int result) {
     switch (result) {
@@ -57,6 +60,17 @@ void ShowLockResult(EngineUi& ui) {
     const int result = state.lockResult;
     if (result == -69) {
         ShowConvertedNamesReport(ui, state.lockSource, kStringConvertedNames, state.lockConvertedNames);
+        return;
+    }
+    if (result == kZipFolderUnpackableEntry || result == kZipFolderTooManyEntries) {
+        const int id = result == kZipFolderUnpackableEntry ? kStringUnpackableEntry : kStringTooManyEntries;
+        std::u16string text = ui.Text(id);
+        if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos) {
+            text.replace(at, 2, state.lockRefusedEntry);
+        } else {
+            text += u"\n" + state.lockRefusedEntry;
+        }
+        ui.MessageText(text, MB_OK | MB_ICONWARNING);
         return;
     }
     if (const int id = LockMessageFor(result); id != kNoMessage) {

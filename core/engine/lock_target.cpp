@@ -1,10 +1,10 @@
 #include "core/engine/lock_target.h"
 
 #include "core/engine/engine_paths.h"
-#include "core/settings/settings_values.h"
 #include "core/engine/lock_job_state.h"
 #include "core/fs/path_append.h"
 #include "core/groups/group_dates.h"
+#include "core/settings/settings_values.h"
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
 #include "platform/folders.h"

@@ -158,6 +158,7 @@ int LockOneItem(CAesEnc& engine, const JobFolders& folders, const std::u16string
     if (packed == kZipFolderNamesConverted) {
         TheLockJobState().lockConvertedNames = engine.archiver.ConvertedNames();
     } else if (packed != kZipFolderDone) {
+        TheLockJobState().lockRefusedEntry = engine.archiver.refusedEntry;
         RemoveItem(archive);
         return packed;
     }

@@ -3,10 +3,10 @@
 #include <array>
 
 #include "core/engine/engine_paths.h"
-#include "core/settings/settings_values.h"
 #include "core/engine/lock_job_state.h"
 #include "core/format/lock_header.h"
 #include "core/fs/path_append.h"
+#include "core/settings/settings_values.h"
 #include "platform/code_page.h"
 #include "platform/file.h"
 #include "platform/file_ops.h"

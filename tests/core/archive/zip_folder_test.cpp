@@ -1,6 +1,11 @@
 // ZipFolder: converted names, collisions, limits, what the walk leaves out, cancel and failures.
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <set>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -100,6 +105,13 @@ TEST_F(ZipFolderTest, NamesTheOemCodePageLacksAreStoredWithUnderscores) {
          {"top/_d/", "top/_d/f.txt"},
          {"_d/", "_d/f.txt"}},
         {"a backslash", "top", {"a\\b.txt"}, kZipFolderNamesConverted, {"top/a\\b.txt"}, {"top/a_b.txt"}, {"a_b.txt"}},
+        {"characters the reader would change",
+         "top",
+         {"a:b.txt", "q?\"*<>|.txt", "tab\t.txt"},
+         kZipFolderNamesConverted,
+         {"", "top/a:b.txt", "top/q?\"*<>|.txt", "top/tab\t.txt"},
+         {"top/a_b.txt", "top/q______.txt", "top/tab_.txt"},
+         {"a_b.txt", "q______.txt", "tab_.txt"}},
         {"several",
          "top",
          {"x€.txt", "y₩.txt"},
@@ -256,21 +268,74 @@ TEST_F(ZipFolderTest, DISABLED_ATotalOfExactly2GiBLessOneBytePacksAndUnpacks) {
     EXPECT_EQ(fs::file_size(user.root() / "Out" / "f0"), 2147483647u);
 }
 
-TEST_F(ZipFolderTest, LinksFifosAndSocketsAreLeftOut) {
+TEST_F(ZipFolderTest, LinksFifosAndSocketsRefuseTheFolderBeforeAnythingIsWritten) {
     MakeTree(Work() / "outside", {"secret.txt", "dir/inner.txt"});
-    MakeTree(Work() / "top", {"real.txt"});
-    fs::create_symlink(Work() / "outside" / "secret.txt", Work() / "top" / "file-link");
-    fs::create_directory_symlink(Work() / "outside" / "dir", Work() / "top" / "dir-link");
-    fs::create_symlink(Work() / "nowhere", Work() / "top" / "dangling");
-    ASSERT_EQ(::mkfifo((Work() / "top" / "fifo").c_str(), 0600), 0);
-    FolderArchiver archiver;
-    ASSERT_EQ(Zip(archiver, Work() / "top"), kZipFolderDone);
-    EXPECT_EQ(archiver.packTotal, 1);
-    EXPECT_EQ(StoredNames(Archive()), (std::vector<std::string>{"top/", "top/real.txt"}));
+    const fs::path top = Work() / "top";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"file-link", [&](const fs::path& p) { fs::create_symlink(Work() / "outside" / "secret.txt", p); }},
+        {"dir-link", [&](const fs::path& p) { fs::create_directory_symlink(Work() / "outside" / "dir", p); }},
+        {"dangling", [&](const fs::path& p) { fs::create_symlink(Work() / "nowhere", p); }},
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"socket",
+         [](const fs::path& p) {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
+             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             ::close(fd);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(top);
+        fs::remove(Archive());
+        MakeTree(top, {"real.txt", "sub/"});
+        c.make(top / "sub" / c.name);
+        FolderArchiver archiver;
+        EXPECT_EQ(Zip(archiver, top), kZipFolderUnpackableEntry);
+        EXPECT_EQ(archiver.refusedEntry, test::U16(top / "sub" / c.name));
+        EXPECT_FALSE(fs::exists(Archive()));
+    }
 
     // A top folder that is itself a link is not followed either.
     fs::create_directory_symlink(Work() / "outside", Work() / "top-link");
+    FolderArchiver archiver;
     EXPECT_EQ(Zip(archiver, Work() / "top-link"), kZipFolderCountFailed);
+}
+
+TEST_F(ZipFolderTest, TreesOf65535EntriesAreRefusedWhileCounting) {
+    // With the top folder's own entry, 65,534 children make one entry too many for the reader.
+    const fs::path top = Work() / "many";
+    fs::create_directories(top / "d");
+    for (int i = 0; i < 65533; ++i) {
+        std::ofstream(top / "d" / std::to_string(i));
+    }
+    FolderArchiver archiver;
+    EXPECT_EQ(Zip(archiver, top), kZipFolderTooManyEntries);
+    EXPECT_FALSE(archiver.refusedEntry.empty());
+    EXPECT_FALSE(fs::exists(Archive()));
+}
+
+TEST_F(ZipFolderTest, ANameThatWouldBecomeItsSiblingsIsRefused) {
+    MakeTree(Work() / "top", {"a:b.txt", "a_b.txt"});
+    FolderArchiver archiver;
+    EXPECT_EQ(Zip(archiver, Work() / "top"), kZipFolderNameCollision);
+}
+
+TEST_F(ZipFolderTest, ARelativeFolderReportsWholeNames) {
+    MakeTree(Work() / "rel", {"a:b.txt"});
+    const fs::path before = fs::current_path();
+    fs::current_path(Work());
+    FolderArchiver archiver;
+    const int result = archiver.ZipFolder(u"./rel", test::U16(Archive()));
+    fs::current_path(before);
+    EXPECT_EQ(result, kZipFolderNamesConverted);
+    EXPECT_EQ(archiver.ConvertedNames(), u"rel/a:b.txt");
 }
 
 TEST_F(ZipFolderTest, AFolderHoldingTheProgramDataIsRefused) {

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "core/archive/archive_writer.h"
+#include "core/archive/folder_archiver.h"
 #include "core/engine/job_folder.h"
 #include "core/engine/job_journal.h"
 #include "engine_fixture.h"
@@ -103,6 +105,44 @@ TEST_F(DurabilityTest, UnlockedFilesGetTheUserDefaultMode) {
     ASSERT_EQ(::stat((docs / "report.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     ::umask(old);
+}
+
+TEST_F(DurabilityTest, FolderWithALinkIsRefusedNamingItAndKept) {
+    WriteFile(docs / "tree" / "a.txt", "a");
+    fs::create_symlink(docs / "tree" / "a.txt", docs / "tree" / "link");
+    EXPECT_EQ(Lock(docs / "tree"), -85);
+    ShowLockResult(ui);
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_NE(ui.calls()[0].text.find(U(docs / "tree" / "link")), std::u16string::npos);
+    EXPECT_TRUE(fs::is_symlink(docs / "tree" / "link"));
+    EXPECT_FALSE(fs::exists(docs / "tree.kvc"));
+    EXPECT_TRUE(WorkFoldersEmpty());
+}
+
+TEST_F(DurabilityTest, ConvertedNamesKeepTheSourceAndTheLockedFolder) {
+    // A name the reader would change is converted by the lock, which keeps the source.
+    WriteFile(docs / "tree" / "a:b.txt", "colon");
+    EXPECT_EQ(Lock(docs / "tree"), -69);
+    EXPECT_EQ(ReadFile(docs / "tree" / "a:b.txt"), "colon");
+
+    // An archive that still holds such a name (made before the lock converted it) unpacks with
+    // "_"; the locked folder stays, the only copy of the original name.
+    fs::remove_all(docs);
+    WriteFile(docs / "build" / "tree" / "a:b.txt", "colon");
+    {
+        FolderArchiver packer;
+        ArchiveWriter writer;
+        ASSERT_EQ(writer.Create(U(docs / "tree.zip")), ArchiveResult::Ok);
+        ASSERT_EQ(writer.AddFolder(u"tree/"), ArchiveResult::Ok);
+        ASSERT_EQ(writer.AddFile(u"tree/a:b.txt", U(docs / "build" / "tree" / "a:b.txt")), ArchiveResult::Ok);
+        ASSERT_EQ(writer.Close(), ArchiveResult::Ok);
+    }
+    ASSERT_EQ(Lock(docs / "tree.zip"), 0);
+    fs::rename(docs / "tree_zip.kvt", docs / "tree.kvc");
+    EXPECT_EQ(Unlock(docs / "tree.kvc"), -69);
+    EXPECT_EQ(ReadFile(docs / "tree" / "a_b.txt"), "colon");
+    EXPECT_TRUE(fs::exists(docs / "tree.kvc"));
+    EXPECT_NE(TheLockJobState().unlockConvertedNames.find(U(docs / "tree" / "a_b.txt")), std::u16string::npos);
 }
 
 class RecoveryTest : public EngineTest {
