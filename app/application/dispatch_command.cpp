@@ -3,7 +3,7 @@
 #include <QString>
 #include <array>
 
-#include "app/application/kestrum_app.h"
+#include "app/command_context/command_context.h"
 #include "app/commands/conf_command.h"
 #include "app/commands/edit_commands.h"
 #include "app/commands/item_commands.h"
@@ -50,7 +50,7 @@ std::span<const CommandRow> CommandTable() {
     return kCommandTable;
 }
 
-int DispatchCommand(CKestrumApp& app, CKestrumCommandLineInfo& commandLine, int code) {
+int DispatchCommand(CommandContext& app, CKestrumCommandLineInfo& commandLine, int code) {
     const bool known = code >= 0 && static_cast<std::size_t>(code) < kCommandTable.size();
     const CommandRow& row =
         kCommandTable[known ? static_cast<std::size_t>(code) : static_cast<std::size_t>(kCommandUnknown)];
@@ -64,11 +64,11 @@ int DispatchCommand(CKestrumApp& app, CKestrumCommandLineInfo& commandLine, int 
     return result;
 }
 
-void PostKestrumMsg(const CKestrumApp& app, std::uint32_t code) {
+void PostKestrumMsg(const CommandContext& app, std::uint32_t code) {
     ui::BroadcastWindowMessage(app.sharedMessage, code);
 }
 
-int CommandNotAvailable(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+int CommandNotAvailable(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     const QString text = QStringLiteral("The command %1 is not available in this version of Kestrum 730.")
                              .arg(QString::fromStdU16String(CommandArgument(commandLine.command)));
     ui::MessageBoxes::ShowText(text, core::MB_OK | core::MB_ICONINFORMATION);

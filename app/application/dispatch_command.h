@@ -10,11 +10,11 @@
 
 namespace kestrum::app {
 
-class CKestrumApp;
+class CommandContext;
 
-// A handler gets the application object (engines, commandDone, GroupStoreState, sharedMessage) and the
+// A handler gets what the run lends it (engines, commandDone, GroupStoreState, sharedMessage) and the
 // parsed command line (paths, mode, silent) and returns its result.
-using CommandHandler = int (*)(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
+using CommandHandler = int (*)(CommandContext& app, CKestrumCommandLineInfo& commandLine);
 
 struct CommandRow {
     int code;
@@ -28,13 +28,13 @@ std::span<const CommandRow> CommandTable();
 
 // Runs the row of `code` (a code outside the table is taken as an unknown switch); the handler's
 // result, 0 without a handler.
-int DispatchCommand(CKestrumApp& app, CKestrumCommandLineInfo& commandLine, int code);
+int DispatchCommand(CommandContext& app, CKestrumCommandLineInfo& commandLine, int code);
 
 // Broadcasts "KestrumMsg" with `code` to every top-level window of every process.
-void PostKestrumMsg(const CKestrumApp& app, std::uint32_t code);
+void PostKestrumMsg(const CommandContext& app, std::uint32_t code);
 
 // The temporary path of the commands that are not built yet: says so in a message box and sets
 // commandDone. Returns 0.
-int CommandNotAvailable(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
+int CommandNotAvailable(CommandContext& app, CKestrumCommandLineInfo& commandLine);
 
 } // namespace kestrum::app

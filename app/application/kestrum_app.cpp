@@ -8,7 +8,7 @@
 #include "app/application/dispatch_command.h"
 #include "app/application/instance_owner.h"
 #include "app/application/recovered_work.h"
-#include "app/application/target_test.h"
+#include "app/command_context/target_test.h"
 #include "app/command_line/tokenizer.h"
 #include "core/engine/engine_ui.h"
 #include "core/groups/group_store.h"
@@ -121,13 +121,6 @@ void CKestrumApp::SaveKeyStoreUnlessDone() {
     if (core::SaveGroupStore() == core::kStoreSaveFailed) {
         ui::MessageBoxes::Show(kStoreNotSavedString, core::MB_OK | core::MB_ICONWARNING);
     }
-}
-
-LoginGateContext CKestrumApp::GateContext() {
-    return LoginGateContext{.commandDone = commandDone,
-                            .groupStoreState = GroupStoreState,
-                            .login = loginControl,
-                            .isTargetAbsent = [] { return IsTargetAbsent(); }};
 }
 
 void CKestrumApp::ReleaseInstanceMutex() {

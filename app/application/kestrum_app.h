@@ -12,14 +12,9 @@
 
 #include "app/application/screen_saver_watch.h"
 #include "app/application/second_instance.h"
-#include "app/login_gate/login_gate.h"
+#include "app/command_context/command_context.h"
 #include "app/screen_saver/screen_saver.h"
-#include "core/engine/lock_engine.h"
-#include "core/engine/unlock_engine.h"
-#include "core/groups/group_record.h"
-#include "core/regroup/change_engine.h"
 #include "platform/named_mutex.h"
-#include "ui/login/login_ctrl.h"
 
 namespace kestrum::app {
 
@@ -32,7 +27,7 @@ struct KestrumAppServices {
     SecondInstanceTimeouts secondInstance = {};
 };
 
-class CKestrumApp {
+class CKestrumApp : public CommandContext {
 public:
     explicit CKestrumApp(KestrumAppServices services = {});
     ~CKestrumApp();
@@ -55,26 +50,12 @@ public:
     // SaveGroupStore unless commandDone; message 297 when the save failed.
     void SaveKeyStoreUnlessDone();
 
-    // What LoginGate needs of this run: commandDone, GroupStoreState, the login controller, IsTargetAbsent.
-    LoginGateContext GateContext();
-
     ScreenSaverState& screenSaver() { return *screenSaver_; }
     WatchPacer& watchPacer() { return *watchPacer_; }
 
-    // Members that the command handlers read and write directly. The windows that the screen-saver
-    // watch may end (the main window and the current dialog) are published by ui::ModalRunner::Run
-    // through the role a handler gives its dialog, not kept here.
     std::thread watchThread;
     std::atomic<int> watchStop{0};
-    core::GroupRecord workingRecord{}; // scratch record handed to ImportMemberKey
-    int GroupStoreState = 0;           // core::GroupStoreState as DecryptGroupStore found the store
-    core::CAesEnc lockEngine;
-    core::CAesDec unlockEngine;
-    core::CGroupConf changeGroupEngine;
-    ui::CLoginCtrl loginControl; // runs the login of a gated command
-    int commandDone = 0;         // 1: the key store is not saved at the end of the run
     platform::NamedMutex instanceMutex;
-    std::uint32_t sharedMessage = 0; // the number of "KestrumMsg"
 
 private:
     void ReleaseInstanceMutex();

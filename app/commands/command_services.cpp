@@ -65,7 +65,7 @@ int RunTempViewDialog(const std::u16string& lockedPath, core::DialogRole role) {
     return ui::ModalRunner::Run(dialog, role);
 }
 
-void BroadcastKestrumMsg(const CKestrumApp& app, std::uint32_t code) {
+void BroadcastKestrumMsg(const CommandContext& app, std::uint32_t code) {
     if (Installed().broadcast) {
         Installed().broadcast(code);
         return;

@@ -17,7 +17,7 @@ class TargetWindowLink;
 
 namespace kestrum::app {
 
-class CKestrumApp;
+class CommandContext;
 struct LoginGateContext;
 
 // CSelectGid for a lock (groupChange false) or a change of group: IDOK with the chosen group's ID in
@@ -56,7 +56,7 @@ core::EngineUi& CommandUi();
 core::ProgressHost& CommandHost();
 int SelectGroup(bool groupChange, core::DialogRole role, GroupIdBuffer& groupId);
 int RunTempViewDialog(const std::u16string& lockedPath, core::DialogRole role);
-void BroadcastKestrumMsg(const CKestrumApp& app, std::uint32_t code);
+void BroadcastKestrumMsg(const CommandContext& app, std::uint32_t code);
 // The application object's gate context with the services' view of kestrum_target.
 void ApplyTargetServices(LoginGateContext& context);
 

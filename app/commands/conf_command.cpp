@@ -6,7 +6,7 @@
 
 namespace kestrum::app {
 
-int RunConf(CKestrumApp& app, CKestrumCommandLineInfo&) {
+int RunConf(CommandContext& app, CKestrumCommandLineInfo&) {
     if (!PassGate(app, LoginGateForm::kConf)) {
         return 0;
     }

@@ -5,9 +5,9 @@
 
 namespace kestrum::app {
 
-class CKestrumApp;
+class CommandContext;
 
 // The dialog's result (nobody uses it), or 0 when the gate ended the command.
-int RunConf(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
+int RunConf(CommandContext& app, CKestrumCommandLineInfo& commandLine);
 
 } // namespace kestrum::app

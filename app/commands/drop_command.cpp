@@ -1,5 +1,5 @@
 // /drop: the items dropped on kestrum_target, one or several, locked, plain or both.
-#include "app/application/kestrum_app.h"
+#include "app/command_context/command_context.h"
 #include "app/commands/command_services.h"
 #include "app/commands/item_commands.h"
 #include "app/commands/item_steps.h"
@@ -14,7 +14,7 @@ namespace {
 
 namespace settings = core::settings;
 
-void HandleSingleLockedItem(CKestrumApp& app, const std::u16string& path, int kind) {
+void HandleSingleLockedItem(CommandContext& app, const std::u16string& path, int kind) {
     if (!GroupCheck(app.changeGroupEngine, path)) {
         return;
     }
@@ -33,7 +33,7 @@ void HandleSingleLockedItem(CKestrumApp& app, const std::u16string& path, int ki
     }
 }
 
-void HandleSinglePlainItem(CKestrumApp& app, const std::u16string& path) {
+void HandleSinglePlainItem(CommandContext& app, const std::u16string& path) {
     const int usable = CountUsableGroups();
     if (usable == 0) {
         ShowItemMessage(kStringNoValidGroups, core::MB_ICONINFORMATION);
@@ -57,7 +57,7 @@ void HandleSinglePlainItem(CKestrumApp& app, const std::u16string& path) {
 }
 
 // Unlocks the locked items of the list in order, each after a group check of its own.
-void UnlockListedItems(CKestrumApp& app, const CKestrumCommandLineInfo& commandLine) {
+void UnlockListedItems(CommandContext& app, const CKestrumCommandLineInfo& commandLine) {
     const int unlockMode = settings::UnlockMode();
     BusyBracket busy(app);
     for (const std::u16string& path : commandLine.pathList) {
@@ -74,7 +74,7 @@ void UnlockListedItems(CKestrumApp& app, const CKestrumCommandLineInfo& commandL
     }
 }
 
-void ChangeListedItems(CKestrumApp& app, const CKestrumCommandLineInfo& commandLine) {
+void ChangeListedItems(CommandContext& app, const CKestrumCommandLineInfo& commandLine) {
     if (CountUsableGroups() == 0) {
         ShowItemMessage(kStringNoValidGroups, core::MB_ICONINFORMATION);
         return;
@@ -97,7 +97,7 @@ void ChangeListedItems(CKestrumApp& app, const CKestrumCommandLineInfo& commandL
 
 } // namespace
 
-int RunDrop(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+int RunDrop(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     if (!PassGate(app, LoginGateForm::kItem)) {
         return 0;
     }
@@ -120,7 +120,7 @@ int RunDrop(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
     return 0;
 }
 
-void HandleSingleItem(CKestrumApp& app, const std::u16string& path) {
+void HandleSingleItem(CommandContext& app, const std::u16string& path) {
     if (!FitsPathBuffer(path)) {
         ShowItemMessage(kStringBadItemPath, core::MB_ICONINFORMATION);
         return;
@@ -144,7 +144,7 @@ void HandleSingleItem(CKestrumApp& app, const std::u16string& path) {
     }
 }
 
-void HandleLockedItems(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+void HandleLockedItems(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     const int action = settings::Dnd();
     if (action == settings::kActionTempView || action == settings::kActionUnlock) {
         // Several items cannot share one temporary view: offer to unlock them instead.
@@ -158,7 +158,7 @@ void HandleLockedItems(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
     ChangeListedItems(app, commandLine);
 }
 
-void ChooseMixedAction(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+void ChooseMixedAction(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     switch (CommandUi().ChooseMixedAction(core::DialogRole::CurrentDialog)) {
     case core::kMixedLock:
         LockPlainOfMixed(app, commandLine);
@@ -172,7 +172,7 @@ void ChooseMixedAction(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
     RequestQuit();
 }
 
-void UnlockLockedOfMixed(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+void UnlockLockedOfMixed(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     UnlockListedItems(app, commandLine);
 }
 

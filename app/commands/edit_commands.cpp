@@ -1,6 +1,6 @@
 #include "app/commands/edit_commands.h"
 
-#include "app/application/kestrum_app.h"
+#include "app/command_context/command_context.h"
 #include "app/commands/item_steps.h"
 #include "app/edit_gid/edit_gid.h"
 #include "app/edit_gid/edit_gid_pro.h"
@@ -11,7 +11,7 @@ namespace kestrum::app {
 
 namespace {
 
-template <class Dialog> int RunKeyManagement(CKestrumApp& app) {
+template <class Dialog> int RunKeyManagement(CommandContext& app) {
     if (!PassGate(app, LoginGateForm::kMenu)) {
         return 0;
     }
@@ -27,11 +27,11 @@ template <class Dialog> int RunKeyManagement(CKestrumApp& app) {
 
 } // namespace
 
-int RunEdit(CKestrumApp& app, CKestrumCommandLineInfo&) {
+int RunEdit(CommandContext& app, CKestrumCommandLineInfo&) {
     return RunKeyManagement<CEditGid>(app);
 }
 
-int RunEditPro(CKestrumApp& app, CKestrumCommandLineInfo&) {
+int RunEditPro(CommandContext& app, CKestrumCommandLineInfo&) {
     return RunKeyManagement<CEditGidPro>(app);
 }
 

@@ -6,11 +6,11 @@
 
 namespace kestrum::app {
 
-class CKestrumApp;
+class CommandContext;
 
 // The dialog's result; 0 when the gate ended the command, or when the key store is kept as it is because
 // it could not be read (the user has been told; nothing the dialog changed could be saved).
-int RunEdit(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
-int RunEditPro(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
+int RunEdit(CommandContext& app, CKestrumCommandLineInfo& commandLine);
+int RunEditPro(CommandContext& app, CKestrumCommandLineInfo& commandLine);
 
 } // namespace kestrum::app

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/application/kestrum_app.h"
+#include "app/command_context/command_context.h"
 #include "app/commands/command_services.h"
 #include "app/commands/path_kind.h"
 #include "app/commands/usable_groups.h"
@@ -30,7 +30,7 @@ constexpr std::size_t kMaxNameUnits = 259;
 
 } // namespace
 
-bool PassGate(CKestrumApp& app, LoginGateForm form) {
+bool PassGate(CommandContext& app, LoginGateForm form) {
     LoginGateContext context = app.GateContext();
     ApplyTargetServices(context);
     return LoginGate(context, form) == kGateGoesOn;
@@ -45,7 +45,7 @@ std::optional<std::u16string> SingleItemPath(const CKestrumCommandLineInfo& comm
     return path;
 }
 
-void RegisterMemberKey(const CKestrumApp& app, const std::u16string& path) {
+void RegisterMemberKey(const CommandContext& app, const std::u16string& path) {
     // A key registered into a table that will not be saved would be gone with this run.
     if (!GroupChangesWillBeSaved(app.commandDone)) {
         return;
@@ -148,7 +148,7 @@ int LockWithGroup(const std::u16string& path, std::string_view groupId, int lock
     return core::LockItem(CommandUi(), CommandHost(), path, groupId, lockMode);
 }
 
-void UnlockOneItem(CKestrumApp& app, const std::u16string& path, int unlockMode) {
+void UnlockOneItem(CommandContext& app, const std::u16string& path, int unlockMode) {
     const int result = core::UnlockItem(CommandUi(), CommandHost(), app.unlockEngine, path, unlockMode);
     if (result == core::kUnlockItemNotLocked) {
         ShowItemMessage(kStringNotLockedFile, core::MB_ICONWARNING);
@@ -163,7 +163,7 @@ void ChangeOneItem(const std::u16string& path, std::string_view groupId) {
     core::ChangeGroupOfFile(CommandUi(), CommandHost());
 }
 
-BusyBracket::BusyBracket(const CKestrumApp& app) : app_(app) {
+BusyBracket::BusyBracket(const CommandContext& app) : app_(app) {
     BroadcastKestrumMsg(app_, static_cast<std::uint32_t>(ui::KestrumMsgCode::BusyOn));
 }
 

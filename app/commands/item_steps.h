@@ -14,7 +14,7 @@
 
 namespace kestrum::app {
 
-class CKestrumApp;
+class CommandContext;
 class CKestrumCommandLineInfo;
 
 // Strings of the item commands.
@@ -32,7 +32,7 @@ enum ItemCommandString : int {
 };
 
 // The gate of that form, with the services' kestrum_target; true when the command goes on.
-bool PassGate(CKestrumApp& app, LoginGateForm form);
+bool PassGate(CommandContext& app, LoginGateForm form);
 
 // The one path of a one-item command (pathText). Several paths, or a path too long for the path buffer,
 // show message 226: nothing is worked on.
@@ -40,7 +40,7 @@ std::optional<std::u16string> SingleItemPath(const CKestrumCommandLineInfo& comm
 
 // ImportMemberKey of the .tam file, with the message of its result (180, 185, 222 or 293; the import
 // reports the others itself). Nothing is imported into a table that will not be saved.
-void RegisterMemberKey(const CKestrumApp& app, const std::u16string& path);
+void RegisterMemberKey(const CommandContext& app, const std::u16string& path);
 
 // Message `id` with caption 158 and the icon, no owner.
 void ShowItemMessage(int id, unsigned icon);
@@ -81,20 +81,20 @@ void LockOneItem(const std::u16string& path, std::string_view groupId, int lockM
 // LockItem alone; its result, not yet reported.
 int LockWithGroup(const std::u16string& path, std::string_view groupId, int lockMode);
 // UnlockItem with the application's unlock engine; -100 shows message 224, any other failure its report.
-void UnlockOneItem(CKestrumApp& app, const std::u16string& path, int unlockMode);
+void UnlockOneItem(CommandContext& app, const std::u16string& path, int unlockMode);
 // The locked item into the group; the change reports everything itself.
 void ChangeOneItem(const std::u16string& path, std::string_view groupId);
 
 // KestrumMsg BusyOn when made, BusyOff when gone: kestrum_target shows its busy animation between.
 class BusyBracket {
 public:
-    explicit BusyBracket(const CKestrumApp& app);
+    explicit BusyBracket(const CommandContext& app);
     ~BusyBracket();
     BusyBracket(const BusyBracket&) = delete;
     BusyBracket& operator=(const BusyBracket&) = delete;
 
 private:
-    const CKestrumApp& app_;
+    const CommandContext& app_;
 };
 
 // The end of a flow: every later dialog and message box of the run closes as soon as it opens.

@@ -1,5 +1,5 @@
 // /encrypt and the drop sub-flows that lock several items.
-#include "app/application/kestrum_app.h"
+#include "app/command_context/command_context.h"
 #include "app/commands/command_services.h"
 #include "app/commands/item_commands.h"
 #include "app/commands/item_steps.h"
@@ -12,7 +12,8 @@ namespace {
 
 // Locks the paths of the list that `take` accepts, in list order, with one group. False when the group
 // choice ended the flow.
-template <typename Take> bool LockListedItems(CKestrumApp& app, const CKestrumCommandLineInfo& commandLine, Take take) {
+template <typename Take>
+bool LockListedItems(CommandContext& app, const CKestrumCommandLineInfo& commandLine, Take take) {
     ChosenGroup group;
     if (!ChooseGroupForLock(group, core::DialogRole::CurrentDialog)) {
         return false;
@@ -34,7 +35,7 @@ template <typename Take> bool LockListedItems(CKestrumApp& app, const CKestrumCo
 
 } // namespace
 
-int RunEncrypt(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+int RunEncrypt(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     if (!PassGate(app, LoginGateForm::kItem)) {
         return 0;
     }
@@ -49,13 +50,13 @@ int RunEncrypt(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
     return 0;
 }
 
-void LockPlainItems(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+void LockPlainItems(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     if (LockListedItems(app, commandLine, [](const std::u16string&) { return true; })) {
         RequestQuit();
     }
 }
 
-void LockPlainOfMixed(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+void LockPlainOfMixed(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     LockListedItems(app, commandLine, [](const std::u16string& path) { return !CountsAsLocked(path); });
 }
 

@@ -1,5 +1,5 @@
 // The one-item commands of the verbs of locked files.
-#include "app/application/kestrum_app.h"
+#include "app/command_context/command_context.h"
 #include "app/commands/command_services.h"
 #include "app/commands/item_commands.h"
 #include "app/commands/item_steps.h"
@@ -16,7 +16,7 @@ namespace settings = core::settings;
 
 } // namespace
 
-int RunDecrypt(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+int RunDecrypt(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     if (!PassGate(app, LoginGateForm::kItem)) {
         return 0;
     }
@@ -42,7 +42,7 @@ int RunDecrypt(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
     return 0;
 }
 
-int RunUnlock(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+int RunUnlock(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     if (!PassGate(app, LoginGateForm::kItem)) {
         return 0;
     }
@@ -55,7 +55,7 @@ int RunUnlock(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
     return 0;
 }
 
-int RunTempView(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+int RunTempView(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     if (!PassGate(app, LoginGateForm::kItem)) {
         return 0;
     }
@@ -68,7 +68,7 @@ int RunTempView(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
     return 0;
 }
 
-int RunChangeGroup(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+int RunChangeGroup(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     if (!PassGate(app, LoginGateForm::kItem)) {
         return 0;
     }
@@ -88,7 +88,7 @@ int RunChangeGroup(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
     return 0;
 }
 
-int RunFileInfo(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+int RunFileInfo(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     if (!PassGate(app, LoginGateForm::kQueryOnly)) {
         return 0;
     }

@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "app/application/dispatch_command.h"
-#include "app/application/kestrum_app.h"
-#include "app/application/target_test.h"
+#include "app/command_context/command_context.h"
+#include "app/command_context/target_test.h"
 #include "app/commands/item_steps.h"
 #include "core/fs/delete_helpers.h"
 #include "core/fs/path_append.h"
@@ -64,7 +64,7 @@ bool WriteDefaults() {
     return settings::WriteInt(settings::SettingId::loginMode, settings::kLoginSkip) && written;
 }
 
-void AskTargetToQuit(const CKestrumApp& app) {
+void AskTargetToQuit(const CommandContext& app) {
     PostKestrumMsg(app, static_cast<std::uint32_t>(ui::KestrumMsgCode::QuitTarget));
     const auto deadline = std::chrono::steady_clock::now() + kTargetQuitWait;
     while (IsTargetAbsent() != kTargetAbsent && std::chrono::steady_clock::now() < deadline) {
@@ -119,7 +119,7 @@ void RemoveUserData() {
     core::DeleteFolderTree(folder);
 }
 
-int UnregisterAll(CKestrumApp& app) {
+int UnregisterAll(CommandContext& app) {
     // Held to the end when kestrum_target does not run, so that none starts while its files go.
     platform::NamedMutex targetMutex;
     if (targetMutex.Create(kTargetMutexName, true) == platform::MutexCreateResult::kAlreadyExists) {
@@ -131,19 +131,19 @@ int UnregisterAll(CKestrumApp& app) {
     return CallExtension("DllUnregisterServer") == com::S_OK ? kRegistrationDone : kRegistrationFailed;
 }
 
-int RunRegist(CKestrumApp&, CKestrumCommandLineInfo&) {
+int RunRegist(CommandContext&, CKestrumCommandLineInfo&) {
     return RegisterShellExtension();
 }
 
-int RunUnregist(CKestrumApp& app, CKestrumCommandLineInfo&) {
+int RunUnregist(CommandContext& app, CKestrumCommandLineInfo&) {
     return UnregisterAll(app);
 }
 
-int RunRegistP(CKestrumApp&, CKestrumCommandLineInfo&) {
+int RunRegistP(CommandContext&, CKestrumCommandLineInfo&) {
     return StoreExePath();
 }
 
-int RunAddGroup(CKestrumApp& app, CKestrumCommandLineInfo& commandLine) {
+int RunAddGroup(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     if (commandLine.silent != 0 || commandLine.pathText.empty()) {
         app.commandDone = 1;
         return 0;

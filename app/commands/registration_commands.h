@@ -10,7 +10,7 @@
 
 namespace kestrum::app {
 
-class CKestrumApp;
+class CommandContext;
 
 // Kestrum's own folder: the handler library is loaded from there by absolute path.
 std::u16string ExtensionLibraryPath();
@@ -29,18 +29,18 @@ int StoreExePath();
 
 // kestrum_target is asked to quit (and given a few seconds to), the data folder and
 // HKCU\Software\Kestrum are removed, then DllUnregisterServer: kRegistrationDone only when it answers S_OK.
-int UnregisterAll(CKestrumApp& app);
+int UnregisterAll(CommandContext& app);
 
 // ksttgt.gid, ignorelst.gid and kestrum.gid, then the whole data folder; only when the data folder is
 // known, and never through a link. Failures are ignored.
 void RemoveUserData();
 
 // Dispatcher rows.
-int RunRegist(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
-int RunUnregist(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
-int RunRegistP(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
+int RunRegist(CommandContext& app, CKestrumCommandLineInfo& commandLine);
+int RunUnregist(CommandContext& app, CKestrumCommandLineInfo& commandLine);
+int RunRegistP(CommandContext& app, CKestrumCommandLineInfo& commandLine);
 // /addgrp: the member key registered behind the login gate. The silent form (the installer's run with its
 // own default.tam) registers nothing and shows nothing.
-int RunAddGroup(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
+int RunAddGroup(CommandContext& app, CKestrumCommandLineInfo& commandLine);
 
 } // namespace kestrum::app

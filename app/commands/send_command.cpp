@@ -6,7 +6,7 @@
 
 namespace kestrum::app {
 
-int RunSend(CKestrumApp& app, CKestrumCommandLineInfo&) {
+int RunSend(CommandContext& app, CKestrumCommandLineInfo&) {
     if (!PassGate(app, LoginGateForm::kMenu)) {
         return 0;
     }

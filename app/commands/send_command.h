@@ -5,9 +5,9 @@
 
 namespace kestrum::app {
 
-class CKestrumApp;
+class CommandContext;
 
 // The dialog's result, or 0 when the gate ended the command.
-int RunSend(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
+int RunSend(CommandContext& app, CKestrumCommandLineInfo& commandLine);
 
 } // namespace kestrum::app

@@ -19,7 +19,7 @@ constexpr int kBuiltInTargetString = 275;
 
 } // namespace
 
-int RunSkin(CKestrumApp& app, CKestrumCommandLineInfo&) {
+int RunSkin(CommandContext& app, CKestrumCommandLineInfo&) {
     if (!PassGate(app, LoginGateForm::kMenu)) {
         return 0;
     }
@@ -27,7 +27,7 @@ int RunSkin(CKestrumApp& app, CKestrumCommandLineInfo&) {
     return ui::ModalRunner::Run(dialog, core::DialogRole::MainWindow);
 }
 
-int RunAddTarget(CKestrumApp&, CKestrumCommandLineInfo& commandLine) {
+int RunAddTarget(CommandContext&, CKestrumCommandLineInfo& commandLine) {
     core::EncryptCancelFlag = false;
     core::DecryptCancelFlag = false;
     core::CipherContext context;
@@ -42,7 +42,7 @@ int RunAddTarget(CKestrumApp&, CKestrumCommandLineInfo& commandLine) {
     return 0;
 }
 
-int ShowAboutBox(CKestrumApp&, CKestrumCommandLineInfo&) {
+int ShowAboutBox(CommandContext&, CKestrumCommandLineInfo&) {
     CAboutInfoDlg dialog;
     return ui::ModalRunner::Run(dialog, core::DialogRole::MainWindow);
 }

@@ -6,12 +6,12 @@
 
 namespace kestrum::app {
 
-class CKestrumApp;
+class CommandContext;
 
 // The dialog's result, or 0 when the gate ended the command.
-int RunSkin(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
+int RunSkin(CommandContext& app, CKestrumCommandLineInfo& commandLine);
 // Always 0; the outcome is told in a message box unless the run is silent.
-int RunAddTarget(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
-int ShowAboutBox(CKestrumApp& app, CKestrumCommandLineInfo& commandLine);
+int RunAddTarget(CommandContext& app, CKestrumCommandLineInfo& commandLine);
+int ShowAboutBox(CommandContext& app, CKestrumCommandLineInfo& commandLine);
 
 } // namespace kestrum::app

@@ -8,7 +8,7 @@
 namespace kestrum::test {
 namespace {
 
-using Handler = int (*)(app::CKestrumApp&, app::CKestrumCommandLineInfo&);
+using Handler = int (*)(app::CommandContext&, app::CKestrumCommandLineInfo&);
 
 // What becomes of a second, short item of the same kind that goes with the long one.
 enum class Short { Absent, Locked, Unlocked, Regrouped };

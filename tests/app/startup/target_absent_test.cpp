@@ -1,6 +1,6 @@
 // IsTargetAbsent tells whether kestrum_target (here the peer holding its mutex) runs, and leaves the
 // mutex as it found it.
-#include "app/application/target_test.h"
+#include "app/command_context/target_test.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/application/target_test.h"
+#include "app/command_context/target_test.h"
 
 #include "platform/named_mutex.h"
 
