@@ -124,6 +124,9 @@ TEST_F(EditGidTest, DraggingARowOntoAFolderMovesIt) {
                                                    : dialog.groupList().viewport()->mapToGlobal(QPoint(5, 5));
             DragRow(dialog, 0, end);
             EXPECT_EQ(ColumnTexts(dialog.groupList(), 0), c.shownAfter);
+            if (c.shownAfter.size() == 2) {
+                EXPECT_EQ(dialog.groupList().selectedRow(), 0) << "the selection stays on the dragged row";
+            }
             ShowFolder(dialog, "B");
             EXPECT_EQ(ColumnTexts(dialog.groupList(), 0), c.inB);
         });
