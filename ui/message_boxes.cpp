@@ -1,6 +1,7 @@
 #include "ui/message_boxes.h"
 
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +15,9 @@
 namespace kestrum::ui {
 
 namespace {
+
+// What a title bar takes besides its caption: the icon and the close button, with some air.
+constexpr int kTitleBarRoomPixels = 110;
 
 struct Script {
     bool scripted = false;
@@ -159,6 +163,12 @@ QMessageBox* MessageBoxes::Build(const QString& text, unsigned flags, const QStr
     box->escapeAnswers = escape != nullptr;
     if (escape == nullptr) {
         box->setWindowFlags(box->windowFlags() & ~Qt::WindowCloseButtonHint);
+    }
+    // A box narrower than its caption shows it cut short in the title bar ("Kes…730").
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+        const int width = box->fontMetrics().horizontalAdvance(caption) + kTitleBarRoomPixels;
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     }
     return box;
 }

@@ -48,9 +48,9 @@ CAddMemberDlg::CAddMemberDlg(QWidget* parent) : MemberKeyDialog(kTemplate, 290, 
     name_ = AddStatic(kName, QString(), QRect(76, 134, 200, 10));
     name_->setAccessibleName(nameLabel->text());
     AddOutputRadios(QRect(7, 148, 130, 40));
-    AddButton(kAdministratorButton, ui::TemplateText(kTemplate, kAdministratorButton), QRect(146, 152, 66, 14), false)
+    AddButton(kAdministratorButton, ui::TemplateText(kTemplate, kAdministratorButton), QRect(146, 152, 72, 14), false)
         ->hide();
-    AddButton(kMemberKeyButton, ui::TemplateText(kTemplate, kMemberKeyButton), QRect(146, 152, 66, 14), false);
+    AddButton(kMemberKeyButton, ui::TemplateText(kTemplate, kMemberKeyButton), QRect(146, 152, 72, 14), false);
     AddButton(core::IDOK, ui::TemplateText(kTemplate, core::IDOK), QRect(233, 176, 50, 14), false);
     connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
     SortOnHeaderClicks(*list_, sort_);

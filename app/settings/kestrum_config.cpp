@@ -72,12 +72,12 @@ CKestrumConfig::CKestrumConfig(QWidget* parent)
     AddRadioGroup(&Choices::lockOutput, {1048, 1049, kLockFolderRadio}, TemplateText(kTemplate, "lockGroup"),
                   QRect(7, 5, 160, 70), {QRect(14, 17, 146, 10), QRect(14, 29, 146, 10), QRect(14, 41, 146, 10)});
     lockFolder_ = AddFolderEdit(kLockFolderEdit, QRect(14, 55, 108, 12));
-    AddButton(kLockBrowse, TemplateText(kTemplate, kLockBrowse), QRect(125, 54, 35, 14), false);
+    AddButton(kLockBrowse, TemplateText(kTemplate, kLockBrowse), QRect(124, 54, 37, 14), false);
 
     AddRadioGroup(&Choices::unlockOutput, {1011, 1051, kUnlockFolderRadio}, TemplateText(kTemplate, "unlockGroup"),
                   QRect(173, 5, 160, 70), {QRect(180, 17, 146, 10), QRect(180, 29, 146, 10), QRect(180, 41, 146, 10)});
     unlockFolder_ = AddFolderEdit(kUnlockFolderEdit, QRect(180, 55, 108, 12));
-    AddButton(kUnlockBrowse, TemplateText(kTemplate, kUnlockBrowse), QRect(291, 54, 35, 14), false);
+    AddButton(kUnlockBrowse, TemplateText(kTemplate, kUnlockBrowse), QRect(290, 54, 37, 14), false);
 
     AddRadioGroup(&Choices::source, {1072, 1073}, TemplateText(kTemplate, "sourceGroup"), QRect(7, 79, 160, 30),
                   {QRect(14, 92, 70, 10), QRect(88, 92, 70, 10)});

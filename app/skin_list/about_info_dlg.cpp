@@ -14,14 +14,14 @@ constexpr int kAboutTitleString = 245;
 
 } // namespace
 
-CAboutInfoDlg::CAboutInfoDlg(QWidget* parent) : KestrumDialog(kTemplate, 220, 90, Keys::Standard, parent) {
+CAboutInfoDlg::CAboutInfoDlg(QWidget* parent) : KestrumDialog(kTemplate, 240, 90, Keys::Standard, parent) {
     using ui::TemplateText;
-    AddStatic(1000, ui::LoadString(core::kCaptionString), QRect(10, 10, 200, 10));
+    AddStatic(1000, ui::LoadString(core::kCaptionString), QRect(10, 10, 220, 10));
     AddStatic(kVersionText, TemplateText(kTemplate, "version").arg(QStringLiteral(KESTRUM_VERSION_TEXT)),
-              QRect(10, 24, 200, 10));
-    AddStatic(1002, TemplateText(kTemplate, "maker1"), QRect(10, 40, 200, 10));
-    AddStatic(1003, TemplateText(kTemplate, "maker2"), QRect(10, 52, 200, 10));
-    AddButton(core::IDOK, TemplateText(kTemplate, core::IDOK), QRect(160, 70, 50, 14), true);
+              QRect(10, 24, 220, 10));
+    AddStatic(1002, TemplateText(kTemplate, "maker1"), QRect(10, 40, 220, 10));
+    AddStatic(1003, TemplateText(kTemplate, "maker2"), QRect(10, 52, 220, 10));
+    AddButton(core::IDOK, TemplateText(kTemplate, core::IDOK), QRect(180, 70, 50, 14), true);
 }
 
 bool CAboutInfoDlg::InitDialog() {

@@ -12,16 +12,18 @@
 namespace kestrum::ui {
 
 CLoginLastOneDlg::CLoginLastOneDlg(const LoginPolicy& policy, QWidget* parent)
-    : LoginDialogBase(policy, policy.lastTry.templateId, 221, 107, parent) {
+    : LoginDialogBase(policy, policy.lastTry.templateId, 221, 127, parent) {
     const LoginPolicy::LastTry& texts = policy.lastTry;
+    // The only warning before every group is deleted: each line has room to wrap once, so that no word of
+    // it is ever cut off, in either language.
     auto* frame = new QGroupBox(LoadString(texts.warningFrame.stringId), this);
     frame->setObjectName(QString::number(texts.warningFrame.controlId));
-    frame->setGeometry(DluToPixels(QRect(7, 5, 207, 38)));
-    AddText(texts.warningLine1, QRect(13, 16, 196, 10));
-    AddText(texts.warningLine2, QRect(13, 28, 196, 10));
-    AddText(texts.prompt, QRect(7, 50, 207, 10));
-    edit_ = AddPasswordEdit(*this, texts.editId, QRect(7, 62, 207, 13));
-    AddLoginButtons(policy.loginString, QRect(106, 86, 50, 14), QRect(164, 86, 50, 14));
+    frame->setGeometry(DluToPixels(QRect(7, 5, 207, 58)));
+    AddText(texts.warningLine1, QRect(13, 16, 196, 20));
+    AddText(texts.warningLine2, QRect(13, 38, 196, 20));
+    AddText(texts.prompt, QRect(7, 70, 207, 10));
+    edit_ = AddPasswordEdit(*this, texts.editId, QRect(7, 82, 207, 13));
+    AddLoginButtons(policy.loginString, QRect(106, 106, 50, 14), QRect(164, 106, 50, 14));
     connect(edit_, &QLineEdit::textChanged, this,
             [this](const QString& text) { control(core::IDOK)->setEnabled(!text.isEmpty()); });
 }
