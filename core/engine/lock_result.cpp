@@ -39,6 +39,8 @@ int LockMessageFor(int result) {
         return 277;
     case -84:
         return 400;
+    case -94:
+        return 405;
     case -90:
         return 298;
     default:

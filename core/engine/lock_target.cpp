@@ -152,6 +152,11 @@ int CheckLockTarget(EngineUi& ui, const std::u16string& source, std::string_view
     if (MakeLockTarget(ui, source, target, mode) != kLockTargetNamed) {
         return state.lockResult;
     }
+    // A result put among the work folders would go with the next job's clean-up.
+    if (TouchesDataFolder(target)) {
+        state.lockResult = kLockSourceInDataFolder;
+        return kLockSourceInDataFolder;
+    }
     state.lockTarget = target;
     const int dates = CheckGroupDates(keyText);
     int result = kLockTargetFree;

@@ -1,5 +1,6 @@
 #include "core/engine/temp_view_decrypt.h"
 
+#include "core/engine/engine_paths.h"
 #include "core/engine/find_group_for_file.h"
 #include "core/engine/lock_job_state.h"
 #include "core/engine/place_file.h"
@@ -33,6 +34,10 @@ int DecryptForTempView(EngineUi& ui, CAesDec& engine, const std::u16string& lock
     WipeKeyText(state.unlockKey);
     if (!IsUnlockableName(lockedPath) || IsLockedFolderName(lockedPath)) {
         return Return(kTempViewNotViewable);
+    }
+    // The view's own folder, among others, is emptied when a view starts.
+    if (TouchesDataFolder(lockedPath)) {
+        return Return(kTempViewInDataFolder);
     }
     if (IsLockedFile(lockedPath) != kIsLockedFileYes) {
         ui.Message(kStringInvalidFile, MB_OK | MB_ICONWARNING);

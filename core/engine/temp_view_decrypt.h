@@ -12,8 +12,9 @@ namespace kestrum::core {
 
 enum DecryptForTempViewResult : int {
     kTempViewDecrypted = 0,
-    kTempViewNotViewable = -14, // not a .kvt name; a locked folder has no temporary view
-    kTempViewNotLocked = -100,  // string 224 has been shown
+    kTempViewNotViewable = -14,  // not a .kvt name; a locked folder has no temporary view
+    kTempViewNotLocked = -100,   // string 224 has been shown
+    kTempViewInDataFolder = -94, // the locked file lies among the program's own work folders
     // and -11, -12 (no group opens it), -82, -92 (no name), the worker's codes
 };
 

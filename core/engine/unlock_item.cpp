@@ -50,6 +50,10 @@ int UnlockItem(EngineUi& ui, ProgressHost& host, CAesDec& engine, const std::u16
     if (!IsUnlockableName(lockedPath)) {
         return Return(kUnlockItemNotUnlockable);
     }
+    // The work folders are emptied by the next job: nothing there is the user's to unlock.
+    if (TouchesDataFolder(lockedPath)) {
+        return Return(kUnlockItemInDataFolder);
+    }
     // A damaged file is told as such (string 224) before its header is trusted for a name.
     if (IsLockedFile(lockedPath) != kIsLockedFileYes) {
         return Return(kUnlockItemNotLocked);
@@ -59,6 +63,9 @@ int UnlockItem(EngineUi& ui, ProgressHost& host, CAesDec& engine, const std::u16
         return Return(state.unlockResult);
     }
     state.unlockTarget = target;
+    if (TouchesDataFolder(target) || TouchesDataFolder(PlainFolderOf(target))) {
+        return Return(kUnlockItemInDataFolder);
+    }
 
     const std::u16string tested = IsLockedFolderName(lockedPath) ? PlainFolderOf(target) : target;
     int result;

@@ -17,6 +17,8 @@ enum UnlockItemResult : int {
     kUnlockItemNotUnlockable = -14, // not a .kvt or .kvc name
     kUnlockItemOverwriteDeclined = -15,
     kUnlockItemLockedNotDeleted = -81,
+    // The locked item or its plain target lies among the program's own work folders.
+    kUnlockItemInDataFolder = -94,
     // The progress host could not start the worker: nothing was unlocked.
     kUnlockItemNotStarted = -95,
     kUnlockItemNotLocked = -100, // the caller shows string 224

@@ -43,6 +43,8 @@ UnlockMessage UnlockMessageFor(int result) {
         return {278, MB_ICONINFORMATION};
     case -82:
         return {292, MB_ICONWARNING};
+    case -94:
+        return {405, MB_ICONWARNING};
     default:
         // -48 among them: a body that does not match its digest is a failed unlock, not a quiet one.
         return {177, MB_ICONWARNING};

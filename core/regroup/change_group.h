@@ -19,8 +19,9 @@ enum ChangeGroupResult : int {
     kChangeHeaderUnreadable = -36,
     kChangeNoWorkFolder = -47, // the job's work folders or ChGp could not be made
     kChangePathTooLong = -82,
-    kChangeNotStarted = -95, // the progress host could not start the worker: nothing changed
-    kChangeNotLocked = -100, // the item is no locked file this version reads (string 224)
+    kChangeInDataFolder = -94, // the item lies among the program's own work folders
+    kChangeNotStarted = -95,   // the progress host could not start the worker: nothing changed
+    kChangeNotLocked = -100,   // the item is no locked file this version reads (string 224)
     // and the codes of DecryptFile, UnWhiten, PreWhiten, EncryptFile and the name rules
 };
 

@@ -38,6 +38,8 @@ Message DecryptionMessage(int result) {
         return {173, MB_ICONWARNING};
     case -67:
         return {179, MB_ICONWARNING};
+    case -94:
+        return {405, MB_ICONWARNING};
     default:
         return {177, MB_ICONWARNING};
     }

@@ -1,5 +1,6 @@
 #include "core/regroup/change_worker.h"
 
+#include "core/engine/engine_paths.h"
 #include "core/engine/job_progress.h"
 #include "core/engine/place_file.h"
 #include "core/engine/unlock_names.h"
@@ -57,6 +58,10 @@ int DecryptSource(CGroupConf& engine, const JobFolders& folders, const std::u16s
     }
     if (!IsUnlockableName(source)) {
         return kChangeNotLockedName;
+    }
+    // ChGp, Work and Zip are emptied around every change: the item would go with them.
+    if (TouchesDataFolder(source)) {
+        return kChangeInDataFolder;
     }
     if (IsLockedFile(source) != kIsLockedFileYes) {
         return kChangeNotLocked;

@@ -132,14 +132,14 @@ INSTANTIATE_TEST_SUITE_P(Refusals, LockRefusalTest,
                                                    return std::pair{user.dataHome() / "Kestrum" / "kestrum.gid", 1};
                                                },
                                                -94,
-                                               {160}},
+                                               {405}},
                                            RefusalCase{"SourceHoldingDataFolder",
                                                        [](EngineTest&, kestrum::test::FreshUser& user, auto&) {
                                                            fs::create_directories(user.dataHome() / "Kestrum");
                                                            return std::pair{user.dataHome(), 1};
                                                        },
                                                        -94,
-                                                       {160}},
+                                                       {405}},
                                            RefusalCase{"MissingSourceFailsInPacking",
                                                        [](auto&, auto&, const fs::path& docs) {
                                                            return std::pair{docs / "gone", 1};

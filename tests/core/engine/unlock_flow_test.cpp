@@ -2,6 +2,7 @@
 // through a swap, delLock, expired and damaged files, a worker that cannot start, cancelling.
 #include <algorithm>
 
+#include "core/engine/temp_view_decrypt.h"
 #include "core/engine/unlock_names.h"
 #include "core/format/lock_header.h"
 #include "engine_fixture.h"
@@ -246,21 +247,26 @@ TEST_F(UnlockFlowTest, FailedUnpackingRemovesThePartialFolder) {
     EXPECT_TRUE(WorkFoldersEmpty());
 }
 
-TEST_F(UnlockFlowTest, LockedFileInsideWorkIsNeverItsOwnWorkCopy) {
+TEST_F(UnlockFlowTest, ItemsAndTargetsAmongTheWorkFoldersAreRefused) {
     const fs::path work = data() / "Work";
-    fs::create_directories(work / "job-0badf00d");
-    WriteFile(work / "job-0badf00d" / "report_txt.kvt", "stale output of a crashed job");
-    const fs::path locked = work / "report_txt.kvt";
-    fs::rename(Locked(), locked);
-    const std::string lockedBytes = ReadFile(locked);
-    SetSetting(u"delLock", 1);
+    fs::create_directories(work);
+    const fs::path inWork = work / "report_txt.kvt";
+    fs::copy_file(Locked(), inWork);
+    const std::string lockedBytes = ReadFile(inWork);
+    EXPECT_EQ(Unlock(inWork), -94);
+    ShowUnlockResult(ui);
+    EXPECT_EQ(ui.MessageIds(), std::vector<int>{405});
+    CAesDec viewer;
+    EXPECT_EQ(DecryptForTempView(ui, viewer, U(inWork)), -94);
+    EXPECT_EQ(ReadFile(inWork), lockedBytes);
+    EXPECT_EQ(Names(work), std::vector<std::string>{"report_txt.kvt"});
 
-    ASSERT_EQ(Unlock(locked), 0);
-    EXPECT_EQ(ReadFile(work / "report.txt"), Content(5000, 'r'));
-    EXPECT_EQ(ReadFile(locked), lockedBytes);
-    std::vector<std::string> names = Names(work);
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"report.txt", "report_txt.kvt"})); // the stale job is gone
+    // A plain target there is refused too.
+    SetSetting(u"unlockPath", data() / "Zip");
+    fs::create_directories(data() / "Zip");
+    EXPECT_EQ(Unlock(docs / "report_txt.kvt", 2), -94);
+    EXPECT_TRUE(fs::exists(docs / "report_txt.kvt"));
+    EXPECT_TRUE(Names(data() / "Zip").empty());
 }
 
 struct UnlockCancelCase {

@@ -220,6 +220,8 @@ TEST_F(RegroupTest, RefusedItemsAreNeverReplaced) {
         {garbage, kChangeNotLocked, {224, kWarning}},
         {wrongName, kChangeNotLockedName, {170, kWarning}},
         {twice, kChangeNotLockedName, {166, kWarning}},
+        // The work folders are emptied around every change: nothing there is the user's.
+        {data() / "Work" / "broken.kvt", kChangeInDataFolder, {405, kWarning}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item.filename().string());
