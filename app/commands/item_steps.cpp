@@ -10,6 +10,7 @@
 #include "app/settings/kestrum_config.h"
 #include "core/engine/lock_item.h"
 #include "core/engine/unlock_item.h"
+#include "core/format/locked_form.h"
 #include "core/groups/group_table.h"
 #include "core/keys/member_key_import.h"
 #include "core/regroup/change_group.h"
@@ -75,6 +76,12 @@ void ShowItemMessage(int id, unsigned icon) {
 }
 
 bool GroupCheck(core::CGroupConf& engine, const std::u16string& path) {
+    // A locked file that is cut short or whose sizes disagree is broken, whatever group it was locked
+    // with: saying that no group opens it would send the user looking for a key that cannot help.
+    if (core::CheckLockedForm(path) == core::kLockedFormDamaged) {
+        ShowItemMessage(kStringNotLockedFile, core::MB_ICONWARNING);
+        return false;
+    }
     const int found = core::FindCurrentGroup(engine, path);
     // The check needs the key no longer; a change finds it again itself.
     core::WipeKeyText(core::TheChangeJobState().currentKey);

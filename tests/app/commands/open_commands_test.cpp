@@ -108,6 +108,35 @@ TEST_F(ItemCommandTest, ItemNoGroupOpensGetsOnlyTheGroupCheckMessage) {
     EXPECT_FALSE(QuitRequested());
 }
 
+// A locked file cut short or with bytes added is broken: "Invalid file" before any group is tried, even
+// where the group that locked it is at hand.
+TEST_F(ItemCommandTest, LockedFileOfAWrongLengthIsAnInvalidFile) {
+    AddGroup(0);
+    WriteFile(docs / "a.txt", std::string(5000, 'a'));
+    const std::string whole = ReadFile(Locked(docs / "a.txt", 0));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"cut inside the header", whole.substr(0, 100)},
+        {"last block cut off", whole.substr(0, whole.size() - 16)},
+        {"one byte added", whole + "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(docs / "a_txt.kvt", c.bytes);
+        const std::size_t before = engineUi.MessageIds().size();
+        for (const auto handler : {app::RunDecrypt, app::RunUnlock}) {
+            handler(application, Paths({docs / "a_txt.kvt"}));
+        }
+        const std::vector<int> shown = engineUi.MessageIds();
+        EXPECT_EQ(std::vector<int>(shown.begin() + static_cast<std::ptrdiff_t>(before), shown.end()),
+                  (std::vector<int>{224, 224}));
+        EXPECT_EQ(ReadFile(docs / "a_txt.kvt"), c.bytes);
+    }
+}
+
 TEST_F(ItemCommandTest, UnlockOfAFileThatIsNotLockedIsRefusedByTheGroupCheck) {
     AddGroup(0);
     WriteFile(docs / "fake.kvt", std::string(400, 'k'));
