@@ -62,11 +62,11 @@ void NameControlsByTheirLabels(QWidget& dialog) {
             if (lastText != nullptr && widget->accessibleName().isEmpty() && !named.contains(widget)) {
                 auto* label = qobject_cast<QLabel*>(lastText);
                 if (label != nullptr && label->buddy() == nullptr) {
-                    // A buddy also gives the label's mnemonic to the control.
+                    // A buddy gives the label's mnemonic to the control too.
                     label->setBuddy(widget);
-                } else {
-                    widget->setAccessibleName(WithoutMnemonic(ShownText(*lastText)).simplified());
                 }
+                // Named outright as well: the bridge takes no name from a buddy for lists and trees.
+                widget->setAccessibleName(WithoutMnemonic(ShownText(*lastText)).simplified());
             }
             continue;
         }

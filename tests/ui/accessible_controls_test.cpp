@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include "tests/ui/ui_test_support.h"
@@ -26,6 +27,8 @@ TEST(AccessibleControlsTest, InputControlsTakeTheTextBeforeThem) {
     QDialog dialog;
     new QLabel(QStringLiteral("&Password:"), &dialog);
     auto* password = new QLineEdit(&dialog);
+    new QLabel(QStringLiteral("Folders"), &dialog);
+    auto* tree = new QTreeWidget(&dialog);
     new QGroupBox(QStringLiteral("Extensions never locked"), &dialog);
     auto* list = new QListWidget(&dialog);
     new QRadioButton(QStringLiteral("This folder:"), &dialog);
@@ -43,6 +46,7 @@ TEST(AccessibleControlsTest, InputControlsTakeTheTextBeforeThem) {
     ui::NameControlsByTheirLabels(*first);
 
     EXPECT_EQ(AccessibleName(password), QStringLiteral("Password:"));
+    EXPECT_EQ(AccessibleName(tree), QStringLiteral("Folders"));
     EXPECT_EQ(AccessibleName(list), QStringLiteral("Extensions never locked"));
     EXPECT_EQ(AccessibleName(folder), QStringLiteral("This folder:"));
     EXPECT_EQ(AccessibleName(ownName), QStringLiteral("Group name"));
