@@ -5,6 +5,7 @@
 #include <csignal>
 #include <thread>
 
+#include "core/engine/recovered_copies.h"
 #include "core/groups/group_dates.h"
 #include "tests/core/tempview/scripted_desktop.h"
 #include "tests/ui/temp_view/temp_view_test_support.h"
@@ -181,6 +182,27 @@ TEST_P(RefusedWriteBack, EachSaveIsRefusedAndTheEditedCopyIsOfferedAtTheEnd) {
     EXPECT_EQ(ReadFile(kept), "edit two");
     EXPECT_EQ(ReadFile(locked), before);
     EXPECT_FALSE(fs::exists(View()));
+}
+
+TEST_P(RefusedWriteBack, AQuitKeepsTheEditedCopyInRecovered) {
+    const RefusalCase& c = GetParam();
+    const fs::path locked = MakeLocked();
+    const std::string before = ReadFile(locked);
+    CTempViewDlg dialog(desktop);
+    Open(dialog, locked);
+    const int result = RunWith(dialog, [&](ui::KestrumDialog&) {
+        WaitStarted();
+        c.refuse(locked);
+        Save("refused edit");
+        Feed({WatchEvent::QuietSecond});
+        ui::ModalRunner::RequestQuit();
+    });
+    ui::ModalRunner::ClearQuit();
+    EXPECT_EQ(result, core::kEndedByQuit);
+    EXPECT_FALSE(fs::exists(View()));
+    EXPECT_EQ(ReadFile(locked), before);
+    EXPECT_EQ(ReadFile(user.dataHome() / "Kestrum" / "Recovered" / "report.txt"), "refused edit");
+    EXPECT_EQ(core::TakeUnannouncedCopies().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, RefusedWriteBack, ::testing::ValuesIn(kRefusals),
