@@ -19,14 +19,21 @@ function(kestrum_add_child_directories)
     endforeach()
 endfunction()
 
-# kestrum_add_module(NAME <lib> [LAYER <layer>] [DEPS <libs...>]): a static library of the .cpp files
-# in this folder. A module with a LAYER joins that layer's aggregate library (kestrum_<layer>).
+# kestrum_add_module(NAME <lib> [LAYER <layer>] [QT <components...>] [DEPS <libs...>]): a static
+# library of the .cpp files in this folder. A module with a LAYER joins that layer's aggregate library
+# (kestrum_<layer>). A module with QT links those Qt 6 components and runs moc over its headers.
 function(kestrum_add_module)
-    cmake_parse_arguments(M "" "NAME;LAYER" "DEPS" ${ARGN})
+    cmake_parse_arguments(M "" "NAME;LAYER" "DEPS;QT" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_library(${M_NAME} STATIC ${sources})
     target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${M_NAME} PUBLIC ${M_DEPS})
+    if(M_QT)
+        find_package(Qt6 REQUIRED COMPONENTS ${M_QT})
+        list(TRANSFORM M_QT PREPEND "Qt6::")
+        target_link_libraries(${M_NAME} PUBLIC ${M_QT})
+        set_target_properties(${M_NAME} PROPERTIES AUTOMOC ON)
+    endif()
     if(M_LAYER)
         set_property(GLOBAL APPEND PROPERTY KESTRUM_${M_LAYER}_MODULES ${M_NAME})
     endif()
