@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "core/engine/place_file.h"
@@ -21,6 +23,16 @@ namespace {
 
 constexpr std::u16string_view kJobPrefix = u"job-";
 constexpr int kNameTries = 8;
+
+// The work folders of this process's jobs that are still running (a job may run inside another,
+// as a key bundle's lock inside the bundle's own record): never taken for interrupted ones.
+std::mutex liveJobsMutex;
+std::set<std::u16string> liveJobs;
+
+bool IsLiveHere(const std::u16string& job) {
+    std::lock_guard lock(liveJobsMutex);
+    return liveJobs.contains(job);
+}
 
 // The names of the job folders in folder.
 std::vector<std::u16string> JobNames(const std::u16string& folder) {
@@ -99,6 +111,9 @@ void RecoverInterruptedJobs() {
     }
     for (const std::u16string& name : JobNames(work)) {
         const std::u16string job = Joined(work, name);
+        if (IsLiveHere(job)) {
+            continue;
+        }
         JournalRecord record;
         const bool journaled = ReadJournal(job, record);
         if (journaled && IsJournalOwnerRunning(record)) {
@@ -132,6 +147,10 @@ bool AnotherJobRuns() {
 }
 
 JobFolders::~JobFolders() {
+    if (!work_.empty()) {
+        std::lock_guard lock(liveJobsMutex);
+        liveJobs.erase(work_);
+    }
     // Work first: a Zip folder without its Work folder is taken for the end of a job.
     for (const std::u16string* folder : {&work_, &zip_}) {
         if (!folder->empty()) {
@@ -162,6 +181,10 @@ bool JobFolders::Create(std::string_view kind) {
             return false;
         }
         work_ = workJob;
+        {
+            std::lock_guard lock(liveJobsMutex);
+            liveJobs.insert(work_);
+        }
         if (!journal_.Begin(work_, kind) || platform::CreateDirectory(zipJob, 0700) != platform::FileResult::Ok) {
             return false;
         }

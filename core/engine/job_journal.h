@@ -21,8 +21,8 @@ struct JournalRecord {
     std::string note;                        // what else the job's kind needs to know
 };
 
-// The process that wrote the record still runs (and is not this one: a process runs one job at a
-// time, so a record of its own is left from an earlier job).
+// The process that wrote the record still runs and is not this one (this process knows its own
+// running jobs; a record of its own that is not one of them is left from an earlier job).
 bool IsJournalOwnerRunning(const JournalRecord& record);
 
 // Reads <folder>/journal; false when there is none or it cannot be read.

@@ -6,6 +6,7 @@
 
 #include "core/cipher/sha256.h"
 #include "core/engine/engine_paths.h"
+#include "core/engine/job_folder.h"
 #include "core/engine/lock_item.h"
 #include "core/engine/lock_job_state.h"
 #include "core/engine/lock_target.h"
@@ -115,6 +116,12 @@ int WriteKeyBundle(EngineUi& ui, ProgressHost& host, const std::u16string& targe
         records.size() > kGroupTableSlots) {
         return kKeyBundleNotWritten;
     }
+    // The plain image lies beside the bundle while it is locked: recorded, so that the sweep at the
+    // next start removes it should this run be killed.
+    JobFolders record;
+    if (!record.Create("bundle") || !record.journal().AddTemporary(plainPath)) {
+        return kKeyBundleNotWritten;
+    }
     int result = kKeyBundleNotWritten;
     if (WriteImage(plainPath, BuildKeyBundleImage(records))) {
         const int locked = LockItem(ui, host, plainPath, PasswordText(password), kLockKeyBundle);
@@ -132,6 +139,10 @@ int WriteKeyBundle(EngineUi& ui, ProgressHost& host, const std::u16string& targe
 int ReadKeyBundle(ProgressHost& host, const std::u16string& bundlePath, std::string_view password) {
     std::u16string plainPath;
     if (bundlePath.size() >= platform::kMaxPath || !PlainImagePath(bundlePath, plainPath)) {
+        return kKeyBundleNotUnlocked;
+    }
+    JobFolders record;
+    if (!record.Create("bundle") || !record.journal().AddTemporary(plainPath)) {
         return kKeyBundleNotUnlocked;
     }
     KeyText key{};

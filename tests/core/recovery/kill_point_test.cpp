@@ -14,6 +14,7 @@
 #include "core/engine/unlock_item.h"
 #include "core/format/locked_file.h"
 #include "core/format/whitening.h"
+#include "core/keys/key_bundle.h"
 #include "core/recovery/startup_sweep.h"
 #include "core/regroup/change_group.h"
 #include "core/regroup/change_job_state.h"
@@ -101,6 +102,17 @@ protected:
             }
         }
         return std::nullopt;
+    }
+
+    // A key bundle whose digest holds under its password.
+    static bool WholeBundle(const fs::path& bundle) {
+        KeyText key{};
+        SetKeyText(key, "backup pw");
+        CipherContext context;
+        const fs::path work = bundle.parent_path().parent_path() / "bundle-check";
+        const bool whole = DecryptFile(context, U(bundle), U(work), key.data(), true) == kDecryptFileDone;
+        fs::remove(work);
+        return whole;
     }
 
     // Nothing hidden or partial beside the item, no job, archive, plain or view copy left.
@@ -256,6 +268,27 @@ TEST_F(KillPointTest, ChangeOfGroupAndViewWriteBack) {
                         const std::optional<std::string> plain = WholePlain(locked);
                         EXPECT_TRUE(plain == kPlain || plain == "edited in the view");
                         ExpectNothingLeft({"report_txt.kvt"});
+                    }});
+}
+
+TEST_F(KillPointTest, KeyBundleWrittenAndRead) {
+    const fs::path bundle = docs / "backup.kgt";
+    RunAtEveryStep(
+        {"write key bundle", [] {},
+         [&] { WriteKeyBundle(ui, host, U(bundle), "backup pw", std::vector<GroupRecord>{MakeRecord(kIdA, "A")}); },
+         [&] {
+             // The plain image holds group IDs in clear: it never outlives the sweep.
+             EXPECT_TRUE(!fs::exists(bundle) || WholeBundle(bundle));
+             ExpectNothingLeft({"backup.kgt"});
+         }});
+    ASSERT_EQ(WriteKeyBundle(ui, host, U(originals / "backup.kgt"), "backup pw",
+                             std::vector<GroupRecord>{MakeRecord(kIdA, "A")}),
+              kKeyBundleWritten);
+    RunAtEveryStep({"read key bundle", [&] { fs::copy_file(originals / "backup.kgt", bundle); },
+                    [&] { ReadKeyBundle(host, U(bundle), "backup pw"); },
+                    [&] {
+                        EXPECT_TRUE(WholeBundle(bundle));
+                        ExpectNothingLeft({"backup.kgt"});
                     }});
 }
 
