@@ -5,6 +5,8 @@ namespace kestrum::platform {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kEscapedByteFirst = 0xDC80;
+constexpr char32_t kEscapedByteLast = 0xDCFF;
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -50,6 +52,10 @@ std::string ToUtf8(std::u16string_view text) {
         char32_t c = text[i];
         if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        } else if (c >= kEscapedByteFirst && c <= kEscapedByteLast) {
+            // A byte that was no UTF-8 when the name came in goes back out as that byte.
+            out += static_cast<char>(c - 0xDC00);
+            continue;
         } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
             c = kReplacement;
         }
@@ -78,7 +84,8 @@ std::u16string FromUtf8(std::string_view text) {
             valid = false;
         }
         if (!valid) {
-            AppendUtf16(out, kReplacement);
+            // Kept as a lone surrogate, so that the name leads back to the same bytes at the system call.
+            out += lead >= 0x80 ? static_cast<char16_t>(0xDC00 + lead) : static_cast<char16_t>(kReplacement);
             ++i;
             continue;
         }

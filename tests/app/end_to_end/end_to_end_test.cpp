@@ -190,6 +190,37 @@ TEST_F(EndToEndTest, EncryptEndsSilentlyWhenTargetHoldsAnotherPassword) {
     EXPECT_EQ(target->Codes(QStringLiteral("Target")), (QList<quint32>{7, 2}));
 }
 
+// A list file of kestrum_target's form (UTF-16LE, CR LF), which carries any name's units.
+fs::path WriteListFile(const fs::path& folder, const std::u16string& path) {
+    std::string bytes;
+    for (const char16_t unit : path + u"\r\n") {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    const fs::path list = folder / "KSWlist.tmp";
+    std::ofstream(list, std::ios::binary | std::ios::trunc) << bytes;
+    return list;
+}
+
+// A name from an old share that is not UTF-8 locks and unlocks like any other, back to the same bytes.
+TEST_F(EndToEndTest, NameThatIsNotUtf8LocksAndUnlocksToTheSameBytes) {
+    const std::string name = "caf\xe9 r\xe9sum\xe9.txt";
+    WriteFile(docs / name, "plain words", 1600000000);
+    const auto before = Tree(docs / name);
+    const auto target = StartTarget();
+
+    RunKestrum({QStringLiteral("/encrypt"), QStringLiteral("/file"),
+                Arg(WriteListFile(user.tmpDir(), platform::FromUtf8((docs / name).string())))});
+    const std::string lockedName = "caf\xe9 r\xe9sum\xe9_txt.kvt";
+    ASSERT_TRUE(fs::is_regular_file(docs / lockedName));
+    EXPECT_FALSE(fs::exists(docs / name));
+
+    RunKestrum({QStringLiteral("/drop"), QStringLiteral("/file"),
+                Arg(WriteListFile(user.tmpDir(), platform::FromUtf8((docs / lockedName).string())))});
+    EXPECT_EQ(Tree(docs / name), before);
+    EXPECT_FALSE(fs::exists(docs / lockedName));
+}
+
 // A key store that cannot be read (damaged here; another machine or password does the same): the run says
 // so in one box and claims nothing. A dropped member key is not registered into a table that will not be
 // saved, so its member password dialog never comes up (the only window is the notice), and the store stays.

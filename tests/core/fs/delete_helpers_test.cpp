@@ -90,29 +90,20 @@ TEST_F(DeleteHelpersTest, TreeRefusesFilesNothingAndStopsAtTheFirstFailure) {
     EXPECT_TRUE(Exists("tree/held"));
 }
 
-TEST_F(DeleteHelpersTest, TreeNeverActsOnALookAlikeOfANameThatIsNotUtf8) {
-    // Such a name reads as U+FFFD; deleting by that reading would hit the look-alike when the odd
-    // name is listed first. Listing order is the file system's, so several pairs make sure it is.
-    int oddFirst = 0;
-    for (int i = 0; i < 16; ++i) {
-        const auto folder = "pair" + std::to_string(i);
-        const auto odd = folder + "/n" + std::to_string(i) + "\xff";
-        const auto lookAlike = folder + "/n" + std::to_string(i) + "\xef\xbf\xbd";
-        fs::create_directories(Native(folder));
-        WriteText(lookAlike, "keep");
-        WriteText(odd, "x");
-        std::vector<platform::DirEntry> entries;
-        ASSERT_EQ(platform::ListDirectory(Path(folder), entries), platform::FileResult::Ok);
-        ASSERT_EQ(entries.size(), 2u);
-        const bool listedFirst = !entries.front().exactName;
-        oddFirst += listedFirst ? 1 : 0;
-        EXPECT_EQ(DeleteFolderTree(Path(folder)), kFolderTreeNotDeleted);
-        EXPECT_TRUE(Exists(odd));
-        if (listedFirst) {
-            EXPECT_TRUE(Exists(lookAlike)) << i;
-        }
-    }
-    EXPECT_GT(oddFirst, 0);
+TEST_F(DeleteHelpersTest, TreeWithANameThatIsNotUtf8IsDeletedByItsOwnBytes) {
+    // The odd name must never be read as its U+FFFD look-alike: beside the tree, a file of that reading
+    // stays; inside it, both go.
+    const std::string odd = "pair/n\xff";
+    const std::string lookAlike = "pair/n\xef\xbf\xbd";
+    const std::string outside = "n\xef\xbf\xbd";
+    fs::create_directories(Native("pair/sub\xfe"));
+    WriteText(lookAlike, "x");
+    WriteText(odd, "x");
+    WriteText("pair/sub\xfe/inner", "x");
+    WriteText(outside, "keep");
+    EXPECT_EQ(DeleteFolderTree(Path("pair")), kFolderTreeDeleted);
+    EXPECT_FALSE(Exists("pair"));
+    EXPECT_TRUE(Exists(outside));
 }
 
 TEST_F(DeleteHelpersTest, FileRetryAnswersByWhatThePathNames) {

@@ -67,7 +67,7 @@ TEST_F(DirListingTest, RefusesWhatIsNoFolderOfItsOwn) {
     EXPECT_EQ(entries.size(), 1u);
 }
 
-TEST_F(DirListingTest, MarksNamesThatAreNotUtf8) {
+TEST_F(DirListingTest, NamesThatAreNotUtf8LeadBackToTheirItems) {
     std::filesystem::create_directory(Native("dir"));
     WriteText("dir/bad\xff", "x");
     WriteText("dir/\xe6\x97\xa5", "x");
@@ -75,7 +75,9 @@ TEST_F(DirListingTest, MarksNamesThatAreNotUtf8) {
     ASSERT_EQ(ListDirectory(Path("dir"), entries), FileResult::Ok);
     ASSERT_EQ(entries.size(), 2u);
     for (const auto& entry : entries) {
-        EXPECT_EQ(entry.exactName, entry.name == u"\u65e5") << ToUtf8(entry.name);
+        EXPECT_TRUE(entry.exactName) << ToUtf8(entry.name);
+        EXPECT_TRUE(entry.name == u"\u65e5" || entry.name == u"bad\xdcff") << ToUtf8(entry.name);
+        EXPECT_TRUE(ItemKind(Path("dir") + u"/" + entry.name).has_value()) << ToUtf8(entry.name);
     }
 }
 
