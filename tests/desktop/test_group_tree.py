@@ -1,13 +1,6 @@
 """The group tree dialog (/editpro) through the real program: a group renamed from its list keeps its
 new name in the key store."""
-PASSWORD = "desk secret"
-
-
-def log_in(user, program):
-    t = user.texts
-    dialog = program.window("dialog", t[205])
-    dialog.type(t[283], PASSWORD)
-    dialog.press(t[217])
+from harness.session import PASSWORD, log_in
 
 
 def test_a_group_renamed_in_editpro_keeps_its_new_name(user):

@@ -5,10 +5,9 @@ import os
 
 import pytest
 
+from harness.session import PASSWORD, run_logged_in
 from harness.waiting import wait_for
 from harness.viewer import EXTENSION, install_viewer, reads_the_users_mime_database
-
-PASSWORD = "desk secret"
 
 
 @pytest.fixture
@@ -17,19 +16,6 @@ def member(user):
     user.fixture("password", PASSWORD)
     user.fixture("group", "family", 1)
     return user
-
-
-def log_in(user, program):
-    t = user.texts
-    dialog = program.window("dialog", t[205])
-    dialog.type(t[283], PASSWORD)
-    dialog.press(t[217])
-
-
-def run_logged_in(user, *args):
-    program = user.kestrum(*args)
-    log_in(user, program)
-    return program
 
 
 def lock(user, *items):

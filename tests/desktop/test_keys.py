@@ -4,10 +4,10 @@ restores exactly its groups for a third user. No plain copy is left behind."""
 import pytest
 
 from harness.accessible import EDIT_ROLES
+from harness.session import PASSWORD, run_logged_in
 from harness.user import User
 from harness.waiting import wait_for
 
-PASSWORD = "desk secret"
 MEMBER_PASSWORD = "member secret"
 BACKUP_PASSWORD = "Backup2030"
 
@@ -29,15 +29,6 @@ def make_user(desktop, locale_path, language, tmp_path):
     yield make
     for fresh in made:
         fresh.end()
-
-
-def run_logged_in(user, *args):
-    t = user.texts
-    program = user.kestrum(*args)
-    login = program.window("dialog", t[205])
-    login.type(t[283], PASSWORD)
-    login.press(t[217])
-    return program
 
 
 def choose_file(program, filter_text, path):
