@@ -10,6 +10,7 @@
 #include "app/application/recovered_work.h"
 #include "app/command_context/target_test.h"
 #include "app/command_line/tokenizer.h"
+#include "app/member_password/xdg_mail_sender.h"
 #include "core/engine/engine_ui.h"
 #include "core/groups/group_store.h"
 #include "core/groups/work_folders.h"
@@ -55,6 +56,7 @@ int CKestrumApp::InitInstance(std::span<const std::u16string> arguments) {
 
     StartScreenSaverWatch();
     ReadKeyStore();
+    RemoveOldMailCopies();
 
     if (arguments.empty()) {
         commandDone = 1;

@@ -1,5 +1,11 @@
 #include "app/member_password/xdg_mail_sender.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,6 +23,7 @@
 #include "platform/folders.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "ui/modal_runner.h"
 
 extern char** environ;
 
@@ -26,10 +33,10 @@ namespace {
 
 // xdg-email's exit code when no tool for the desktop's mail program is there.
 constexpr int kXdgToolMissing = 3;
-// xdg-email returns once the mail program has the message, but with some programs only when the program
-// ends; past this the message counts as handed over and the program runs on.
-constexpr auto kHandOffWait = std::chrono::seconds(20);
-constexpr auto kPollStep = std::chrono::milliseconds(20);
+constexpr int kPollStepMs = 20;
+// Copies the mail program may still read; a day on, none of them is in use any more.
+constexpr auto kMailCopyLifetime = std::chrono::hours(24);
+constexpr std::string_view kMailFolderPrefix = "mail-";
 
 // A folder of its own (0700) in the private temporary folder for the copy the mail program reads.
 std::string MakeMailFolder() {
@@ -37,7 +44,7 @@ std::string MakeMailFolder() {
     if (base.empty()) {
         return {};
     }
-    std::string pattern = platform::ToUtf8(base) + "/mail-XXXXXX";
+    std::string pattern = platform::ToUtf8(base) + "/" + std::string(kMailFolderPrefix) + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) {
         return {};
     }
@@ -87,9 +94,20 @@ private:
     bool ok_ = false;
 };
 
-// The result for the child's end, or kMailSent when it still runs after the hand-off wait.
+// One pause between two looks at the child; the user interface keeps working meanwhile.
+void PauseKeepingTheInterfaceAlive() {
+    if (QCoreApplication::instance() != nullptr && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        QEventLoop loop;
+        QTimer::singleShot(kPollStepMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollStepMs));
+    }
+}
+
+// The result of the child's end. xdg-email returns once the mail program has the message, with some
+// programs only when it closes: until then nothing is known, so nothing is claimed.
 int AwaitMailProgram(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + kHandOffWait;
     while (true) {
         int status = 0;
         const pid_t done = ::waitpid(pid, &status, WNOHANG);
@@ -106,11 +124,25 @@ int AwaitMailProgram(pid_t pid) {
         if (done < 0 && errno != EINTR) {
             return kMailFailed;
         }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return core::kMailSent;
+        if (ui::ModalRunner::QuitRequested()) {
+            // The run is ending and shows nothing more; the mail program carries on with its copy.
+            return kMailStillOpen;
         }
-        std::this_thread::sleep_for(kPollStep);
+        PauseKeepingTheInterfaceAlive();
     }
+}
+
+void RemoveMailFolder(const std::string& folder) {
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") {
+                ::unlinkat(::dirfd(dir), entry->d_name, 0);
+            }
+        }
+        ::closedir(dir);
+    }
+    ::rmdir(folder.c_str());
 }
 
 void RemoveMailCopy(const std::string& copy, const std::string& folder) {
@@ -150,6 +182,35 @@ int XdgMailSender::SendMailWithAttachment(const std::u16string& attachmentPath, 
         RemoveMailCopy(copy, folder);
     }
     return result;
+}
+
+void RemoveOldMailCopies() {
+    const std::u16string base = platform::PrivateTempFolder();
+    if (base.empty()) {
+        return;
+    }
+    const std::string folder = platform::ToUtf8(base);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    const auto now = std::chrono::system_clock::now();
+    std::vector<std::string> old;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        struct stat st {};
+        if (!name.starts_with(kMailFolderPrefix) ||
+            ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) {
+            continue;
+        }
+        if (now - std::chrono::system_clock::from_time_t(st.st_mtime) >= kMailCopyLifetime) {
+            old.push_back(folder + "/" + std::string(name));
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& path : old) {
+        RemoveMailFolder(path);
+    }
 }
 
 int SendMailWithAttachment(const std::u16string& attachmentPath, std::string_view subject, std::string_view body) {

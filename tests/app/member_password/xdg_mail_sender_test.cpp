@@ -1,7 +1,9 @@
 // The mail sender against a stand-in xdg-email on PATH that notes its arguments and reads the attached file
 // only after the call has returned and the caller's own copy is gone.
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <utility>
 
 #include <chrono>
 #include <clocale>
@@ -41,6 +43,10 @@ done
     cat "$attach" > "$log.read" 2>/dev/null || : > "$log.unreadable"
     : > "$log.done"
 ) > /dev/null 2>&1 &
+if [ -n "$KESTRUM_MAIL_HOLD" ]; then
+    n=0
+    while [ ! -e "$log.release" ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n + 1)); done
+fi
 exit "${KESTRUM_MAIL_EXIT:-0}"
 )sh";
 
@@ -140,6 +146,47 @@ TEST_F(MailSenderTest, TheMailProgramsEndGivesTheResult) {
         EXPECT_EQ(sender.SendMailWithAttachment(platform::FromUtf8(attachment.string()), u"s", u"b"), c.result);
         std::ofstream(log.string() + ".go") << "";
     }
+}
+
+// Some mail programs keep xdg-email running until they close: the wait keeps the interface alive and the
+// result is what the program's end says, not "sent" because time ran on.
+TEST_F(MailSenderTest, AMailProgramStillOpenKeepsTheInterfaceAliveAndIsNotClaimed) {
+    user.setEnv("KESTRUM_MAIL_HOLD", "1");
+    for (const auto& [exitCode, expected] :
+         {std::pair{"0", int{core::kMailSent}}, std::pair{"4", int{app::kMailFailed}}}) {
+        SCOPED_TRACE(exitCode);
+        user.setEnv("KESTRUM_MAIL_EXIT", exitCode);
+        fs::remove(log.string() + ".release");
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            // The interface answers while the mail program is open; then the user closes it.
+            if (++ticks == 5) {
+                std::ofstream(log.string() + ".release") << "";
+            }
+        });
+        timer.start(30);
+        app::XdgMailSender sender;
+        EXPECT_EQ(sender.SendMailWithAttachment(platform::FromUtf8(attachment.string()), u"s", u"b"), expected);
+        EXPECT_GE(ticks, 5);
+        std::ofstream(log.string() + ".go") << "";
+    }
+}
+
+TEST_F(MailSenderTest, CopiesADayOldGoAtStartUpAndNewerOnesStay) {
+    const fs::path temp = platform::ToUtf8(platform::PrivateTempFolder());
+    const auto makeFolder = [&](const std::string& name, std::chrono::hours age) {
+        fs::create_directories(temp / name);
+        std::ofstream(temp / name / "Alice.tam") << "copy";
+        fs::last_write_time(temp / name, fs::file_time_type::clock::now() - age);
+    };
+    makeFolder("mail-old111", std::chrono::hours(25));
+    makeFolder("mail-new222", std::chrono::hours(2));
+    makeFolder("other-old333", std::chrono::hours(48));
+    app::RemoveOldMailCopies();
+    EXPECT_FALSE(fs::exists(temp / "mail-old111"));
+    EXPECT_TRUE(fs::exists(temp / "mail-new222" / "Alice.tam"));
+    EXPECT_TRUE(fs::exists(temp / "other-old333" / "Alice.tam"));
 }
 
 TEST_F(MailSenderTest, WithoutAMailProgramTheResultIsNinety) {
