@@ -1,5 +1,6 @@
 #include "core/engine/unlock_worker.h"
 
+#include "core/engine/folder_merge.h"
 #include "core/engine/job_progress.h"
 #include "core/engine/lock_job_state.h"
 #include "core/engine/place_file.h"
@@ -70,12 +71,9 @@ int DecryptToTarget(CAesDec& engine, JobFolders& folders) {
 
 int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& archive,
                     const std::u16string& plainFolder) {
-    // A folder the user agreed to replace is unpacked over, as it stands: what it holds besides
-    // the archive's files stays.
-    if (platform::FileExists(plainFolder)) {
-        return engine.archiver.UnzipFolder(archive, plainFolder);
-    }
-    // Otherwise the folder appears under its name only once it is whole.
+    // The tree is unpacked under a hidden name beside the folder and appears under its name only
+    // once it is whole: renamed in, or, over a folder the user agreed to replace, moved in file by
+    // file (what that folder holds besides the archive's files stays).
     std::u16string hidden;
     if (platform::FreeRandomName(std::u16string(platform::FindFolder(plainFolder)), u".KSU", u"", hidden) !=
             platform::FileResult::Ok ||
@@ -83,17 +81,24 @@ int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& 
         return kUnlockPathTooLong;
     }
     int result = engine.archiver.UnzipFolder(archive, hidden, plainFolder);
-    const bool whole =
-        result == kUnzipFolderDone || result == kUnzipFolderNamesChanged || result == kUnzipFolderNotCreated;
-    if (whole && (platform::SyncFileSystemOf(hidden) != platform::FileResult::Ok ||
-                  platform::MoveFileNoReplace(hidden, plainFolder) != platform::FileResult::Ok)) {
+    const auto whole = [&] {
+        return result == kUnzipFolderDone || result == kUnzipFolderNamesChanged || result == kUnzipFolderNotCreated;
+    };
+    if (whole() && platform::SyncFileSystemOf(hidden) != platform::FileResult::Ok) {
         result = kUnzipFolderEntryFailed;
     }
-    if (result == kUnzipFolderDone || result == kUnzipFolderNamesChanged || result == kUnzipFolderNotCreated) {
+    if (whole()) {
+        if (!platform::FileExists(plainFolder)) {
+            if (platform::MoveFileNoReplace(hidden, plainFolder) != platform::FileResult::Ok) {
+                result = kUnzipFolderEntryFailed;
+            }
+        } else if (!MergeFolderInto(hidden, plainFolder)) {
+            // A read-only file, or an item of another kind, of the same name stays as it was.
+            result = kUnzipFolderNotCreated;
+        }
         platform::SyncFolderOf(plainFolder);
-    } else {
-        RemoveItem(hidden);
     }
+    RemoveItem(hidden);
     journal.Settle();
     return result;
 }

@@ -38,8 +38,8 @@ void UnlockWorker(CAesDec& engine);
 int DecryptToTarget(CAesDec& engine, JobFolders& folders);
 
 // Unpacks the archive into plainFolder: under a hidden name beside it, renamed into place once whole
-// (-68 counts as whole), unless plainFolder exists (the user agreed to replace it), when the files
-// are unpacked over it.
+// (-68 counts as whole), or moved into plainFolder file by file when it exists (the user agreed to
+// replace it); a read-only file there is not replaced (-68).
 int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& archive,
                     const std::u16string& plainFolder);
 

@@ -238,6 +238,33 @@ TEST_F(KillPointTest, UnlockOfAFileAndOfAFolder) {
                     }});
 }
 
+TEST_F(KillPointTest, UnlockOverAFolderTheUserAgreedToReplace) {
+    LockOriginals();
+    const fs::path lockedFolder = docs / "tree.kvc";
+    RunAtEveryStep({"unlock folder over an old one",
+                    [&] {
+                        fs::copy_file(originals / "tree.kvc", lockedFolder);
+                        WriteFile(docs / "tree" / "a.txt", "old a");
+                        WriteFile(docs / "tree" / "mine.txt", "only here");
+                    },
+                    [&] {
+                        kestrum::test::FakeEngineUi replacing;
+                        replacing.AnswerOverwrite(IDOK);
+                        UnlockItem(replacing, host, appEngine, U(lockedFolder), 1);
+                    },
+                    [&] {
+                        // Each file is the old or the new one, whole; what only the old folder held stays.
+                        const std::string a = ReadFile(docs / "tree" / "a.txt");
+                        EXPECT_TRUE(a == "old a" || a == kTree.at("tree/a.txt"));
+                        EXPECT_EQ(ReadFile(docs / "tree" / "mine.txt"), "only here");
+                        if (fs::exists(docs / "tree" / "sub" / "b.bin")) {
+                            EXPECT_EQ(ReadFile(docs / "tree" / "sub" / "b.bin"), kTree.at("tree/sub/b.bin"));
+                        }
+                        EXPECT_TRUE(fs::exists(lockedFolder) || a != "old a");
+                        ExpectNothingLeft({"tree", "tree.kvc"});
+                    }});
+}
+
 TEST_F(KillPointTest, ChangeOfGroupAndViewWriteBack) {
     LockOriginals();
     for (const char* name : {"report_txt.kvt", "tree.kvc"}) {

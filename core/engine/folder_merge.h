@@ -1,0 +1,16 @@
+// Moving an unpacked tree into a folder that exists already, item by item: each file replaces the
+// one of its name whole (by rename) or not at all, so an interruption leaves old and new files
+// but never a partial one.
+#pragma once
+
+#include <string>
+
+namespace kestrum::core {
+
+// Moves everything below `from` into `into`. A file replaces a file of its name unless that one is
+// read-only; a folder merges into a folder of its name or moves whole when the name is free; a
+// link, or an item of the other kind, in the way is left as it is. What could not be placed stays
+// in `from`. False when anything stayed.
+bool MergeFolderInto(const std::u16string& from, const std::u16string& into);
+
+} // namespace kestrum::core
