@@ -1,5 +1,6 @@
 #include "core/format/list_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -79,8 +80,26 @@ int DecryptBodyBytes(const AesDecryptSchedule& schedule, std::span<const std::ui
     }
     std::uint8_t chain[kAesBlockBytes];
     std::memcpy(chain, encrypted.data() + kLengthFieldBytes, sizeof chain);
-    std::memcpy(plain.data(), encrypted.data() + kListBodyOffset, body);
+    // An empty body may come with an empty buffer, whose data() memcpy must not see.
+    std::copy_n(encrypted.begin() + kListBodyOffset, body, plain.begin());
     return detail::DecryptBlocks(schedule, chain, remaining, plain.data(), body, kept);
+}
+
+int EncryptBodyBytes(const AesEncryptSchedule& schedule, std::span<const std::uint8_t> plain,
+                     std::vector<std::uint8_t>& store, std::uint64_t mark) {
+    const auto offset = static_cast<std::size_t>(kListBodyOffset);
+    store.assign(offset + detail::RoundUpToBlocks(plain.size()), 0);
+    detail::StoreLe64(store.data(), (static_cast<std::uint64_t>(plain.size()) & 0xFFFFFFFFu) | mark);
+    FillRandom(store.data() + kLengthFieldBytes, kRandomBlockBytes);
+    std::uint8_t chain[kAesBlockBytes];
+    std::memcpy(chain, store.data() + kLengthFieldBytes, sizeof chain);
+    std::copy(plain.begin(), plain.end(), store.begin() + static_cast<std::ptrdiff_t>(offset));
+    const int result = detail::EncryptBlocks(schedule, chain, store.data() + offset, store.size() - offset);
+    if (result != detail::kCodeDone) {
+        detail::Wipe(store.data(), store.size());
+        store.clear();
+    }
+    return result;
 }
 
 // The folder the new file is written in before it replaces the target.
@@ -180,25 +199,20 @@ std::size_t PlainBytesRoom(std::size_t encryptedBytes) {
 
 int EncryptStoreBytes(const CipherContext& context, std::span<const std::uint8_t> plain,
                       std::vector<std::uint8_t>& store) {
-    const auto offset = static_cast<std::size_t>(kListBodyOffset);
-    store.assign(offset + detail::RoundUpToBlocks(plain.size()), 0);
-    detail::StoreLe64(store.data(), (static_cast<std::uint64_t>(plain.size()) & 0xFFFFFFFFu) | kStoreLengthMark);
-    FillRandom(store.data() + kLengthFieldBytes, kRandomBlockBytes);
-    std::uint8_t chain[kAesBlockBytes];
-    std::memcpy(chain, store.data() + kLengthFieldBytes, sizeof chain);
-    std::copy(plain.begin(), plain.end(), store.begin() + static_cast<std::ptrdiff_t>(offset));
-    const int result =
-        detail::EncryptBlocks(context.encryptSchedule, chain, store.data() + offset, store.size() - offset);
-    if (result != detail::kCodeDone) {
-        detail::Wipe(store.data(), store.size());
-        store.clear();
-    }
-    return result;
+    return EncryptBodyBytes(context.encryptSchedule, plain, store, kStoreLengthMark);
 }
 
 int DecryptStoreBytes(const CipherContext& context, std::span<const std::uint8_t> store, std::span<std::uint8_t> plain,
                       std::size_t& kept) {
     return DecryptBodyBytes(context.decryptSchedule, store, plain, true, kept);
+}
+
+int EncryptListBytes(CipherContext& context, std::span<const std::uint8_t> plain, std::vector<std::uint8_t>& list) {
+    std::array<std::uint8_t, kAesKeyBytes> key{};
+    detail::WipeOnExit wipeKey(key.data(), key.size());
+    KeyFromText(key.data(), BuiltInPassphrase());
+    MakeEncryptKeySchedule(key.data(), context.encryptSchedule);
+    return EncryptBodyBytes(context.encryptSchedule, plain, list, 0);
 }
 
 int DecryptListBytes(CipherContext& context, std::span<const std::uint8_t> list, std::span<std::uint8_t> plain,

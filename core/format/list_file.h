@@ -70,6 +70,9 @@ int EncryptStoreBytes(const CipherContext& context, std::span<const std::uint8_t
 int DecryptStoreBytes(const CipherContext& context, std::span<const std::uint8_t> store, std::span<std::uint8_t> plain,
                       std::size_t& kept);
 
+// A list file's bytes under the built-in passphrase, as EncryptListFile writes them. 0 or -32.
+int EncryptListBytes(CipherContext& context, std::span<const std::uint8_t> plain, std::vector<std::uint8_t>& list);
+
 // A list file under the built-in passphrase, as DecryptListFile reads it, into `plain`.
 int DecryptListBytes(CipherContext& context, std::span<const std::uint8_t> list, std::span<std::uint8_t> plain,
                      std::size_t& kept);

@@ -35,6 +35,12 @@ constexpr std::size_t kBlock = kAesBlockBytes;
 // A whole number of AES blocks and of whitening chunks.
 constexpr std::size_t kChunkBytes = 256 * 1024;
 constexpr std::size_t kChunkBlocks = kChunkBytes / kBlock;
+// A body of this many bytes goes through a buffer of at most one chunk: a small file, the common
+// case, needs no quarter megabyte cleared and given back for every lock and unlock.
+std::size_t BodyBufferBytes(std::uint64_t bodyBytes) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, (bodyBytes + kBlock - 1) / kBlock * kBlock));
+}
+
 // The body step stopped on DecryptCancelFlag; never a result of its own.
 constexpr int kBodyStopped = 1;
 
@@ -150,7 +156,7 @@ int EncryptBody(CipherContext& context, File& input, File& output, const std::u1
     // holds whole whitening chunks, so no chunk straddles two reads.
     std::uint8_t chain[kBlock];
     std::memcpy(chain, r1, kBlock);
-    std::vector<std::uint8_t> buffer(kChunkBytes);
+    std::vector<std::uint8_t> buffer(BodyBufferBytes(plainSize));
     WipeOnExit wipeBuffer(buffer.data(), buffer.size());
     std::uint64_t remaining = plainSize;
     while (remaining > 0) {
@@ -272,7 +278,7 @@ int DecryptBody(CipherContext& context, File& locked, File& output, std::uint64_
     LockRuleDigest d1Digest(large);
     std::uint8_t chain[kBlock];
     std::memcpy(chain, r1, kBlock);
-    std::vector<std::uint8_t> buffer(kChunkBytes);
+    std::vector<std::uint8_t> buffer(BodyBufferBytes(blocks * kBlock));
     WipeOnExit wipeBuffer(buffer.data(), buffer.size());
     std::uint64_t left = blocks;
     while (left > 0) {

@@ -1,13 +1,16 @@
 #include "core/format/sealed_container.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/cipher/random.h"
+#include "core/cipher/sha256.h"
 #include "core/format/block_stream.h"
 #include "core/format/byte_order.h"
 #include "core/format/file_digest.h"
 #include "core/format/format_constants.h"
 #include "core/format/result_codes.h"
+#include "core/format/wipe.h"
 #include "platform/file_ops.h"
 
 namespace kestrum::core {
@@ -19,6 +22,7 @@ using platform::SeekOrigin;
 
 constexpr std::size_t kTagBytes = 4;
 constexpr std::size_t kLengthFieldBytes = 8;
+constexpr std::size_t kBodyOffset = kTagBytes + kDigestBytes + kLengthFieldBytes + kRandomBlockBytes;
 
 int SealBody(const AesEncryptSchedule& schedule, File& plain, File& container) {
     const std::int64_t size = plain.Size();
@@ -136,6 +140,62 @@ int IsContainer(const std::u16string& path) {
         return kIsContainerTooShort;
     }
     return std::memcmp(tag, kContainerTag, kTagBytes) == 0 ? kIsContainerYes : kIsContainerNo;
+}
+
+int SealContainerBytes(CipherContext& context, std::span<const std::uint8_t> plain,
+                       std::span<const std::uint8_t, 32> key, std::vector<std::uint8_t>& container) {
+    container.assign(kBodyOffset + detail::RoundUpToBlocks(plain.size()), 0);
+    std::uint8_t* at = container.data();
+    std::memcpy(at, kContainerTag, kTagBytes);
+    Sha256Digest(plain.data(), static_cast<std::int32_t>(plain.size()), at + kTagBytes);
+    detail::StoreLe64(at + kTagBytes + kDigestBytes, static_cast<std::uint64_t>(plain.size()) & 0xFFFFFFFFu);
+    std::uint8_t* random = at + kTagBytes + kDigestBytes + kLengthFieldBytes;
+    FillRandom(random, kRandomBlockBytes);
+    std::uint8_t chain[kAesBlockBytes];
+    std::memcpy(chain, random, sizeof chain);
+    std::copy(plain.begin(), plain.end(), container.begin() + static_cast<std::ptrdiff_t>(kBodyOffset));
+    MakeEncryptKeySchedule(key.data(), context.encryptSchedule);
+    const int result =
+        detail::EncryptBlocks(context.encryptSchedule, chain, at + kBodyOffset, container.size() - kBodyOffset);
+    if (result != detail::kCodeDone) {
+        detail::Wipe(container.data(), container.size());
+        container.clear();
+    }
+    return result;
+}
+
+int OpenContainerBytes(CipherContext& context, std::span<const std::uint8_t> container,
+                       std::span<const std::uint8_t, 32> key, std::span<std::uint8_t> plain, std::size_t& kept) {
+    kept = 0;
+    if (container.size() < kTagBytes || std::memcmp(container.data(), kContainerTag, kTagBytes) != 0) {
+        return kOpenContainerNotContainer;
+    }
+    if (container.size() < kBodyOffset) {
+        return kOpenContainerReadFailed;
+    }
+    const std::size_t body = container.size() - kBodyOffset;
+    if (plain.size() < detail::RoundUpToBlocks(body)) {
+        return kOpenContainerWriteShort;
+    }
+    const std::uint8_t* storedDigest = container.data() + kTagBytes;
+    std::uint64_t remaining = detail::LoadLe64(storedDigest + kDigestBytes);
+    std::uint8_t chain[kAesBlockBytes];
+    std::memcpy(chain, storedDigest + kDigestBytes + kLengthFieldBytes, sizeof chain);
+    std::copy(container.begin() + static_cast<std::ptrdiff_t>(kBodyOffset), container.end(), plain.begin());
+    MakeDecryptKeySchedule(key.data(), context.decryptSchedule);
+    int result = detail::DecryptBlocks(context.decryptSchedule, chain, remaining, plain.data(), body, kept);
+    if (result == detail::kCodeDone) {
+        std::uint8_t digest[kDigestBytes];
+        Sha256Digest(plain.data(), static_cast<std::int32_t>(kept), digest);
+        if (std::memcmp(digest, storedDigest, kDigestBytes) != 0) {
+            result = kOpenContainerDigestMismatch;
+        }
+    }
+    if (result != detail::kCodeDone) {
+        detail::Wipe(plain.data(), plain.size());
+        kept = 0;
+    }
+    return result;
 }
 
 } // namespace kestrum::core

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/cipher/cipher_context.h"
 
@@ -48,5 +49,17 @@ enum IsContainerResult : int {
 };
 
 int IsContainer(const std::u16string& path);
+
+// The same forms in memory, so that no plain image reaches the disk.
+
+// The container's bytes for the plain data under the key. 0 or -32.
+int SealContainerBytes(CipherContext& context, std::span<const std::uint8_t> plain,
+                       std::span<const std::uint8_t, 32> key, std::vector<std::uint8_t>& container);
+
+// The plain data into `plain` (the container's size at least), `kept` bytes of it, checked against
+// the digest; OpenContainer's codes but -14, -15 and -37 (-37 when `plain` is too small). On a
+// failure `plain` is wiped and `kept` is 0.
+int OpenContainerBytes(CipherContext& context, std::span<const std::uint8_t> container,
+                       std::span<const std::uint8_t, 32> key, std::span<std::uint8_t> plain, std::size_t& kept);
 
 } // namespace kestrum::core

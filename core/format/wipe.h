@@ -7,8 +7,11 @@
 
 namespace kestrum::core::detail {
 
+// An empty buffer may have no storage at all, which explicit_bzero must not be handed.
 inline void Wipe(void* data, std::size_t length) {
-    explicit_bzero(data, length);
+    if (length != 0) {
+        explicit_bzero(data, length);
+    }
 }
 
 // Clears the buffer when the scope ends, on every return path.

@@ -75,13 +75,13 @@ int ReadImage(const std::u16string& plainPath, SecretBytes& image) {
 
 // Replaces the table with the image's records. Unused (all-zero) records are skipped, so a crafted
 // bundle cannot leave a gap that hides the groups after it.
-void LoadBundleRecords(const SecretBytes& image, std::size_t count) {
+void LoadBundleRecords(std::span<const std::uint8_t> image, std::size_t count) {
     ClearGroupTable();
     GroupTable& table = TheGroupTable();
     std::size_t slot = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const GroupRecord record = ReadPackedGroupRecord(
-            image.span().subspan(kImageTagSize + i * kPackedGroupRecordSize).first<kPackedGroupRecordSize>());
+            image.subspan(kImageTagSize + i * kPackedGroupRecordSize).first<kPackedGroupRecordSize>());
         if (IsRecordInUse(record)) {
             table[slot++] = record;
         }
@@ -154,11 +154,12 @@ int ReadKeyBundle(ProgressHost& host, const std::u16string& bundlePath, std::str
         return kKeyBundleNotUnlocked;
     }
     SecretBytes image;
-    int result = ReadImage(plainPath, image);
+    const int result = ReadImage(plainPath, image);
     DeleteIfPresent(plainPath);
-    if (result != kKeyBundleLoaded) {
-        return result;
-    }
+    return result != kKeyBundleLoaded ? result : LoadKeyBundleImage(image.span());
+}
+
+int LoadKeyBundleImage(std::span<const std::uint8_t> image) {
     const long count = ImageRecordCount(image.size());
     if (count < 0) {
         return kKeyBundleBadImage;

@@ -44,4 +44,8 @@ enum ReadKeyBundleResult : int {
 // afterwards on every path.
 int ReadKeyBundle(ProgressHost& host, const std::u16string& bundlePath, std::string_view password);
 
+// The step after the unlock, on the plain image in memory: kKeyBundleLoaded with the table replaced,
+// or kKeyBundleBadImage with it unchanged.
+int LoadKeyBundleImage(std::span<const std::uint8_t> image);
+
 } // namespace kestrum::core

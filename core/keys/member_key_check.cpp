@@ -78,10 +78,18 @@ int CheckMemberKeyImage(ImportWorkRecord& work, const std::u16string& plainPath)
     if (!ReadHead(plainPath, image, image.size(), size)) {
         return kMemberKeyUnreadable;
     }
-    // Every check below reads fixed offsets up to the last byte of the digest.
     if (size != static_cast<std::int64_t>(kMemberKeyImageBytes)) {
         return kMemberKeyBroken;
     }
+    return CheckMemberKeyBytes(work, image);
+}
+
+int CheckMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> plain) {
+    // Every check below reads fixed offsets up to the last byte of the digest.
+    if (plain.size() != kMemberKeyImageBytes) {
+        return kMemberKeyBroken;
+    }
+    const std::span<const std::uint8_t, kMemberKeyImageBytes> image = plain.first<kMemberKeyImageBytes>();
     UnpackGroupRecord(work.record, image);
 
     const MemberKeyKind kind = ClassifyMemberKeyAuthority(detail::LoadLe32(image.data() + kImageTagSize + 6));
@@ -125,9 +133,12 @@ int IsUnprotectedMemberKey(ImportWorkRecord& work, const std::u16string& plainPa
     if (!ReadHead(plainPath, image, image.size(), size)) {
         return 0;
     }
-    const auto read =
-        std::span<const std::uint8_t>(image).first(std::min(image.size(), static_cast<std::size_t>(size)));
-    if (UnpackGroupRecord(work.record, read) != kUnpackDone) {
+    return IsUnprotectedMemberKeyBytes(
+        work, std::span<const std::uint8_t>(image).first(std::min(image.size(), static_cast<std::size_t>(size))));
+}
+
+int IsUnprotectedMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> plain) {
+    if (UnpackGroupRecord(work.record, plain) != kUnpackDone) {
         return 0;
     }
     return work.record.passwordFlag == 0 ? 1 : 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/engine/engine_ui.h"
@@ -34,9 +35,13 @@ enum CheckMemberKeyCode : int {
 // digest.
 int CheckMemberKeyImage(ImportWorkRecord& work, const std::u16string& plainPath);
 
+// The same checks on an image in memory (never kMemberKeyUnreadable).
+int CheckMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> plain);
+
 // 1 when the image's password flag is 0 (the record is read into the working record); 0 when it is
 // not or the file cannot be read.
 int IsUnprotectedMemberKey(ImportWorkRecord& work, const std::u16string& plainPath);
+int IsUnprotectedMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> plain);
 
 // Strings 256 to 261 for codes 2 to 7 (259 naming existingName), caption 158, warning icon; other
 // codes show nothing.

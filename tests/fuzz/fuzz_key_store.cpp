@@ -1,6 +1,7 @@
 // Fuzz entry point: the key store. The input is taken as the plain image, sealed in memory under a
 // fixed store key as the store writer seals it, opened again and loaded into the group table, so that
 // the record reader behind the cipher gets every mutation; the raw input is also read as a store file.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -32,11 +33,12 @@ void OpenAndLoad(std::span<const std::uint8_t> store) {
     using namespace kestrum::core;
     std::vector<std::uint8_t> plain(PlainBytesRoom(store.size()));
     std::size_t kept = 0;
-    if (DecryptStoreBytes(FixedKeyContext(), store, plain, kept) == 0) {
-        ImageRecordCount(kept);
-        ClearGroupTable();
-        LoadGroupImage(std::span<const std::uint8_t>(plain.data(), kept));
+    if (DecryptStoreBytes(FixedKeyContext(), store, plain, kept) == 0 &&
+        LoadGroupImage(std::span<const std::uint8_t>(plain.data(), kept)) == kImageLoaded) {
         CountUsedSlots();
+        // Only the loaded slots: clearing all 1000 would cost more than the reading.
+        const auto loaded = static_cast<std::size_t>(ImageRecordCount(kept));
+        std::fill_n(TheGroupTable().begin(), loaded, GroupRecord{});
     }
 }
 
@@ -50,6 +52,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         OpenAndLoad(sealed);
     }
     OpenAndLoad(input);
-    ClearGroupTable();
     return 0;
 }

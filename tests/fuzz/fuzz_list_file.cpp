@@ -1,29 +1,30 @@
-// Fuzz entry point: any bytes as an encrypted list file, read by the list reader and, under the same
-// key, by the key-store body reader.
+// Fuzz entry point: the list file, in memory. The input is read as a list file and as a key-store
+// body under the built-in key, and it is also taken as the plain list, sealed as the list writer
+// seals it and read back, which must give it unchanged.
+#include <algorithm>
 #include <cstdint>
+#include <span>
+#include <vector>
 
-#include "core/cipher/built_in_passphrase.h"
-#include "core/cipher/key_text.h"
 #include "core/format/list_file.h"
-#include "tests/core/format/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kestrum::core;
-    using kestrum::platform::File;
-    const auto& scratch = kestrum::test::FuzzScratch::Get();
-    const std::u16string list = scratch.Write("input.gid", data, size);
+    const std::span<const std::uint8_t> input(data, size);
     CipherContext context;
-    DecryptListFile(context, list, scratch.PathOf("output"));
+    std::vector<std::uint8_t> plain(PlainBytesRoom(size));
+    std::size_t kept = 0;
+    DecryptListBytes(context, input, plain, kept);
+    DecryptStoreBytes(context, input, plain, kept);
 
-    std::uint8_t key[32] = {};
-    KeyFromText(key, BuiltInPassphrase());
-    MakeDecryptKeySchedule(key, context.decryptSchedule);
-    File store;
-    File plain;
-    if (store.Open(list, "rb") == kestrum::platform::FileResult::Ok &&
-        plain.Open(scratch.PathOf("store.img"), "wb") == kestrum::platform::FileResult::Ok) {
-        DecryptStoreBody(context, std::move(store), std::move(plain));
+    std::vector<std::uint8_t> list;
+    if (EncryptListBytes(context, input, list) != 0) {
+        __builtin_trap();
     }
-    scratch.Clear();
+    plain.assign(PlainBytesRoom(list.size()), 0);
+    if (DecryptListBytes(context, list, plain, kept) != 0 || kept != size ||
+        !std::equal(input.begin(), input.end(), plain.begin())) {
+        __builtin_trap();
+    }
     return 0;
 }

@@ -86,6 +86,27 @@ TEST_P(ListFileSizeTest, RoundTripsUnderTheBuiltInKey) {
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// The in-memory forms write and read the same bytes as the file forms; the empty list comes with an
+// empty buffer.
+TEST_P(ListFileSizeTest, InMemoryFormsMatchTheFiles) {
+    const std::size_t size = GetParam();
+    const Bytes plain = Pattern(size, 3);
+    Bytes list;
+    ASSERT_EQ(EncryptListBytes(context, plain, list), 0);
+    ASSERT_EQ(list.size(), 40 + (size + 15) / 16 * 16);
+    EXPECT_EQ(LengthField(list), size);
+    WriteBytes(Path("list.gid"), list);
+    ASSERT_EQ(DecryptListFile(context, U16(Path("list.gid")), U16(Path("back.txt"))), kDecryptListFileDone);
+    EXPECT_EQ(ReadBytes(Path("back.txt")), plain);
+
+    WriteBytes(Path("list.txt"), plain);
+    ASSERT_EQ(EncryptListFile(context, U16(Path("list.txt")), U16(Path("file.gid"))), kEncryptListFileDone);
+    Bytes back(PlainBytesRoom(list.size()));
+    std::size_t kept = 0;
+    ASSERT_EQ(DecryptListBytes(context, ReadBytes(Path("file.gid")), back, kept), 0);
+    EXPECT_EQ(Bytes(back.begin(), back.begin() + static_cast<std::ptrdiff_t>(kept)), plain);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, ListFileSizeTest, ::testing::Values(0, 15, 16, 17, 32, 100'000));
 
 TEST_F(ListFileTest, ReplacesAReadOnlyListAndKeepsItWhenTheRewriteFails) {

@@ -62,6 +62,23 @@ TEST_P(ContainerSizeTest, SealsToTheLayoutAndOpens) {
     EXPECT_EQ(ReadBytes(Path("out")), plain);
 }
 
+// The in-memory forms make and take the very bytes of the file forms.
+TEST_P(ContainerSizeTest, InMemoryFormsMatchTheFiles) {
+    const Bytes plain = Pattern(GetParam(), 6);
+    Bytes box;
+    ASSERT_EQ(SealContainerBytes(context, plain, key, box), kSealContainerDone);
+    ASSERT_EQ(box.size(), 76 + (plain.size() + 15) / 16 * 16);
+    WriteBytes(Path("memory.tam"), box);
+    ASSERT_EQ(OpenContainer(context, U16(Path("memory.tam")), U16(Path("out")), key), kOpenContainerDone);
+    EXPECT_EQ(ReadBytes(Path("out")), plain);
+
+    const Bytes sealed = ReadBytes(Sealed(plain));
+    Bytes back(sealed.size());
+    std::size_t kept = 0;
+    ASSERT_EQ(OpenContainerBytes(context, sealed, key, back, kept), kOpenContainerDone);
+    EXPECT_EQ(Bytes(back.begin(), back.begin() + static_cast<std::ptrdiff_t>(kept)), plain);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, ContainerSizeTest, ::testing::Values(0, 1, 16, 17, 300, 70'000));
 
 struct TamperCase {
@@ -83,6 +100,26 @@ TEST_P(ContainerTamperTest, MismatchLeavesNoOutput) {
     }
     EXPECT_EQ(OpenContainer(context, U16(box), U16(Path("out")), MemberKey(c.password)), kOpenContainerDigestMismatch);
     EXPECT_FALSE(fs::exists(Path("out")));
+
+    // In memory, no plain byte stays in the buffer.
+    Bytes back(ReadBytes(box).size(), 0xEE);
+    std::size_t kept = 1;
+    EXPECT_EQ(OpenContainerBytes(context, ReadBytes(box), MemberKey(c.password), back, kept),
+              kOpenContainerDigestMismatch);
+    EXPECT_EQ(kept, 0u);
+    EXPECT_EQ(back, Bytes(back.size(), 0));
+}
+
+TEST_F(SealedContainerTest, InMemoryOpenRefusesWhatIsNoWholeContainer) {
+    const Bytes box = ReadBytes(Sealed(Pattern(40, 2)));
+    std::size_t kept = 0;
+    Bytes room(box.size());
+    const Bytes foreign{'Q', 'z', 'v', 'a', 0, 0};
+    EXPECT_EQ(OpenContainerBytes(context, foreign, key, room, kept), kOpenContainerNotContainer);
+    EXPECT_EQ(OpenContainerBytes(context, Bytes(box.begin(), box.begin() + 70), key, room, kept),
+              kOpenContainerReadFailed);
+    Bytes small(box.size() - 77);
+    EXPECT_EQ(OpenContainerBytes(context, box, key, small, kept), kOpenContainerWriteShort);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tamper, ContainerTamperTest,

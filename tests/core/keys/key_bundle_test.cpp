@@ -125,6 +125,9 @@ TEST_F(KeyBundleTest, UnsoundImagesLeaveTable) {
         EXPECT_TRUE(TheGroupTable() == before);
         EXPECT_FALSE(fs::exists(plain()));
         fs::remove(bundle());
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.image.data());
+        EXPECT_EQ(LoadKeyBundleImage(std::span<const std::uint8_t>(bytes, c.image.size())), kKeyBundleBadImage);
+        EXPECT_TRUE(TheGroupTable() == before);
     }
 }
 

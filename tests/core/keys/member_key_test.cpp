@@ -263,6 +263,11 @@ TEST_F(KeysTest, CheckerCodesInOrder) {
         if (c.holdGroup) {
             EXPECT_EQ(record.existingName, u"Held five");
         }
+        // The in-memory check answers alike.
+        ImportWorkRecord inMemory;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.data());
+        EXPECT_EQ(CheckMemberKeyBytes(inMemory, std::span<const std::uint8_t>(bytes, image.size())), c.code);
+        EXPECT_EQ(inMemory.relativeDates, c.relativeFlag);
     }
     ImportWorkRecord record;
     EXPECT_EQ(CheckMemberKeyImage(record, U(docs / "missing.tmp")), kMemberKeyUnreadable);
