@@ -17,6 +17,8 @@
 #include "core/groups/group_table.h"
 #include "core/keys/member_key_writer.h"
 #include "core/login/login_password.h"
+#include "platform/folders.h"
+#include "platform/named_mutex.h"
 #include "platform/profile.h"
 #include "platform/text.h"
 #include "tests/app/startup/startup_test_support.h"
@@ -255,6 +257,34 @@ TEST_F(EndToEndTest, UnreadableStoreIsNamedOnceAndADroppedKeyIsNotClaimed) {
     EXPECT_EQ(FileBytes(StorePath()), damaged);
     EXPECT_FALSE(fs::exists(DataFolder() / "kestrum.gid~"));
     EXPECT_EQ(FileBytes(key), keyBytes);
+}
+
+// The file-manager road: /regist installs the actions, Nautilus runs its script on two chosen items,
+// and the handler's launch of kestrum locks both with the user's one group.
+TEST_F(EndToEndTest, FileManagerScriptLocksTheChosenItems) {
+    WriteFile(docs / "a b.txt", "plain a", 1600000000);
+    WriteFile(docs / "album" / "c.txt", "plain c", 1600000000);
+    RunKestrum({QStringLiteral("/regist")});
+    const auto target = StartTarget();
+
+    // The file managers hand their own standard output and error on, which outlive the script.
+    QProcess nautilus;
+    nautilus.setProcessChannelMode(QProcess::ForwardedChannels);
+    nautilus.setWorkingDirectory(Arg(docs));
+    nautilus.start(Arg(user.dataHome() / "nautilus/scripts/Lock by Kestrum 730"),
+                   {QStringLiteral("a b.txt"), QStringLiteral("album")});
+    ASSERT_TRUE(nautilus.waitForStarted());
+    ASSERT_TRUE(WaitForExit(nautilus));
+    EXPECT_EQ(nautilus.exitCode(), 0);
+
+    // Kestrum runs on its own, not as the script's child: its end is its BusyOff to kestrum_target.
+    EXPECT_TRUE(PeerProcess::WaitUntil([&] { return target->Codes(QStringLiteral("Target")).endsWith(2); }));
+    EXPECT_TRUE(PeerProcess::WaitUntil([] { return !platform::NamedMutex::IsHeldElsewhere(u"Kestrum730"); }));
+    EXPECT_TRUE(fs::is_regular_file(docs / "a b_txt.kvt"));
+    EXPECT_TRUE(fs::is_regular_file(docs / "album.kvc"));
+    EXPECT_FALSE(fs::exists(docs / "a b.txt"));
+    EXPECT_FALSE(fs::exists(docs / "album"));
+    EXPECT_TRUE(fs::is_empty(platform::ToUtf8(platform::PrivateTempFolder())));
 }
 
 } // namespace
