@@ -27,10 +27,12 @@ constexpr int kClosedAtOnce = -1;
 
 CAltInvalidZip::CAltInvalidZip(QWidget* parent) : KestrumDialog(kTemplate, 286, 150, Keys::SwallowEnterEscape, parent) {
     AddButton(core::IDOK, TemplateText(kTemplate, core::IDOK), QRect(117, 131, 50, 14), true);
-    list_ = AddListBox(kList, QRect(7, 40, 272, 89));
+    list_ = AddListBox(kList, QRect(7, 49, 272, 80));
+    // The first line is the folder's path, cut in the middle when long; the two lines of the message
+    // wrap, with room for it in either language.
     AddElidedStatic(kFirstLine, QString(), QRect(13, 9, 259, 8));
-    AddElidedStatic(kSecondLine, QString(), QRect(13, 18, 259, 8));
-    AddElidedStatic(kThirdLine, QString(), QRect(13, 27, 259, 8));
+    AddStatic(kSecondLine, QString(), QRect(13, 18, 259, 20));
+    AddStatic(kThirdLine, QString(), QRect(13, 39, 259, 8));
 }
 
 bool CAltInvalidZip::InitDialog() {

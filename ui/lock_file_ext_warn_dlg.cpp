@@ -17,10 +17,11 @@ constexpr int kFileName = 1058;
 
 CLockFileExtWarnDlg::CLockFileExtWarnDlg(QWidget* parent) : KestrumDialog(kTemplate, 246, 79, Keys::Standard, parent) {
     AddButton(core::IDOK, TemplateText(kTemplate, core::IDOK), QRect(91, 58, 50, 14), true);
-    AddElidedStatic(0, TemplateText(kTemplate, "label"), QRect(14, 7, 40, 8));
+    // Only the file name may be cut (in the middle); the notice itself is shown whole.
+    AddStatic(0, TemplateText(kTemplate, "label"), QRect(14, 7, 40, 8));
     AddElidedStatic(kFileName, QString(), QRect(56, 7, 183, 13));
-    AddElidedStatic(0, TemplateText(kTemplate, "text1"), QRect(21, 22, 220, 12));
-    AddElidedStatic(0, TemplateText(kTemplate, "text2"), QRect(21, 36, 220, 12));
+    AddStatic(0, TemplateText(kTemplate, "text1"), QRect(21, 22, 220, 12));
+    AddStatic(0, TemplateText(kTemplate, "text2"), QRect(21, 36, 220, 12));
 }
 
 bool CLockFileExtWarnDlg::InitDialog() {
