@@ -10,6 +10,7 @@
 #include "core/fs/path_append.h"
 #include "platform/durable_file.h"
 #include "platform/file_ops.h"
+#include "platform/folders.h"
 #include "platform/path.h"
 #include "platform/text.h"
 #include "platform/unique_fd.h"
@@ -75,8 +76,9 @@ std::u16string KeepRecoveredCopy(const std::u16string& file) {
 
 std::vector<std::u16string> TakeUnannouncedCopies() {
     std::vector<std::u16string> copies;
-    const std::u16string notice = NoticePath();
-    if (notice.empty()) {
+    // Asked at every start: the folder is not made for the question.
+    std::u16string notice = platform::KestrumDataFolder();
+    if (AppendPath(notice, u"Recovered") != kAppendPathDone || AppendPath(notice, kNoticeName) != kAppendPathDone) {
         return copies;
     }
     const std::string native = platform::ToUtf8(notice);
