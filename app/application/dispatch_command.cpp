@@ -1,6 +1,5 @@
 #include "app/application/dispatch_command.h"
 
-#include <QString>
 #include <array>
 
 #include "app/command_context/command_context.h"
@@ -11,8 +10,6 @@
 #include "app/commands/send_command.h"
 #include "app/commands/target_commands.h"
 #include "core/engine/engine_ui.h"
-#include "ui/message_boxes.h"
-#include "ui/string_table.h"
 #include "ui/window_bus/window_bus.h"
 #include "ui/window_bus/window_message.h"
 
@@ -20,7 +17,6 @@ namespace kestrum::app {
 
 namespace {
 
-// Later work puts each command's handler in place of CommandNotAvailable.
 constexpr std::array<CommandRow, 20> kCommandTable{{
     {kCommandNone, nullptr, true, false},
     {kCommandDrop, RunDrop, false, true},
@@ -66,14 +62,6 @@ int DispatchCommand(CommandContext& app, CKestrumCommandLineInfo& commandLine, i
 
 void PostKestrumMsg(const CommandContext& app, std::uint32_t code) {
     ui::BroadcastWindowMessage(app.sharedMessage, code);
-}
-
-int CommandNotAvailable(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
-    const QString text = QStringLiteral("The command %1 is not available in this version of Kestrum 730.")
-                             .arg(QString::fromStdU16String(CommandArgument(commandLine.command)));
-    ui::MessageBoxes::ShowText(text, core::MB_OK | core::MB_ICONINFORMATION);
-    app.commandDone = 1;
-    return 0;
 }
 
 } // namespace kestrum::app

@@ -1,6 +1,6 @@
 // The command dispatcher: one row per command code of the command line, with the handler and what the
 // dispatcher does after it (set commandDone so that the key store is not saved; tell kestrum_target
-// that the busy state is over). Commands whose handlers are not built yet go to CommandNotAvailable.
+// that the busy state is over).
 #pragma once
 
 #include <cstdint>
@@ -32,9 +32,5 @@ int DispatchCommand(CommandContext& app, CKestrumCommandLineInfo& commandLine, i
 
 // Broadcasts "KestrumMsg" with `code` to every top-level window of every process.
 void PostKestrumMsg(const CommandContext& app, std::uint32_t code);
-
-// The temporary path of the commands that are not built yet: says so in a message box and sets
-// commandDone. Returns 0.
-int CommandNotAvailable(CommandContext& app, CKestrumCommandLineInfo& commandLine);
 
 } // namespace kestrum::app

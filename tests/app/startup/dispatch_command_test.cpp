@@ -74,7 +74,7 @@ bool IsSilentCommand(CommandHandler handler) {
 }
 
 bool IsItemCommand(CommandHandler handler) {
-    return handler != nullptr && handler != CommandNotAvailable && handler != ShowAboutBox && handler != RunAddTarget &&
+    return handler != nullptr && handler != ShowAboutBox && handler != RunAddTarget &&
            handler != RunSkin && !IsSilentCommand(handler);
 }
 
