@@ -103,11 +103,20 @@ void KestrumDialog::EndDialog(int result) {
 }
 
 void KestrumDialog::SetCaptionString(int id) {
-    setWindowTitle(LoadString(id));
+    SetCaptionText(LoadString(id));
 }
 
 void KestrumDialog::SetCaptionText(const QString& text) {
     setWindowTitle(text);
+    const int needed = fontMetrics().horizontalAdvance(text) + kTitleBarRoomPixels;
+    if (needed <= width()) {
+        return;
+    }
+    const int shift = (needed - width()) / 2;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->move(child->pos() + QPoint(shift, 0));
+    }
+    setFixedSize(needed, height());
 }
 
 void KestrumDialog::Place(QWidget* widget, int id, const QRect& dlu) {

@@ -17,6 +17,9 @@ namespace kestrum::ui {
 
 class ElidedLabel;
 
+// What a title bar takes besides its caption: the icon and the close button, with some air.
+inline constexpr int kTitleBarRoomPixels = 110;
+
 class KestrumDialog : public QDialog {
     Q_OBJECT
 
@@ -63,6 +66,8 @@ protected:
     void EndDialog(int result);
 
     // Caption from string `id` / from the template's caption text.
+    // A caption wider than the dialog's title bar widens the dialog, its controls kept centred, so the
+    // caption is never cut short.
     void SetCaptionString(int id);
     void SetCaptionText(const QString& text);
 

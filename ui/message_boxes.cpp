@@ -9,15 +9,13 @@
 #include <deque>
 #include <memory>
 
+#include "ui/kestrum_dialog.h"
 #include "ui/modal_runner.h"
 #include "ui/string_table.h"
 
 namespace kestrum::ui {
 
 namespace {
-
-// What a title bar takes besides its caption: the icon and the close button, with some air.
-constexpr int kTitleBarRoomPixels = 110;
 
 struct Script {
     bool scripted = false;

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "tests/app/text_fit/dialog_registry.h"
@@ -78,6 +79,9 @@ TEST_P(TextFitTest, EveryDialogsTextsFit) {
         QStringList misfits;
         RunWith(*dialog, [&](ui::KestrumDialog& d) {
             misfits = Misfits(d);
+            if (d.fontMetrics().horizontalAdvance(d.windowTitle()) + kTitleBarRoom > d.width()) {
+                misfits << QStringLiteral("caption \"%1\" is wider than the dialog").arg(d.windowTitle());
+            }
             CloseBox(d);
         });
         EXPECT_TRUE(misfits.isEmpty()) << misfits.join(QLatin1Char('\n')).toStdString();
@@ -94,6 +98,25 @@ TEST_P(TextFitTest, MessageBoxesShowTheirWholeCaption) {
         EXPECT_GE(box->width(), need) << box->windowTitle().toStdString();
         box->close();
     }
+}
+
+// The temporary view's caption is the longest ("... temporary view in progress"); any dialog whose caption
+// is wider than itself grows to show it, its controls moving along to stay centred.
+TEST_F(UiTest, ACaptionWiderThanItsDialogWidensItAndKeepsTheControlsCentred) {
+    class Narrow : public ui::KestrumDialog {
+    public:
+        Narrow() : KestrumDialog(151, 100, 40, Keys::Standard) {
+            AddStatic(1, QStringLiteral("text"), QRect(10, 10, 80, 10));
+        }
+        void Caption(const QString& text) { SetCaptionText(text); }
+    };
+    Narrow dialog;
+    QWidget* label = dialog.findChild<QWidget*>(QStringLiteral("1"));
+    const int rightMargin = dialog.width() - label->geometry().right();
+    const int leftMargin = label->x();
+    dialog.Caption(ui::TemplateText(151, "caption"));
+    EXPECT_GE(dialog.width(), dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + kTitleBarRoom);
+    EXPECT_LE(std::abs((label->x() - leftMargin) - (dialog.width() - label->geometry().right() - rightMargin)), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TextFitTest, ::testing::Values(1041, 1033),
