@@ -249,6 +249,13 @@ void GidIndexSeeds(const fs::path& folder) {
     Write(folder / "blanks_signs_tail.bin", Utf16(u" +3,\t-1,99999999999,x,,5,7"));
 }
 
+void CommandLineSeeds(const fs::path& folder) {
+    Write(folder / "lock_two_paths.bin", Utf16(u"/encrypt \"/home/user/a file.txt\" /home/user/b.txt"));
+    Write(folder / "silent_add_group.bin", Utf16(u"  /addgrp /silent /tmp/key.tam\t"));
+    Write(folder / "list_file_unclosed_quote.bin", Utf16(u"/decrypt /file \"/tmp/list.txt"));
+    Write(folder / "unknown_and_root.bin", Utf16(u"/nosuch / /DROP"));
+}
+
 // A type selector byte, then the stored data.
 void RegistryValueSeeds(const fs::path& folder) {
     Bytes text{0};
@@ -277,6 +284,7 @@ int main(int argc, char** argv) {
     ListFileSeeds(corpus / "list_file");
     LockedFileSeeds(corpus / "locked_file");
     GidIndexSeeds(corpus / "gid_indexes");
+    CommandLineSeeds(corpus / "command_line");
     RegistryValueSeeds(corpus / "registry_values");
     IgnoreListSeeds(corpus / "ignore_list");
     PathListSeeds(corpus / "path_list");
