@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/durable_file.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -197,6 +198,8 @@ FileResult Move(const std::u16string& from, const std::u16string& to, bool repla
     if (const auto r = CopyFileTo(from, to, !replace); r != FileResult::Ok) {
         return r;
     }
+    // The copy's name must be on disk before its source goes.
+    SyncFolderOf(to);
     return ::unlink(source.c_str()) == 0 ? FileResult::Ok : LastErrno();
 }
 
