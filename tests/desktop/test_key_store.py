@@ -1,7 +1,8 @@
 """The key store as a user meets it when something is wrong: a damaged store is named, kept and
 never claimed to take new groups, and after the ten-try wipe the new password's first member key is
-kept."""
-from harness.session import PASSWORD, run_logged_in
+kept, and a password with characters beyond ASCII opens the account from a terminal in another
+language."""
+from harness.session import PASSWORD, log_in, run_logged_in
 from harness.waiting import wait_for
 
 
@@ -63,3 +64,26 @@ def test_after_the_wipe_the_new_passwords_first_member_key_is_kept(user):
     assert user.groups() == ["shared"]
     # The old groups are gone for good: no copy of the store from before the wipe is left.
     assert sorted(p.name for p in user.data_folder.glob("*kestrum*.gid*")) == ["kestrum.gid"]
+
+
+def test_a_non_ascii_password_set_under_one_language_opens_under_another(user):
+    t = user.texts
+    # A password of the character set the account started with, which stays the account's.
+    password = "パスワード secret" if user.language == "ja" else "Passwörd été"
+    (user.docs / "report.txt").write_text("plain")
+    first = user.kestrum("/encrypt", user.docs / "report.txt")
+    reset = first.window("dialog", t[210])
+    reset.type(t[211], password)
+    reset.type(t[212], password)
+    reset.press(t[219])
+    first.alert(t[158], showing_text=t[225]).press(t["msgbox.ok"])
+    assert first.wait() == 0
+
+    # The same account from a terminal in the other language.
+    other = "en" if user.language == "ja" else "ja"
+    user.switch_language(other)
+    t = user.texts
+    again = user.kestrum("/encrypt", user.docs / "report.txt")
+    log_in(user, again, password)
+    again.alert(t[158], showing_text=t[225]).press(t["msgbox.ok"])
+    assert again.wait() == 0

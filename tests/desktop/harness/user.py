@@ -45,6 +45,12 @@ class User:
             self.env["LOCPATH"] = str(locale_path)
         self._programs = []
 
+    def switch_language(self, language):
+        """The same account in another interface language and locale, as another terminal gives it."""
+        self.language = language
+        self.texts = Texts(language)
+        self.env["LANG"] = LOCALES[language]
+
     @property
     def data_folder(self):
         return self.data_home / "Kestrum"
