@@ -74,8 +74,8 @@ bool IsSilentCommand(CommandHandler handler) {
 }
 
 bool IsItemCommand(CommandHandler handler) {
-    return handler != nullptr && handler != ShowAboutBox && handler != RunAddTarget &&
-           handler != RunSkin && !IsSilentCommand(handler);
+    return handler != nullptr && handler != ShowAboutBox && handler != RunAddTarget && handler != RunSkin &&
+           !IsSilentCommand(handler);
 }
 
 TEST_F(DispatchCommandTest, EveryCodeKeepsItsRow) {
