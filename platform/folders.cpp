@@ -53,8 +53,17 @@ std::string XdgFolder(const char* variable, const char* homeRelative) {
     return folder.empty() ? Home() + homeRelative : folder;
 }
 
-// Makes the missing folders of an absolute path; the ones made are private to the user.
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Makes the missing folders of an absolute path; the ones made are private to the user. The folders
+// are asked for on every conversion of a name, so one that exists costs a single look.
 void MakeFolders(const std::string& path) {
+    if (IsDirectory(path)) {
+        return;
+    }
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string prefix = path.substr(0, slash);
         if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
@@ -64,11 +73,6 @@ void MakeFolders(const std::string& path) {
             return;
         }
     }
-}
-
-bool IsDirectory(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool EnsurePrivateFolderUtf8(const std::string& path) {
