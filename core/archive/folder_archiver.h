@@ -27,6 +27,7 @@ enum ZipFolderResult : int {
     kZipFolderNameCollision = -70,   // two children of one folder have the same stored name, case aside
     kZipFolderUnpackableEntry = -85, // a link, fifo, socket or device in the tree (refusedEntry)
     kZipFolderTooManyEntries = -86,  // 65,535 entries or more (refusedEntry: the first one too many)
+    kZipFolderUnstorableName = -87,  // a name with bytes that are no text (refusedEntry)
 };
 
 enum UnzipFolderResult : int {

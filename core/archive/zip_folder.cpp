@@ -10,6 +10,7 @@
 #include "platform/file_ops.h"
 #include "platform/folders.h"
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace kestrum::core {
 
@@ -136,6 +137,12 @@ int FolderArchiver::CountTree(const std::u16string& folder) {
         if (entry.kind != EntryKind::File && entry.kind != EntryKind::Directory) {
             refusedEntry = child;
             return kZipFolderUnpackableEntry;
+        }
+        // A name whose bytes are no text cannot be stored as it is, and a converted one would replace
+        // it when the source goes after the lock: refused before anything is written.
+        if (std::any_of(entry.name.begin(), entry.name.end(), platform::IsEscapedByte)) {
+            refusedEntry = child;
+            return kZipFolderUnstorableName;
         }
         if (packTotal + 1 >= kMaxEntries) {
             refusedEntry = child;

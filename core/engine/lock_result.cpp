@@ -11,6 +11,7 @@ constexpr int kNoMessage = 0;
 constexpr int kStringConvertedNames = 287;
 constexpr int kStringUnpackableEntry = 403;
 constexpr int kStringTooManyEntries = 404;
+constexpr int kStringUnstorableName = 424;
 
 int LockMessageFor(int result) {
     switch (result) {
@@ -64,8 +65,11 @@ void ShowLockResult(EngineUi& ui) {
         ShowConvertedNamesReport(ui, state.lockSource, kStringConvertedNames, state.lockConvertedNames);
         return;
     }
-    if (result == kZipFolderUnpackableEntry || result == kZipFolderTooManyEntries) {
-        const int id = result == kZipFolderUnpackableEntry ? kStringUnpackableEntry : kStringTooManyEntries;
+    if (result == kZipFolderUnpackableEntry || result == kZipFolderTooManyEntries ||
+        result == kZipFolderUnstorableName) {
+        const int id = result == kZipFolderUnpackableEntry  ? kStringUnpackableEntry
+                       : result == kZipFolderTooManyEntries ? kStringTooManyEntries
+                                                            : kStringUnstorableName;
         std::u16string text = ui.Text(id);
         if (const std::size_t at = text.find(u"%s"); at != std::u16string::npos) {
             text.replace(at, 2, state.lockRefusedEntry);

@@ -308,6 +308,19 @@ TEST_F(ZipFolderTest, LinksFifosAndSocketsRefuseTheFolderBeforeAnythingIsWritten
     EXPECT_EQ(Zip(archiver, Work() / "top-link"), kZipFolderCountFailed);
 }
 
+// A name that is not UTF-8 could only be stored converted, and the source goes after a lock: the folder
+// is refused, naming the item, before anything is written.
+TEST_F(ZipFolderTest, ANameThatIsNotTextIsRefusedWhileCounting) {
+    const fs::path top = Work() / "share";
+    MakeTree(top, {"real.txt", "sub/"});
+    std::ofstream(top / "sub" / "caf\xe9.txt") << "x";
+    FolderArchiver archiver;
+    EXPECT_EQ(Zip(archiver, top), kZipFolderUnstorableName);
+    EXPECT_EQ(platform::ToUtf8(archiver.refusedEntry), (top / "sub" / "caf\xe9.txt").string());
+    EXPECT_FALSE(fs::exists(Archive()));
+    EXPECT_TRUE(fs::exists(top / "sub" / "caf\xe9.txt"));
+}
+
 TEST_F(ZipFolderTest, TreesOf65535EntriesAreRefusedWhileCounting) {
     // With the top folder's own entry, 65,534 children make one entry too many for the reader.
     const fs::path top = Work() / "many";
