@@ -136,6 +136,7 @@ TEST_F(KestrumProgramTest, WithoutADisplayOnlyWindowlessRunsWork) {
         QStringList args;
         int exitCode;
         const char* stderrHolds;
+        bool unreachableDisplay = false;
     };
     const Case cases[] = {
         {{}, 0, ""},
@@ -143,6 +144,8 @@ TEST_F(KestrumProgramTest, WithoutADisplayOnlyWindowlessRunsWork) {
         {{QStringLiteral("/decrypt"), QStringLiteral("/tmp/a.kvt")}, 2, "needs a desktop session"},
         {{QStringLiteral("/verinfo")}, 2, "needs a desktop session"},
         {{QStringLiteral("/edit")}, 2, "needs a desktop session"},
+        {{QStringLiteral("/edit")}, 2, "needs a desktop session", true},
+        {{QStringLiteral("/nonsense")}, 0, "unknown switch /nonsense", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -150,6 +153,9 @@ TEST_F(KestrumProgramTest, WithoutADisplayOnlyWindowlessRunsWork) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
             env.remove(QString::fromLatin1(name));
+        }
+        if (c.unreachableDisplay) {
+            env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
         }
         kestrum.setProcessEnvironment(env);
         kestrum.start(KestrumProgram(), c.args);
