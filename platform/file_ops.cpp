@@ -122,7 +122,8 @@ FileResult CopyWithoutFault(const std::u16string& from, const std::u16string& to
         }
     }
     std::u16string temporary;
-    if (const auto r = CreateUniqueFile(FolderOf(to), u".kcopy", u".tmp", temporary); r != FileResult::Ok) {
+    if (const auto r = CreateUniqueFile(FolderOf(to), kCopyTempPrefix, kCopyTempExtension, temporary);
+        r != FileResult::Ok) {
         return r;
     }
     const auto nativeTemporary = ToUtf8(temporary);

@@ -16,6 +16,11 @@ bool IsDirectory(const std::u16string& path);
 // Size of a file, links followed.
 FileResult GetFileSize(const std::u16string& path, std::uint64_t& size);
 
+// CopyFileTo writes its copy under such a name in the target's folder and renames it into place; a
+// killed copy leaves one behind.
+inline constexpr std::u16string_view kCopyTempPrefix = u".kcopy";
+inline constexpr std::u16string_view kCopyTempExtension = u".tmp";
+
 // Copies content, permission bits and the last-access and last-write times. The copy is written under
 // a hidden temporary name in the target's folder and renamed into place, so a failed copy leaves the
 // target as it was (absent when failIfExists). With failIfExists any item at the target, a link

@@ -401,6 +401,32 @@ bool GroupStoreIsKept() {
     return paths && !StoreMayBeReplaced(*paths);
 }
 
+namespace {
+
+bool IsStoreTemporary(std::u16string_view name) {
+    return (name.starts_with(kStoreTempPrefix) && name.ends_with(kStoreTempExtension)) ||
+           (name.starts_with(platform::kCopyTempPrefix) && name.ends_with(platform::kCopyTempExtension));
+}
+
+// The temporaries of saves that never reached their rename: a new store's, and a "~" copy cut short.
+bool ShredStoreTemporaries(const StorePaths& paths) {
+    bool all = true;
+    std::vector<platform::DirEntry> entries;
+    if (platform::ListDirectory(paths.folder, entries) == platform::FileResult::Ok) {
+        for (const platform::DirEntry& entry : entries) {
+            if (entry.exactName && IsStoreTemporary(entry.name)) {
+                std::u16string path = paths.folder;
+                if (AppendPath(path, entry.name) == kAppendPathDone) {
+                    all = ShredFile(path) && all;
+                }
+            }
+        }
+    }
+    return all;
+}
+
+} // namespace
+
 int WipeGroupStoreFiles() {
     StoreSession& session = Session();
     session.image.Clear();
@@ -413,20 +439,13 @@ int WipeGroupStoreFiles() {
     bool all = ShredFile(paths->store);
     all = ShredFile(paths->backup) && all;
     all = ShredFile(paths->image) && all;
-    // Temporaries of saves that never reached their rename.
-    std::vector<platform::DirEntry> entries;
-    if (platform::ListDirectory(paths->folder, entries) == platform::FileResult::Ok) {
-        for (const platform::DirEntry& entry : entries) {
-            if (entry.exactName && entry.name.starts_with(kStoreTempPrefix) &&
-                entry.name.ends_with(kStoreTempExtension)) {
-                std::u16string path = paths->folder;
-                if (AppendPath(path, entry.name) == kAppendPathDone) {
-                    all = ShredFile(path) && all;
-                }
-            }
-        }
-    }
+    all = ShredStoreTemporaries(*paths) && all;
     return all ? kStoreWiped : kStoreWipeIncomplete;
+}
+
+bool RemoveStoreTemporaries() {
+    const auto paths = MakeStorePaths();
+    return paths && ShredStoreTemporaries(*paths);
 }
 
 void ResetGroupStoreSession() {

@@ -82,6 +82,10 @@ enum WipeGroupStoreResult : int {
 // no store is present and the table of this run may be saved.
 int WipeGroupStoreFiles();
 
+// Removes, each overwritten first, what killed saves left beside the store: a new store's temporary
+// and a "~" copy cut short. Only while no other Kestrum runs (the start-up sweep, under Kestrum730).
+bool RemoveStoreTemporaries();
+
 // Forgets everything this run learnt about the store (the image and which store was read), as at
 // the start of a process. For tests, each of which acts as a run of its own.
 void ResetGroupStoreSession();

@@ -1,6 +1,7 @@
 #include "core/recovery/startup_sweep.h"
 
 #include "core/engine/job_folder.h"
+#include "core/groups/group_store.h"
 #include "core/regroup/change_group.h"
 #include "core/tempview/view_leftovers.h"
 
@@ -8,6 +9,7 @@ namespace kestrum::core {
 
 void RunStartupSweep() {
     RecoverInterruptedJobs();
+    RemoveStoreTemporaries();
     RescueLeftoverView();
     if (!AnotherJobRuns()) {
         DeleteChangeGroupFolder();

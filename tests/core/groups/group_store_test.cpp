@@ -479,15 +479,16 @@ TEST_F(GroupStoreTest, WipeLeavesNoCopyThatDecryptsAndLetsTheRunSaveAgain) {
     ASSERT_EQ(LoadRun(), kStoreCurrent);
     ASSERT_EQ(SaveGroupStore(), kStoreSaved); // now there is a "~" copy too
     ASSERT_TRUE(fs::exists(Backup()));
-    // A temporary that a save left behind when it never reached its rename.
+    // A temporary that a save left behind when it never reached its rename, and a "~" copy cut short.
     fs::copy_file(Store(), Folder() / ".kestrum4Xq9Zb.gid");
+    fs::copy_file(Store(), Folder() / ".kcopy7Hd2Qa.tmp");
     // Hard links elsewhere see the same data: what they read afterwards is what a copy left on disk holds.
     std::vector<fs::path> links;
     for (const auto& e : fs::directory_iterator(Folder())) {
         links.push_back(user.tmpDir() / ("link" + std::to_string(links.size())));
         fs::create_hard_link(e.path(), links.back());
     }
-    ASSERT_EQ(links.size(), 3u);
+    ASSERT_EQ(links.size(), 4u);
 
     NewRun(); // a run that could not read the store: its save is refused until the wipe
     ASSERT_EQ(WriteLoginPassword(u"Other-1"), kPasswordWritten);

@@ -14,7 +14,10 @@
 #include "core/engine/unlock_item.h"
 #include "core/format/locked_file.h"
 #include "core/format/whitening.h"
+#include "core/groups/group_store.h"
+#include "core/groups/group_table.h"
 #include "core/keys/key_bundle.h"
+#include "core/login/login_password.h"
 #include "core/recovery/startup_sweep.h"
 #include "core/regroup/change_group.h"
 #include "core/regroup/change_job_state.h"
@@ -317,6 +320,57 @@ TEST_F(KillPointTest, KeyBundleWrittenAndRead) {
                         EXPECT_TRUE(WholeBundle(bundle));
                         ExpectNothingLeft({"backup.kgt"});
                     }});
+}
+
+// The group IDs of the store as it opens now; none when it does not open whole.
+std::optional<std::vector<std::string>> StoredGroupIds() {
+    ResetGroupStoreSession();
+    ClearGroupTable();
+    int state = 0;
+    if (DecryptGroupStore(state) != kStoreImageReady) {
+        return std::nullopt;
+    }
+    LoadGroupStore();
+    std::vector<std::string> ids;
+    for (std::size_t slot = 0; slot < CountUsedSlots(); ++slot) {
+        ids.emplace_back(GroupIdText(TheGroupTable()[slot]));
+    }
+    ClearGroupTable();
+    return ids;
+}
+
+TEST_F(KillPointTest, KeyStoreSave) {
+    ASSERT_EQ(WriteLoginPassword(u"login password"), kPasswordWritten);
+    const std::vector<std::string> before{kIdA};
+    const std::vector<std::string> after{kIdA, kIdB};
+    RunAtEveryStep(
+        {"save the key store",
+         [&] {
+             fs::remove(data() / "kestrum.gid");
+             fs::remove(data() / "kestrum.gid~");
+             ResetGroupStoreSession();
+             ClearGroupTable();
+             AddGroup(MakeRecord(kIdA, "A"), 0);
+             ASSERT_EQ(SaveGroupStore(), kStoreSaved);
+         },
+         [&] {
+             ResetGroupStoreSession();
+             ClearGroupTable();
+             int state = 0;
+             if (DecryptGroupStore(state) == kStoreImageReady) {
+                 LoadGroupStore();
+             }
+             AddGroup(MakeRecord(kIdB, "B"), 0);
+             SaveGroupStore();
+         },
+         [&] {
+             const auto ids = StoredGroupIds();
+             EXPECT_TRUE(ids == before || ids == after);
+             for (const std::string& name : Names(data())) {
+                 EXPECT_TRUE(name == "kestrum.gid" || name == "kestrum.gid~" || name == "Work" || name == "Zip")
+                     << "left in the data folder: " << name;
+             }
+         }});
 }
 
 } // namespace
