@@ -1,6 +1,6 @@
 # cmake -P make_package.cmake: lays out one installer package and zips it.
 # In: OUT, STAGE, NAME, PRODUCT_CODE, UPGRADE_CODE, VERSION, UPGRADE_MIN, UPGRADE_MAX, LAUNCHERS, PROGRAMS,
-# FILES (";"-lists of built files, given with "|" in place of ";"), UPGRADE_TOOL, DESKTOP_DIR, STRIP.
+# FILES (";"-lists of built files, given with "|" in place of ";"), UPGRADE_TOOL, DESKTOP_DIR, DEFAULT_SKIN, STRIP.
 foreach(list LAUNCHERS PROGRAMS FILES)
     string(REPLACE "|" ";" ${list} "${${list}}")
 endforeach()
@@ -34,6 +34,9 @@ if(STRIP)
     execute_process(COMMAND "${STRIP}" --strip-debug "${STAGE}/UpgradeTool")
 endif()
 
+# The skin the installation adds with /addtgt /silent.
+file(COPY "${DEFAULT_SKIN}" DESTINATION "${STAGE}")
+
 file(GLOB entries "${DESKTOP_DIR}/*.desktop")
 list(SORT entries)
 set(index 0)
@@ -59,7 +62,7 @@ string(APPEND manifest "[RemoveActions]\n1=kestrum /unregist\n")
 file(WRITE "${STAGE}/manifest.ini" "${manifest}")
 
 file(REMOVE "${OUT}")
-execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${OUT}" --format=zip -- manifest.ini UpgradeTool lib share
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${OUT}" --format=zip -- manifest.ini UpgradeTool default.tgt lib share
                 WORKING_DIRECTORY "${STAGE}" RESULT_VARIABLE zipped)
 if(NOT zipped EQUAL 0)
     message(FATAL_ERROR "cannot zip ${OUT}")

@@ -152,6 +152,8 @@ TEST_F(InstallerTest, ThePackageOfThisBuildInstallsWithWorkingAssociations) {
     EXPECT_NE(tempView.find("/tempview %f"), std::string::npos);
     EXPECT_TRUE(fs::exists(bin() / "kestrum-msiexec"));
     EXPECT_TRUE(fs::exists(lib() / "KestrumUpdateTool"));
+    // The installation's /addtgt /silent put the package's skin in place for the drop target.
+    EXPECT_TRUE(fs::exists(user.dataHome() / "Kestrum/Target/default.tgt"));
     ASSERT_EQ(RunMsiexec({"/x", "{C6E2A0D4-7F31-4B8E-A5D9-3E17B2C84F60}", "/quiet"}), kMsiSuccess);
     EXPECT_FALSE(fs::exists(lib()));
 }
