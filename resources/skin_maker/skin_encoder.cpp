@@ -14,20 +14,20 @@ void Append(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
 
 } // namespace
 
-std::vector<std::uint8_t> EncodeSkinFile(const SkinFileSpec& spec) {
+std::vector<std::uint8_t> EncodeSkinFile(const SkinFileLayout& layout) {
     std::vector<std::uint8_t> header;
-    Append(header, spec.formatMarker, 2);
-    Append(header, spec.fileMarker, 2);
-    Append(header, spec.frameCount, 2);
-    Append(header, spec.width, 2);
-    Append(header, spec.height, 2);
-    Append(header, spec.frames.empty() ? 0 : static_cast<std::uint32_t>(spec.frames[0].picture.size()), 4);
-    header.resize(spec.headerLength, 0);
+    Append(header, layout.formatMarker, 2);
+    Append(header, layout.fileMarker, 2);
+    Append(header, layout.frameCount, 2);
+    Append(header, layout.width, 2);
+    Append(header, layout.height, 2);
+    Append(header, layout.frames.empty() ? 0 : static_cast<std::uint32_t>(layout.frames[0].picture.size()), 4);
+    header.resize(layout.headerLength, 0);
 
     core::AesEncryptSchedule schedule;
     std::uint8_t key[32] = {};
-    for (std::size_t i = 0; i < sizeof(key) && i < spec.key.size(); ++i) {
-        key[i] = static_cast<std::uint8_t>(spec.key[i]);
+    for (std::size_t i = 0; i < sizeof(key) && i < layout.key.size(); ++i) {
+        key[i] = static_cast<std::uint8_t>(layout.key[i]);
     }
     core::MakeEncryptKeySchedule(key, schedule);
     for (std::size_t at = 0; at + 16 <= header.size(); at += 16) {
@@ -35,10 +35,10 @@ std::vector<std::uint8_t> EncodeSkinFile(const SkinFileSpec& spec) {
     }
 
     std::vector<std::uint8_t> out;
-    Append(out, spec.headerLength, 4);
+    Append(out, layout.headerLength, 4);
     out.insert(out.end(), header.begin(), header.end());
-    for (std::size_t i = 0; i < spec.frames.size(); ++i) {
-        const SkinFrameSource& frame = spec.frames[i];
+    for (std::size_t i = 0; i < layout.frames.size(); ++i) {
+        const SkinFrameSource& frame = layout.frames[i];
         if (i > 0) {
             Append(out, static_cast<std::uint32_t>(frame.picture.size()), 4);
         }

@@ -13,7 +13,7 @@ struct SkinFrameSource {
     std::vector<std::uint8_t> picture; // a BMP file image
 };
 
-struct SkinFileSpec {
+struct SkinFileLayout {
     std::string_view key;            // 32 characters
     std::uint32_t headerLength = 16; // N: a multiple of 16 for a sound file
     std::uint16_t formatMarker = 10;
@@ -24,6 +24,6 @@ struct SkinFileSpec {
     std::vector<SkinFrameSource> frames;
 };
 
-std::vector<std::uint8_t> EncodeSkinFile(const SkinFileSpec& spec);
+std::vector<std::uint8_t> EncodeSkinFile(const SkinFileLayout& layout);
 
 } // namespace kestrum::skin_maker

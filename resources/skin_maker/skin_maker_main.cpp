@@ -34,13 +34,13 @@ std::string BuiltInSource() {
 }
 
 std::string DefaultSkin(std::string_view key) {
-    SkinFileSpec spec{
+    SkinFileLayout layout{
         .key = key, .frameCount = kDefaultFrames, .width = kBuiltInWidth, .height = kBuiltInHeight, .frames = {}};
     for (int i = 0; i < kDefaultFrames; ++i) {
-        spec.frames.push_back({kDefaultFrameMs, DrawTargetPicture(kBuiltInWidth, kBuiltInHeight,
-                                                                  static_cast<double>(i) / kDefaultFrames)});
+        layout.frames.push_back({kDefaultFrameMs, DrawTargetPicture(kBuiltInWidth, kBuiltInHeight,
+                                                                    static_cast<double>(i) / kDefaultFrames)});
     }
-    const std::vector<std::uint8_t> bytes = EncodeSkinFile(spec);
+    const std::vector<std::uint8_t> bytes = EncodeSkinFile(layout);
     return std::string(bytes.begin(), bytes.end());
 }
 

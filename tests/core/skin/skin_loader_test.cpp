@@ -16,24 +16,24 @@ namespace {
 
 using skin_maker::Bgra;
 using skin_maker::MakeBmp;
-using skin_maker::SkinFileSpec;
+using skin_maker::SkinFileLayout;
 
 std::vector<std::uint8_t> SolidBmp(int width, int height, int bits, Bgra colour = {10, 20, 30, 255}) {
     return MakeBmp(width, height, bits, false, [&](int, int) { return colour; });
 }
 
 // A sound skin of three 4 x 3 frames shown 100, 0 and 250 ms.
-SkinFileSpec ThreeFrames() {
-    SkinFileSpec spec{.key = SkinKeyText(), .frameCount = 3, .width = 4, .height = 3, .frames = {}};
+SkinFileLayout ThreeFrames() {
+    SkinFileLayout layout{.key = SkinKeyText(), .frameCount = 3, .width = 4, .height = 3, .frames = {}};
     for (const std::uint16_t ms : {100, 0, 250}) {
-        spec.frames.push_back({ms, SolidBmp(4, 3, 32)});
+        layout.frames.push_back({ms, SolidBmp(4, 3, 32)});
     }
-    return spec;
+    return layout;
 }
 
 struct SkinCase {
     const char* name;
-    std::function<void(SkinFileSpec&)> change;
+    std::function<void(SkinFileLayout&)> change;
     std::function<void(std::vector<std::uint8_t>&)> damage;
     bool loads;
 };
@@ -41,11 +41,11 @@ struct SkinCase {
 class SkinFileCase : public ::testing::TestWithParam<SkinCase> {};
 
 TEST_P(SkinFileCase, LoadsOnlySoundSkins) {
-    SkinFileSpec spec = ThreeFrames();
+    SkinFileLayout layout = ThreeFrames();
     if (GetParam().change) {
-        GetParam().change(spec);
+        GetParam().change(layout);
     }
-    std::vector<std::uint8_t> bytes = skin_maker::EncodeSkinFile(spec);
+    std::vector<std::uint8_t> bytes = skin_maker::EncodeSkinFile(layout);
     if (GetParam().damage) {
         GetParam().damage(bytes);
     }
@@ -65,37 +65,37 @@ const std::string kWrongKey(32, 'Q');
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SkinFileCase,
-    ::testing::Values(SkinCase{"Sound", {}, {}, true},
-                      SkinCase{"HeaderOfTwoBlocks", [](SkinFileSpec& s) { s.headerLength = 32; }, {}, true},
-                      SkinCase{"HeaderLength20", [](SkinFileSpec& s) { s.headerLength = 20; }, {}, false},
-                      SkinCase{"HeaderLength0", [](SkinFileSpec& s) { s.headerLength = 0; }, {}, false},
-                      SkinCase{"HeaderLongerThanFile",
-                               {},
-                               [](auto& b) {
-                                   b[0] = 0xF0;
-                                   b[1] = 0xFF;
-                               },
-                               false},
-                      SkinCase{"HeaderLengthHuge", {}, [](auto& b) { b[3] = 0xFF; }, false},
-                      SkinCase{"WrongKey", [](SkinFileSpec& s) { s.key = kWrongKey; }, {}, false},
-                      SkinCase{"WrongFormatMarker", [](SkinFileSpec& s) { s.formatMarker = 11; }, {}, false},
-                      SkinCase{"WrongFileMarker", [](SkinFileSpec& s) { s.fileMarker = 71; }, {}, false},
-                      SkinCase{"NoFrames",
-                               [](SkinFileSpec& s) {
-                                   s.frameCount = 0;
-                                   s.frames.clear();
-                               },
-                               {},
-                               false},
-                      SkinCase{"ZeroWidth", [](SkinFileSpec& s) { s.width = 0; }, {}, false},
-                      SkinCase{"ZeroHeight", [](SkinFileSpec& s) { s.height = 0; }, {}, false},
-                      SkinCase{"FewerFramesThanCounted", [](SkinFileSpec& s) { s.frameCount = 4; }, {}, false},
-                      SkinCase{"CountBeyondAnyFile", [](SkinFileSpec& s) { s.frameCount = 65535; }, {}, false},
-                      SkinCase{"TruncatedLastFrame", {}, [](auto& b) { b.pop_back(); }, false},
-                      SkinCase{"CutInsideFrameLength", {}, [](auto& b) { b.resize(4 + 16 + 2 + 102 + 2); }, false},
-                      SkinCase{"FrameIsNoBmp", [](SkinFileSpec& s) { s.frames[1].picture[0] = 'X'; }, {}, false},
-                      SkinCase{
-                          "FrameWithTooFewPixels", [](SkinFileSpec& s) { s.frames[2].picture.resize(60); }, {}, false}),
+    ::testing::Values(
+        SkinCase{"Sound", {}, {}, true},
+        SkinCase{"HeaderOfTwoBlocks", [](SkinFileLayout& s) { s.headerLength = 32; }, {}, true},
+        SkinCase{"HeaderLength20", [](SkinFileLayout& s) { s.headerLength = 20; }, {}, false},
+        SkinCase{"HeaderLength0", [](SkinFileLayout& s) { s.headerLength = 0; }, {}, false},
+        SkinCase{"HeaderLongerThanFile",
+                 {},
+                 [](auto& b) {
+                     b[0] = 0xF0;
+                     b[1] = 0xFF;
+                 },
+                 false},
+        SkinCase{"HeaderLengthHuge", {}, [](auto& b) { b[3] = 0xFF; }, false},
+        SkinCase{"WrongKey", [](SkinFileLayout& s) { s.key = kWrongKey; }, {}, false},
+        SkinCase{"WrongFormatMarker", [](SkinFileLayout& s) { s.formatMarker = 11; }, {}, false},
+        SkinCase{"WrongFileMarker", [](SkinFileLayout& s) { s.fileMarker = 71; }, {}, false},
+        SkinCase{"NoFrames",
+                 [](SkinFileLayout& s) {
+                     s.frameCount = 0;
+                     s.frames.clear();
+                 },
+                 {},
+                 false},
+        SkinCase{"ZeroWidth", [](SkinFileLayout& s) { s.width = 0; }, {}, false},
+        SkinCase{"ZeroHeight", [](SkinFileLayout& s) { s.height = 0; }, {}, false},
+        SkinCase{"FewerFramesThanCounted", [](SkinFileLayout& s) { s.frameCount = 4; }, {}, false},
+        SkinCase{"CountBeyondAnyFile", [](SkinFileLayout& s) { s.frameCount = 65535; }, {}, false},
+        SkinCase{"TruncatedLastFrame", {}, [](auto& b) { b.pop_back(); }, false},
+        SkinCase{"CutInsideFrameLength", {}, [](auto& b) { b.resize(4 + 16 + 2 + 102 + 2); }, false},
+        SkinCase{"FrameIsNoBmp", [](SkinFileLayout& s) { s.frames[1].picture[0] = 'X'; }, {}, false},
+        SkinCase{"FrameWithTooFewPixels", [](SkinFileLayout& s) { s.frames[2].picture.resize(60); }, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SkinFile, KeepsMarkersSizesAndEveryFramesOwnTime) {

@@ -104,12 +104,12 @@ protected:
 
     // A three-frame skin (100, 0 and 250 ms) installed as Target path.
     void InstallThreeFrameSkin() {
-        skin_maker::SkinFileSpec spec{
+        skin_maker::SkinFileLayout layout{
             .key = core::SkinKeyText(), .frameCount = 3, .width = 8, .height = 6, .frames = {}};
         for (const std::uint16_t ms : {100, 0, 250}) {
-            spec.frames.push_back({ms, skin_maker::DrawTargetPicture(8, 6, ms / 300.0)});
+            layout.frames.push_back({ms, skin_maker::DrawTargetPicture(8, 6, ms / 300.0)});
         }
-        const std::vector<std::uint8_t> bytes = skin_maker::EncodeSkinFile(spec);
+        const std::vector<std::uint8_t> bytes = skin_maker::EncodeSkinFile(layout);
         const std::filesystem::path path = user.home() / "three.tgt";
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         platform::WriteProfileString(u"Target", u"path", path.u16string());
