@@ -2,6 +2,10 @@
 #include "core/engine/converted_names.h"
 #include "core/engine/lock_item.h"
 #include "core/engine/lock_job_state.h"
+#include "core/engine/lock_target.h"
+#include "core/engine/lock_worker.h"
+#include "core/engine/result_ranges.h"
+#include "core/format/locked_file.h"
 
 namespace kestrum::core {
 
@@ -15,43 +19,45 @@ constexpr int kStringUnstorableName = 424;
 
 int LockMessageFor(int result) {
     switch (result) {
-    case 0:
-    case -13:
-    case -16:
+    case kLockDone:
+    case kLockTargetExists:
+    case kLockTargetShown:
         return kNoMessage;
-    case -10:
+    case kLockDateAPassed:
         return 162;
-    case -12:
+    case kLockNoKey:
         return 164;
-    case -14:
+    case kAlreadyLocked:
         return 166;
-    case -15:
+    case kLockCancelled:
         return 167;
-    case -33:
+    case kEncryptFileSourceTimesUnreadable:
         return 223;
-    case -65:
+    case kLockPathTooLong:
         return 291;
-    case -67:
-    case -71:
+    case kZipFolderTooLarge:
+    case kLockPlainFileTooLarge:
         return 276;
-    case -70:
+    case kZipFolderNameCollision:
         return 289;
-    case -80:
+    case kLockItemSourceNotDeleted:
         return 277;
-    case -84:
+    case kLockItemSourceChanged:
         return 400;
-    case -94:
+    case kLockSourceInDataFolder:
         return 405;
-    case -90:
+    case kLockItemDriveRoot:
         return 298;
+    case kZipFolderCountFailed:
+        return kStringPackFailed;
     default:
         break;
     }
-    if (result >= -40 && result <= -30) {
-        return 168;
+    if (IsWriteFailure(result)) {
+        return kStringWriteFailed;
     }
-    if (result == -66 || (result >= -64 && result <= -60)) {
-        return 169;
+    if (IsPackFailure(result)) {
+        return kStringPackFailed;
     }
     return 160;
 }
@@ -61,7 +67,7 @@ int LockMessageFor(int result) {
 void ShowLockResult(EngineUi& ui) {
     LockJobState& state = TheLockJobState();
     const int result = state.lockResult;
-    if (result == -69) {
+    if (result == kLockNamesConverted) {
         ShowConvertedNamesReport(ui, state.lockSource, kStringConvertedNames, state.lockConvertedNames);
         return;
     }

@@ -1,5 +1,10 @@
+#include "core/archive/folder_archiver.h"
 #include "core/engine/converted_names.h"
+#include "core/engine/find_group_for_file.h"
 #include "core/engine/unlock_item.h"
+#include "core/engine/unlock_names.h"
+#include "core/engine/unlock_worker.h"
+#include "core/format/locked_file.h"
 
 namespace kestrum::core {
 
@@ -15,38 +20,39 @@ struct UnlockMessage {
 
 UnlockMessage UnlockMessageFor(int result) {
     switch (result) {
-    case 0:
-    case -13:
-    case -90:  // message 248 has been shown
-    case -100: // the caller has shown string 224
+    case kUnlockDone:
+    case kUnlockTargetExists:
+    case kUnlockNoFolder:      // message 248 has been shown
+    case kUnlockItemNotLocked: // the caller has shown string 224
         return {kNoMessage, 0};
-    case -11:
+    case kNoGroupOpensFile:
         return {174, MB_ICONWARNING};
-    case -12:
+    case kNoGroups:
         return {175, MB_ICONWARNING};
-    case -14:
+    case kUnlockItemNotUnlockable:
         return {170, MB_ICONWARNING};
-    case -15:
-    case -16:
+    case kUnlockCancelled:
+    case kUnlockCancelledInBody:
         return {167, MB_ICONINFORMATION};
-    case -41:
+    case kDecryptFileNotLocked:
         return {171, MB_ICONWARNING};
-    case -42:
+    case kDecryptFileNewerVersion:
         return {172, MB_ICONWARNING};
-    case -50:
+    case kDecryptFileVerifiedOnly:
         return {173, MB_ICONWARNING};
-    case -67:
+    case kUnzipFolderBadArchive:
         return {179, MB_ICONWARNING};
-    case -68:
+    case kUnzipFolderNotCreated:
         return {286, MB_ICONWARNING};
-    case -81:
+    case kUnlockItemLockedNotDeleted:
         return {278, MB_ICONINFORMATION};
-    case -82:
+    case kUnlockPathTooLong:
         return {292, MB_ICONWARNING};
-    case -94:
+    case kUnlockItemInDataFolder:
         return {405, MB_ICONWARNING};
     default:
-        // -48 among them: a body that does not match its digest is a failed unlock, not a quiet one.
+        // kDecryptFileDigestMismatch among them: a body that does not match its digest is a failed
+        // unlock, not a quiet one.
         return {177, MB_ICONWARNING};
     }
 }
@@ -56,7 +62,7 @@ UnlockMessage UnlockMessageFor(int result) {
 void ShowUnlockResult(EngineUi& ui) {
     LockJobState& state = TheLockJobState();
     const int result = state.unlockResult;
-    if (result == -69) {
+    if (result == kUnlockNamesChanged) {
         ShowConvertedNamesReport(ui, state.unlockSource, kStringConvertedNames, state.unlockConvertedNames);
         return;
     }

@@ -24,6 +24,12 @@ enum UnlockWorkerResult : int {
     kUnlockPathTooLong = -82,
 };
 
+// Codes the unlock messages list though no unlock step sets them.
+// A target of that name exists: quiet, as on the lock side.
+inline constexpr int kUnlockTargetExists = -13;
+// A second cancel code (the whitening step's): shown like kUnlockCancelled.
+inline constexpr int kUnlockCancelledInBody = -16;
+
 // The dialog's template 133, caption string 178 "Unlock" and bar 1012, with the job below. Resets
 // the engine's job words; the engine and LockJobState must outlive the run.
 ProgressJob MakeUnlockProgressJob(CAesDec& engine);

@@ -25,6 +25,16 @@ enum ChangeGroupResult : int {
     // and the codes of DecryptFile, UnWhiten, PreWhiten, EncryptFile and the name rules
 };
 
+// Codes the change's messages list though no step of the change sets them.
+// A target of that name exists (string 165); the change replaces the item in place.
+inline constexpr int kChangeTargetExists = -13;
+// After decryption: a refusal whose message has been shown, so nothing more is said. (Before
+// decryption -16 is kUnWhitenCancelled.)
+inline constexpr int kChangeRefusalShown = -16;
+// A locked folder's archive cannot be read (string 179, as in an unlock); the change re-encrypts
+// the archive as it is and never opens it.
+inline constexpr int kChangeBadArchive = -67;
+
 // The caller has set changePath (SetChangeGroupPath) and newGroupId (SetChangeGroupId). Shows
 // every message of the change; returns changeResult.
 int ChangeGroupOfFile(EngineUi& ui, ProgressHost& host);

@@ -1,5 +1,7 @@
 #include "core/regroup/change_messages.h"
 
+#include "core/engine/result_ranges.h"
+#include "core/format/locked_file.h"
 #include "core/regroup/change_group.h"
 #include "core/regroup/change_job_state.h"
 
@@ -14,31 +16,31 @@ struct Message {
     unsigned icon;
 };
 
-// The item could not be opened: messages of the unlock side. A damaged body (-48) is reported
-// like any other failure, never silently.
+// The item could not be opened: messages of the unlock side. A damaged body
+// (kDecryptFileDigestMismatch) is reported like any other failure, never silently.
 Message DecryptionMessage(int result) {
     switch (result) {
     case kChangeDone:
         return {kNoMessage, 0};
-    case -11:
+    case kChangeNoGroupOpens:
         return {174, MB_ICONWARNING};
-    case -12:
+    case kChangeNoGroups:
         return {175, MB_ICONWARNING};
-    case -13:
+    case kChangeTargetExists:
         return {165, MB_ICONWARNING};
-    case -14:
+    case kChangeNotLockedName:
         return {170, MB_ICONWARNING};
-    case -15:
+    case kChangeCancelled:
         return {167, MB_ICONINFORMATION};
-    case -41:
+    case kDecryptFileNotLocked:
         return {171, MB_ICONWARNING};
-    case -42:
+    case kDecryptFileNewerVersion:
         return {172, MB_ICONWARNING};
-    case -50:
+    case kDecryptFileVerifiedOnly:
         return {173, MB_ICONWARNING};
-    case -67:
+    case kChangeBadArchive:
         return {179, MB_ICONWARNING};
-    case -94:
+    case kChangeInDataFolder:
         return {405, MB_ICONWARNING};
     default:
         return {177, MB_ICONWARNING};
@@ -47,35 +49,36 @@ Message DecryptionMessage(int result) {
 
 // The item was decrypted, but the new group, the re-encryption or the replacement failed.
 Message EncryptionMessage(int result) {
-    if ((result >= -40 && result <= -34) || (result >= -32 && result <= -30)) {
-        return {168, MB_ICONWARNING};
-    }
-    if (result >= -64 && result <= -60) {
-        return {169, MB_ICONWARNING};
-    }
     switch (result) {
     case kChangeDone:
-    case -16:
+    case kChangeRefusalShown:
         return {kNoMessage, 0};
-    case -10:
+    case kChangeNewDateAPassed:
         return {162, MB_ICONWARNING};
-    case -11:
+    case kChangeNoGroupOpens:
         return {163, MB_ICONWARNING};
-    case -12:
+    case kChangeNoGroups:
         return {164, MB_ICONWARNING};
-    case -13:
+    case kChangeTargetExists:
         return {165, MB_ICONWARNING};
-    case -14:
+    case kChangeNotLockedName:
         return {166, MB_ICONWARNING};
-    case -15:
+    case kChangeCancelled:
         return {167, MB_ICONWARNING};
-    case -33:
+    case kEncryptFileSourceTimesUnreadable:
         return {223, MB_ICONWARNING};
-    case -82:
+    case kChangePathTooLong:
         return {291, MB_ICONWARNING};
     default:
-        return {160, MB_ICONWARNING};
+        break;
     }
+    if (IsWriteFailure(result)) {
+        return {kStringWriteFailed, MB_ICONWARNING};
+    }
+    if (IsPackFailure(result)) {
+        return {kStringPackFailed, MB_ICONWARNING};
+    }
+    return {160, MB_ICONWARNING};
 }
 
 void Show(EngineUi& ui, const Message& message) {

@@ -1,4 +1,14 @@
 // The message each lock and unlock result shows, with its icon.
+#include "core/archive/folder_archiver.h"
+#include "core/engine/find_group_for_file.h"
+#include "core/engine/lock_item.h"
+#include "core/engine/lock_target.h"
+#include "core/engine/lock_worker.h"
+#include "core/engine/unlock_item.h"
+#include "core/engine/unlock_names.h"
+#include "core/engine/unlock_worker.h"
+#include "core/format/locked_file.h"
+#include "core/format/whitening.h"
 #include "engine_fixture.h"
 
 namespace kestrum::core::test {
@@ -15,10 +25,31 @@ constexpr unsigned I = MB_ICONINFORMATION;
 
 TEST_F(EngineTest, LockResultsAndTheirMessages) {
     const MessageCase cases[] = {
-        {0, 0, 0},     {-13, 0, 0},   {-16, 0, 0},   {-10, 162, W}, {-12, 164, W}, {-14, 166, W}, {-15, 167, W},
-        {-33, 223, W}, {-30, 168, W}, {-32, 168, W}, {-40, 168, W}, {-65, 291, W}, {-60, 169, W}, {-64, 169, W},
-        {-66, 169, W}, {-67, 276, W}, {-71, 276, W}, {-70, 289, W}, {-80, 277, W}, {-90, 298, W}, {-2, 160, W},
-        {-7, 160, W},  {-91, 160, W}, {-94, 405, W}, {-95, 160, W},
+        {kLockDone, 0, 0},
+        {kLockTargetExists, 0, 0},
+        {kLockTargetShown, 0, 0},
+        {kLockDateAPassed, 162, W},
+        {kLockNoKey, 164, W},
+        {kAlreadyLocked, 166, W},
+        {kLockCancelled, 167, W},
+        {kEncryptFileSourceTimesUnreadable, 223, W},
+        {kLockNotPlaced, 168, W},
+        {kEncryptFileBlockRefused, 168, W},
+        {kEncryptFileNoMemoryForInput, 168, W},
+        {kLockPathTooLong, 291, W},
+        {kZipFolderNoWorkFolder, 169, W},
+        {kZipFolderCannotList, 169, W},
+        {kZipFolderCountFailed, 169, W},
+        {kZipFolderTooLarge, 276, W},
+        {kLockPlainFileTooLarge, 276, W},
+        {kZipFolderNameCollision, 289, W},
+        {kLockItemSourceNotDeleted, 277, W},
+        {kLockItemDriveRoot, 298, W},
+        {kLockSourceUnreadable, 160, W},
+        {kZipFolderFileFailed, 160, W},
+        {kLockItemUnsplit, 160, W},
+        {kLockSourceInDataFolder, 405, W},
+        {kLockItemNotStarted, 160, W},
     };
     for (const MessageCase& c : cases) {
         kestrum::test::FakeEngineUi fresh;
@@ -35,9 +66,26 @@ TEST_F(EngineTest, LockResultsAndTheirMessages) {
 
 TEST_F(EngineTest, UnlockResultsAndTheirMessages) {
     const MessageCase cases[] = {
-        {0, 0, 0},     {-13, 0, 0},   {-90, 0, 0},   {-100, 0, 0},  {-11, 174, W}, {-12, 175, W}, {-14, 170, W},
-        {-15, 167, I}, {-16, 167, I}, {-41, 171, W}, {-42, 172, W}, {-50, 173, W}, {-67, 179, W}, {-68, 286, W},
-        {-81, 278, I}, {-82, 292, W}, {-48, 177, W}, {-92, 177, W}, {-3, 177, W},  {-95, 177, W},
+        {kUnlockDone, 0, 0},
+        {kUnlockTargetExists, 0, 0},
+        {kUnlockNoFolder, 0, 0},
+        {kUnlockItemNotLocked, 0, 0},
+        {kNoGroupOpensFile, 174, W},
+        {kNoGroups, 175, W},
+        {kUnlockItemNotUnlockable, 170, W},
+        {kUnlockCancelled, 167, I},
+        {kUnlockCancelledInBody, 167, I},
+        {kDecryptFileNotLocked, 171, W},
+        {kDecryptFileNewerVersion, 172, W},
+        {kDecryptFileVerifiedOnly, 173, W},
+        {kUnzipFolderBadArchive, 179, W},
+        {kUnzipFolderNotCreated, 286, W},
+        {kUnlockItemLockedNotDeleted, 278, I},
+        {kUnlockPathTooLong, 292, W},
+        {kDecryptFileDigestMismatch, 177, W},
+        {kUnlockNameUnreadable, 177, W},
+        {kUnWhitenOutputNotCreated, 177, W},
+        {kUnlockItemNotStarted, 177, W},
     };
     for (const MessageCase& c : cases) {
         kestrum::test::FakeEngineUi fresh;
@@ -53,7 +101,7 @@ TEST_F(EngineTest, UnlockResultsAndTheirMessages) {
 
 TEST_F(EngineTest, UnlockConvertedNamesReport) {
     LockJobState& state = TheLockJobState();
-    state.unlockResult = -69;
+    state.unlockResult = kUnlockNamesChanged;
     state.unlockSource = u"/d/Photos.kvc";
     state.unlockConvertedNames = u"/d/Photos/a_b";
     ui.SetText(288, u"changed");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/archive/folder_archiver.h"
+#include "core/format/locked_file.h"
+#include "core/format/whitening.h"
 #include "core/regroup/change_engine.h"
 #include "core/regroup/change_messages.h"
 #include "core/regroup/change_worker.h"
@@ -124,7 +127,7 @@ TEST_F(RegroupTest, CancelInEachStageLeavesTheItem) {
     const Case cases[] = {
         {0, kChangeCancelled, {167, kInformation}}, // before the worker starts
         {1, kChangeCancelled, {167, kInformation}}, // decrypting
-        {2, -16, {177, kWarning}},                  // removing the whitening
+        {2, kUnWhitenCancelled, {177, kWarning}},   // removing the whitening
         {3, kChangeCancelled, {167, kWarning}},     // whitening again
         {4, kChangeCancelled, {167, kWarning}},     // encrypting
     };
@@ -307,32 +310,36 @@ TEST(ChangeGroupMessages, OutcomeAndPreCheckTables) {
         std::vector<Shown> shown;
     };
     const Case cases[] = {
-        {0, 0, {}},
-        {0, -48, {{177, kWarning}}},
-        {0, -15, {{167, kInformation}}},
-        {0, -16, {{177, kWarning}}},
-        {0, -11, {{174, kWarning}}},
-        {0, -12, {{175, kWarning}}},
-        {0, -50, {{173, kWarning}}},
-        {0, -82, {{292, kWarning}}},
-        {0, -100, {{224, kWarning}}},
-        {1, 0, {}},
-        {1, -16, {}},
-        {1, -10, {{162, kWarning}}},
-        {1, -12, {{164, kWarning}}},
-        {1, -15, {{167, kWarning}}},
-        {1, -33, {{223, kWarning}}},
-        {1, -30, {{168, kWarning}}},
-        {1, -40, {{168, kWarning}}},
-        {1, -41, {{160, kWarning}}},
-        {1, -62, {{169, kWarning}}},
-        {1, -82, {{291, kWarning}}},
-        {-1, 0, {}},
-        {-1, -48, {{177, kWarning}}},
-        {-1, -11, {{174, kWarning}}},
-        {-1, -12, {{175, kWarning}}},
-        {-1, -15, {{167, kInformation}}},
-        {-1, -82, {{177, kWarning}}},
+        {0, kChangeDone, {}},
+        {0, kDecryptFileDigestMismatch, {{177, kWarning}}},
+        {0, kChangeCancelled, {{167, kInformation}}},
+        {0, kUnWhitenCancelled, {{177, kWarning}}},
+        {0, kChangeNoGroupOpens, {{174, kWarning}}},
+        {0, kChangeNoGroups, {{175, kWarning}}},
+        {0, kDecryptFileVerifiedOnly, {{173, kWarning}}},
+        {0, kChangePathTooLong, {{292, kWarning}}},
+        {0, kChangeNotLocked, {{224, kWarning}}},
+        {0, kChangeTargetExists, {{165, kWarning}}},
+        {0, kChangeBadArchive, {{179, kWarning}}},
+        {1, kChangeDone, {}},
+        {1, kChangeRefusalShown, {}},
+        {1, kChangeNewDateAPassed, {{162, kWarning}}},
+        {1, kChangeNoGroups, {{164, kWarning}}},
+        {1, kChangeCancelled, {{167, kWarning}}},
+        {1, kEncryptFileSourceTimesUnreadable, {{223, kWarning}}},
+        {1, kChangeNotPlaced, {{168, kWarning}}},
+        {1, kEncryptFileNoMemoryForInput, {{168, kWarning}}},
+        {1, kDecryptFileNotLocked, {{160, kWarning}}},
+        {1, kZipFolderCannotFinish, {{169, kWarning}}},
+        {1, kChangePathTooLong, {{291, kWarning}}},
+        {1, kChangeTargetExists, {{165, kWarning}}},
+        {1, kZipFolderCountFailed, {{160, kWarning}}},
+        {-1, kChangeDone, {}},
+        {-1, kDecryptFileDigestMismatch, {{177, kWarning}}},
+        {-1, kChangeNoGroupOpens, {{174, kWarning}}},
+        {-1, kChangeNoGroups, {{175, kWarning}}},
+        {-1, kChangeCancelled, {{167, kInformation}}},
+        {-1, kChangePathTooLong, {{177, kWarning}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "decrypted " << c.decrypted << " result " << c.result);
