@@ -42,7 +42,8 @@ int LockFolder(CipherContext& context, const std::u16string& folder, const std::
     if (result == kZipFolderDone) {
         result = Lock(context, archive, locked);
     }
-    platform::DeletePlainFile(archive);
+    // A leftover from a run is replaced by the next one.
+    (void)platform::DeletePlainFile(archive);
     return result;
 }
 
@@ -53,8 +54,9 @@ int UnlockFolder(CipherContext& context, const std::u16string& locked, const std
         FolderArchiver archiver;
         result = archiver.UnzipFolder(archive, folder);
     }
-    platform::SetFileAttributes(archive, 0);
-    platform::DeletePlainFile(archive);
+    // Cleanup after measuring; a leftover changes no result.
+    (void)platform::SetFileAttributes(archive, 0);
+    (void)platform::DeletePlainFile(archive);
     return result;
 }
 

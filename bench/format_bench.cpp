@@ -69,7 +69,8 @@ BenchFolder& Folder() {
 
 File OpenForReading(const std::u16string& path) {
     File file;
-    file.Open(path, "rb");
+    // A failed open gives a closed file, whose reads fail in the measured code.
+    (void)file.Open(path, "rb");
     return file;
 }
 

@@ -43,13 +43,15 @@ FileTime NowFileTime() {
     std::uint32_t nanoseconds = 0;
     SplitTimePoint(ProcessClock().Now(), seconds, nanoseconds);
     FileTime time;
-    FileTimeFromUnix(seconds, nanoseconds, time);
+    // A moment before 1601 reads as the earliest one.
+    (void)FileTimeFromUnix(seconds, nanoseconds, time);
     return time;
 }
 
 SystemTime LocalNow() {
     SystemTime local;
-    FileTimeToLocalSystemTime(NowFileTime(), local);
+    // Out of range the time stays zero, the earliest one shown.
+    (void)FileTimeToLocalSystemTime(NowFileTime(), local);
     return local;
 }
 

@@ -57,7 +57,7 @@ bool IsSupportedCodePage(unsigned codePage);
 // True when byte starts a two-byte character in a double-byte code page (932, 936, 949, 950).
 bool IsLeadByte(unsigned codePage, unsigned char byte);
 
-struct ToCodePageResult {
+struct [[nodiscard]] ToCodePageResult {
     // A character had no exact equivalent and was written as the default character.
     bool usedDefault = false;
     // The whole text would need more than maxBytes; out holds the whole characters that fit.
@@ -72,24 +72,24 @@ struct ToCodePageResult {
 // U+FF0F never becomes '/' and U+00A5 never becomes '\' in 932. Others (unpaired surrogates too) become
 // defaultChar. maxBytes bounds the output, terminator not included: a caller with a 32-byte zero-ended
 // field passes 31. A double-byte character is never split.
-ToCodePageResult ToCodePage(unsigned codePage, std::u16string_view text, char defaultChar, std::string& out,
-                            std::optional<std::size_t> maxBytes = std::nullopt);
+[[nodiscard]] ToCodePageResult ToCodePage(unsigned codePage, std::u16string_view text, char defaultChar,
+                                          std::string& out, std::optional<std::size_t> maxBytes = std::nullopt);
 
-enum class FromCodePageResult : int {
+enum class [[nodiscard]] FromCodePageResult : int{
     kOk = 0,
     // A byte sequence is not a character of the code page; each such byte is U+FFFD in the output.
     kInvalidSequence = 1,
     kUnsupported = 2,
 };
 
-FromCodePageResult FromCodePage(unsigned codePage, std::string_view bytes, std::u16string& out);
+[[nodiscard]] FromCodePageResult FromCodePage(unsigned codePage, std::string_view bytes, std::u16string& out);
 
 // The same through the code pages in force.
-ToCodePageResult ToAnsi(std::u16string_view text, char defaultChar, std::string& out,
-                        std::optional<std::size_t> maxBytes = std::nullopt);
-FromCodePageResult FromAnsi(std::string_view bytes, std::u16string& out);
-ToCodePageResult ToOem(std::u16string_view text, char defaultChar, std::string& out,
-                       std::optional<std::size_t> maxBytes = std::nullopt);
-FromCodePageResult FromOem(std::string_view bytes, std::u16string& out);
+[[nodiscard]] ToCodePageResult ToAnsi(std::u16string_view text, char defaultChar, std::string& out,
+                                      std::optional<std::size_t> maxBytes = std::nullopt);
+[[nodiscard]] FromCodePageResult FromAnsi(std::string_view bytes, std::u16string& out);
+[[nodiscard]] ToCodePageResult ToOem(std::u16string_view text, char defaultChar, std::string& out,
+                                     std::optional<std::size_t> maxBytes = std::nullopt);
+[[nodiscard]] FromCodePageResult FromOem(std::string_view bytes, std::u16string& out);
 
 } // namespace kestrum::platform

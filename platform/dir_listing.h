@@ -26,7 +26,7 @@ struct DirEntry {
 
 // The entries other than "." and "..", in the order the file system gives them. NotFound when the
 // folder is missing; AccessDenied when it is not a folder (a link to one included).
-FileResult ListDirectory(const std::u16string& folder, std::vector<DirEntry>& entries);
+[[nodiscard]] FileResult ListDirectory(const std::u16string& folder, std::vector<DirEntry>& entries);
 
 // The kind of the item itself (a link is a link); nullopt when the path names nothing.
 std::optional<EntryKind> ItemKind(const std::u16string& path);

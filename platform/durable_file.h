@@ -12,28 +12,28 @@
 namespace kestrum::platform {
 
 // fsync of the file's data and metadata; links are not followed.
-FileResult SyncFile(const std::u16string& path);
+[[nodiscard]] FileResult SyncFile(const std::u16string& path);
 // fsync of the folder that holds `path`, so that a rename or a delete in it survives a crash.
-FileResult SyncFolderOf(const std::u16string& path);
+[[nodiscard]] FileResult SyncFolderOf(const std::u16string& path);
 
 // syncfs(2) of the file system that holds `path`: everything written there (a whole unpacked tree)
 // is on disk when it returns.
-FileResult SyncFileSystemOf(const std::u16string& path);
+[[nodiscard]] FileResult SyncFileSystemOf(const std::u16string& path);
 
 // folder/<prefix><12 random characters><extension>, free when it was made (nothing is created, so
 // the caller can record the name before creating anything under it). TooLong at 260 units.
-FileResult FreeRandomName(const std::u16string& folder, std::u16string_view prefix, std::u16string_view extension,
-                          std::u16string& path);
+[[nodiscard]] FileResult FreeRandomName(const std::u16string& folder, std::u16string_view prefix,
+                                        std::u16string_view extension, std::u16string& path);
 
 // rename(2) of a file onto `to`, replacing a file there whole (read-only or not) or taking a free
 // name; a folder at `to` gives AccessDenied, a share lock of ours on either SharingViolation,
 // another file system Failed (nothing is copied). The Rename fault point counts it.
-FileResult RenameReplacing(const std::u16string& from, const std::u16string& to);
+[[nodiscard]] FileResult RenameReplacing(const std::u16string& from, const std::u16string& to);
 
 // Copies the file `from` into `to`, which is created new (O_EXCL, links not followed, 0600), with
 // its permission bits and last-access and last-write times, and flushes it. A failed copy removes
 // what it created. The Copy fault point counts it.
-FileResult CopyIntoNewFile(const std::u16string& from, const std::u16string& to);
+[[nodiscard]] FileResult CopyIntoNewFile(const std::u16string& from, const std::u16string& to);
 
 // The user's default mode for new files: 0666 less the umask.
 std::uint32_t DefaultFileMode();

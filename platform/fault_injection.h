@@ -45,7 +45,7 @@ using StepHook = void (*)(FaultPoint point);
 void SetStepHook(StepHook hook);
 
 // For the platform's own operations. CheckCallFault counts one call and gives Ok or the armed error.
-FileResult CheckCallFault(FaultPoint point);
+[[nodiscard]] FileResult CheckCallFault(FaultPoint point);
 // How many of `wanted` bytes the next write may pass; fewer means the write fails after them with
 // the result *error.
 std::size_t WriteAllowance(std::size_t wanted, FileResult* error);

@@ -43,8 +43,8 @@ public:
     // existing read-only file (no owner write bit) with AccessDenied before anything is truncated,
     // although the kernel would let root write. A folder gives AccessDenied, a fifo or device Failed.
     // Any file this object already holds is closed first.
-    FileResult Open(const std::u16string& path, std::string_view mode, FileShare share = FileShare::Read,
-                    FileCreation creation = FileCreation::Normal);
+    [[nodiscard]] FileResult Open(const std::u16string& path, std::string_view mode, FileShare share = FileShare::Read,
+                                  FileCreation creation = FileCreation::Normal);
 
     bool IsOpen() const { return fd_ >= 0; }
 
@@ -53,20 +53,20 @@ public:
     // Bytes written; fewer than asked only on an error (see LastError), such as a full disk.
     std::size_t Write(const void* buffer, std::size_t count);
 
-    bool Seek(std::int64_t offset, SeekOrigin origin);
+    [[nodiscard]] bool Seek(std::int64_t offset, SeekOrigin origin);
     std::int64_t Tell() const; // -1 on failure
     std::int64_t Size() const; // -1 on failure
-    bool Truncate(std::int64_t size);
+    [[nodiscard]] bool Truncate(std::int64_t size);
 
     // Nothing is buffered in this object; Flush makes the written data durable (fdatasync), as a file
     // that is renamed into place over a previous one needs.
-    bool Flush();
+    [[nodiscard]] bool Flush();
 
     // Closes once; a second call, or a call on a file never opened, gives Failed.
-    FileResult Close();
+    [[nodiscard]] FileResult Close();
 
     // The result of the last failed Open, Read, Write, Seek, Flush or Truncate; Ok when none failed.
-    FileResult LastError() const { return lastError_; }
+    [[nodiscard]] FileResult LastError() const { return lastError_; }
 
     // For the platform's own helpers (times, attributes of an open file); -1 when closed.
     int Descriptor() const { return fd_; }

@@ -21,6 +21,6 @@ std::uint32_t GetFileAttributes(const std::u16string& path);
 // directory and archive bits. A link is never followed (its target stays as it was) and carries no
 // attributes of its own: the call succeeds without a change. false when the path names nothing or
 // the change is refused.
-bool SetFileAttributes(const std::u16string& path, std::uint32_t attributes);
+[[nodiscard]] bool SetFileAttributes(const std::u16string& path, std::uint32_t attributes);
 
 } // namespace kestrum::platform

@@ -199,8 +199,10 @@ FileResult Move(const std::u16string& from, const std::u16string& to, bool repla
     if (const auto r = CopyFileTo(from, to, !replace); r != FileResult::Ok) {
         return r;
     }
-    // The copy's name must be on disk before its source goes.
-    SyncFolderOf(to);
+    // The copy's name must be on disk before its source goes: a crash must not lose both.
+    if (const auto synced = SyncFolderOf(to); synced != FileResult::Ok) {
+        return synced;
+    }
     return ::unlink(source.c_str()) == 0 ? FileResult::Ok : LastErrno();
 }
 

@@ -3,7 +3,7 @@
 
 namespace kestrum::platform {
 
-enum class FileResult {
+enum class [[nodiscard]] FileResult{
     Ok,
     NotFound,         // the item or a folder on its way is missing
     AlreadyExists,    // the name is taken (also by a link, dangling or not)
@@ -16,6 +16,6 @@ enum class FileResult {
 };
 
 // Maps an errno value to the closest result.
-FileResult FileResultFromErrno(int error);
+[[nodiscard]] FileResult FileResultFromErrno(int error);
 
 } // namespace kestrum::platform

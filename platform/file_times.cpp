@@ -61,7 +61,7 @@ bool SameLocalFields(const std::tm& a, const std::tm& b) {
 FileTime FromStatx(const struct statx_timestamp& ts) {
     FileTime time;
     // A moment before 1601 cannot be told; it reads as the earliest one.
-    FileTimeFromUnix(ts.tv_sec, ts.tv_nsec, time);
+    (void)FileTimeFromUnix(ts.tv_sec, ts.tv_nsec, time);
     return time;
 }
 

@@ -23,7 +23,7 @@ inline constexpr std::int64_t kFileTimeUnixEpochSeconds = 11644473600;
 inline constexpr std::uint64_t kFileTimeTicksPerSecond = 10000000;
 
 // false for a moment before 1601.
-bool FileTimeFromUnix(std::int64_t seconds, std::uint32_t nanoseconds, FileTime& out);
+[[nodiscard]] bool FileTimeFromUnix(std::int64_t seconds, std::uint32_t nanoseconds, FileTime& out);
 // Whole seconds, rounded down, and the nanoseconds of the moment.
 void UnixFromFileTime(FileTime time, std::int64_t& seconds, std::uint32_t& nanoseconds);
 
@@ -47,25 +47,25 @@ struct FileTimes {
 };
 
 // Calendar fields of a moment in UTC; sub-millisecond ticks are dropped. false past year 30827.
-bool FileTimeToSystemTime(FileTime time, SystemTime& out);
+[[nodiscard]] bool FileTimeToSystemTime(FileTime time, SystemTime& out);
 // wDayOfWeek is ignored; false for fields that name no moment (month 13, February 30, year < 1601).
-bool SystemTimeToFileTime(const SystemTime& time, FileTime& out);
+[[nodiscard]] bool SystemTimeToFileTime(const SystemTime& time, FileTime& out);
 
 // UTC moment <-> local calendar fields, by the rules of TZ (localtime_r and mktime, so both ways use
 // the rule in force at that moment, daylight saving included). A local time that occurs twice at the
 // end of daylight saving means its earlier occurrence; one skipped at its start moves forward as
 // mktime moves it.
-bool FileTimeToLocalSystemTime(FileTime utc, SystemTime& local);
-bool LocalSystemTimeToFileTime(const SystemTime& local, FileTime& utc);
+[[nodiscard]] bool FileTimeToLocalSystemTime(FileTime utc, SystemTime& local);
+[[nodiscard]] bool LocalSystemTimeToFileTime(const SystemTime& local, FileTime& utc);
 
 // Creation is the birth time where the file system keeps one (statx), else the last write. Links are
 // followed.
-FileResult ReadFileTimes(const std::u16string& path, FileTimes& out);
-FileResult ReadFileTimes(const File& file, FileTimes& out);
+[[nodiscard]] FileResult ReadFileTimes(const std::u16string& path, FileTimes& out);
+[[nodiscard]] FileResult ReadFileTimes(const File& file, FileTimes& out);
 
 // Sets last access and last write; the creation time cannot be set here and is left alone without
 // failing. A time of 0 leaves that time as it is. Links are followed, as opening the file would.
-FileResult ApplyFileTimes(const std::u16string& path, const FileTimes& times);
-FileResult ApplyFileTimes(File& file, const FileTimes& times);
+[[nodiscard]] FileResult ApplyFileTimes(const std::u16string& path, const FileTimes& times);
+[[nodiscard]] FileResult ApplyFileTimes(File& file, const FileTimes& times);
 
 } // namespace kestrum::platform

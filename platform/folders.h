@@ -35,6 +35,6 @@ std::u16string ProgramFolder();
 
 // Makes the folder when missing (its parent must exist) and checks it without following links: it must be
 // a real folder owned by this user. Any other mode than 0700 is set back to 0700. False when refused or not made.
-bool EnsurePrivateFolder(std::u16string_view path);
+[[nodiscard]] bool EnsurePrivateFolder(std::u16string_view path);
 
 } // namespace kestrum::platform

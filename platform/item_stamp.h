@@ -26,7 +26,7 @@ struct ItemStamp {
     }
 };
 
-FileResult ReadItemStamp(const std::u16string& path, ItemStamp& stamp);
+[[nodiscard]] FileResult ReadItemStamp(const std::u16string& path, ItemStamp& stamp);
 
 // The stamps of an item and, for a folder, of everything below it, in a fixed order.
 struct TreeStamp {
@@ -35,6 +35,6 @@ struct TreeStamp {
     friend bool operator==(const TreeStamp&, const TreeStamp&) = default;
 };
 
-FileResult ReadTreeStamp(const std::u16string& path, TreeStamp& tree);
+[[nodiscard]] FileResult ReadTreeStamp(const std::u16string& path, TreeStamp& tree);
 
 } // namespace kestrum::platform

@@ -9,7 +9,7 @@
 
 namespace kestrum::platform {
 
-enum class MutexCreateResult : int {
+enum class [[nodiscard]] MutexCreateResult : int{
     // No other handle existed; with initialOwner the mutex is owned by this handle.
     kCreated = 0,
     // Another handle (in this or another process) exists: this handle is open but owns nothing.
@@ -18,7 +18,7 @@ enum class MutexCreateResult : int {
     kFailed = -1,
 };
 
-enum class MutexWaitResult : int {
+enum class [[nodiscard]] MutexWaitResult : int{
     kAcquired = 0,
     // The previous owner went away without releasing; this handle owns the mutex now all the same.
     kAbandoned = 0x80,
@@ -42,11 +42,11 @@ public:
 
     // Opens the mutex (closing any handle this object had). With initialOwner the mutex is taken only when no
     // other handle exists.
-    MutexCreateResult Create(std::u16string_view name, bool initialOwner);
+    [[nodiscard]] MutexCreateResult Create(std::u16string_view name, bool initialOwner);
     // Waits up to timeoutMs (0 tries once, kInfinite waits for good) to own the mutex.
-    MutexWaitResult Wait(std::uint32_t timeoutMs);
+    [[nodiscard]] MutexWaitResult Wait(std::uint32_t timeoutMs);
     // Gives up one level of ownership; false when this handle does not own the mutex.
-    bool Release();
+    [[nodiscard]] bool Release();
     void Close();
 
     bool isOpen() const { return fd_ >= 0; }

@@ -18,7 +18,7 @@ enum PrivateFileResult : int {
 
 // Creates the file (0600) only when nothing of that name exists, a dangling link included, and writes
 // all bytes durably; a failed write removes what it made.
-int WriteNewPrivateFile(const std::u16string& path, std::span<const std::uint8_t> bytes);
+[[nodiscard]] int WriteNewPrivateFile(const std::u16string& path, std::span<const std::uint8_t> bytes);
 
 enum class PrivateFileOwner {
     kAny,      // any plain file
@@ -26,7 +26,7 @@ enum class PrivateFileOwner {
 };
 
 // Reads a plain file of at most maxBytes without following a link at its name.
-int ReadPrivateFile(const std::u16string& path, std::vector<std::uint8_t>& bytes, std::size_t maxBytes,
-                    PrivateFileOwner owner = PrivateFileOwner::kAny);
+[[nodiscard]] int ReadPrivateFile(const std::u16string& path, std::vector<std::uint8_t>& bytes, std::size_t maxBytes,
+                                  PrivateFileOwner owner = PrivateFileOwner::kAny);
 
 } // namespace kestrum::platform

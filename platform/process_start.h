@@ -10,6 +10,6 @@ namespace kestrum::platform {
 // Starts argv[0] (an absolute path, not looked up in PATH) with standard input on /dev/null and none of
 // the caller's descriptors but standard output and error. The program is not the caller's child, so a
 // long-lived caller never has to reap it. True only when the program has been executed.
-bool StartDetachedProcess(const std::vector<std::string>& argv);
+[[nodiscard]] bool StartDetachedProcess(const std::vector<std::string>& argv);
 
 } // namespace kestrum::platform

@@ -99,7 +99,8 @@ bool OpenHive(SqliteDatabase& db) {
         return false;
     }
     if (!db.Exec(kSchema) || !db.Exec("COMMIT")) {
-        db.Exec("ROLLBACK");
+        // The transaction is already failing; a refused rollback ends with the connection.
+        (void)db.Exec("ROLLBACK");
         return false;
     }
     return true;
@@ -115,11 +116,13 @@ template <typename Body> RegistryResult InTransaction(Access access, Body&& body
     }
     const RegistryResult result = std::forward<Body>(body)(db);
     if (result == RegistryResult::kSuccess && !db.Exec("COMMIT")) {
-        db.Exec("ROLLBACK");
+        // The transaction is already failing; a refused rollback ends with the connection.
+        (void)db.Exec("ROLLBACK");
         return RegistryResult::kFailure;
     }
     if (result != RegistryResult::kSuccess) {
-        db.Exec("ROLLBACK");
+        // The transaction is already failing; a refused rollback ends with the connection.
+        (void)db.Exec("ROLLBACK");
     }
     return result;
 }
@@ -289,8 +292,9 @@ RegistryResult DeleteKey(std::u16string_view keyPath) {
         if (!values.Bind(1, key) || !self.Bind(1, key)) {
             return RegistryResult::kFailure;
         }
-        values.Step();
-        self.Step();
+        // Step's false is also "no row"; failed() below tells errors apart.
+        (void)values.Step();
+        (void)self.Step();
         return values.failed() || self.failed() ? RegistryResult::kFailure : RegistryResult::kSuccess;
     });
 }
@@ -308,8 +312,9 @@ RegistryResult DeleteKeyTree(std::u16string_view keyPath) {
         if (!values.Bind(1, key) || !keys.Bind(1, key)) {
             return RegistryResult::kFailure;
         }
-        values.Step();
-        keys.Step();
+        // Step's false is also "no row"; failed() below tells errors apart.
+        (void)values.Step();
+        (void)keys.Step();
         return values.failed() || keys.failed() ? RegistryResult::kFailure : RegistryResult::kSuccess;
     });
 }
@@ -331,7 +336,8 @@ RegistryResult SetValue(std::u16string_view keyPath, std::u16string_view name, c
             !upsert.Bind(4, static_cast<std::int64_t>(value.type)) || !upsert.Bind(5, value.data)) {
             return RegistryResult::kFailure;
         }
-        upsert.Step();
+        // Step's false is also "no row"; failed() below tells errors apart.
+        (void)upsert.Step();
         return upsert.failed() ? RegistryResult::kFailure : RegistryResult::kSuccess;
     });
 }
@@ -440,7 +446,8 @@ RegistryResult DeleteValue(std::u16string_view keyPath, std::u16string_view name
         }
         const bool removed = remove.Step();
         if (removed) {
-            remove.Step(); // runs the statement to its end
+            // Runs the statement to its end; failed() tells an error apart.
+            (void)remove.Step();
         }
         if (remove.failed()) {
             return RegistryResult::kFailure;

@@ -12,7 +12,7 @@
 
 namespace kestrum::platform {
 
-enum class RegistryResult : int {
+enum class [[nodiscard]] RegistryResult : int{
     kSuccess = 0,
     // The hive cannot be opened, read or written (also a lock held past the busy timeout).
     kFailure = 1,
@@ -59,35 +59,38 @@ enum class MissingKey {
 std::u16string RegistryHivePath();
 
 // Makes the key and any missing parents; created (when given) tells whether the key itself is new.
-RegistryResult CreateKey(std::u16string_view keyPath, bool* created = nullptr);
+[[nodiscard]] RegistryResult CreateKey(std::u16string_view keyPath, bool* created = nullptr);
 // kSuccess when the key exists, else kNotFound.
-RegistryResult OpenKey(std::u16string_view keyPath);
+[[nodiscard]] RegistryResult OpenKey(std::u16string_view keyPath);
 // Removes a key without subkeys, with its values.
-RegistryResult DeleteKey(std::u16string_view keyPath);
+[[nodiscard]] RegistryResult DeleteKey(std::u16string_view keyPath);
 // Removes a key with all of its subkeys and values.
-RegistryResult DeleteKeyTree(std::u16string_view keyPath);
+[[nodiscard]] RegistryResult DeleteKeyTree(std::u16string_view keyPath);
 
 // An empty name is the key's default value.
-RegistryResult SetValue(std::u16string_view keyPath, std::u16string_view name, const RegistryValue& value,
-                        MissingKey missingKey = MissingKey::kFail);
-RegistryResult SetDwordValue(std::u16string_view keyPath, std::u16string_view name, std::uint32_t value,
-                             MissingKey missingKey = MissingKey::kFail);
-RegistryResult SetStringValue(std::u16string_view keyPath, std::u16string_view name, std::u16string_view text,
-                              MissingKey missingKey = MissingKey::kFail);
-RegistryResult SetBinaryValue(std::u16string_view keyPath, std::u16string_view name,
-                              std::span<const std::uint8_t> bytes, MissingKey missingKey = MissingKey::kFail);
+[[nodiscard]] RegistryResult SetValue(std::u16string_view keyPath, std::u16string_view name, const RegistryValue& value,
+                                      MissingKey missingKey = MissingKey::kFail);
+[[nodiscard]] RegistryResult SetDwordValue(std::u16string_view keyPath, std::u16string_view name, std::uint32_t value,
+                                           MissingKey missingKey = MissingKey::kFail);
+[[nodiscard]] RegistryResult SetStringValue(std::u16string_view keyPath, std::u16string_view name,
+                                            std::u16string_view text, MissingKey missingKey = MissingKey::kFail);
+[[nodiscard]] RegistryResult SetBinaryValue(std::u16string_view keyPath, std::u16string_view name,
+                                            std::span<const std::uint8_t> bytes,
+                                            MissingKey missingKey = MissingKey::kFail);
 
 // Reads leave out untouched unless they return kSuccess.
-RegistryResult GetValue(std::u16string_view keyPath, std::u16string_view name, RegistryValue& out);
-RegistryResult GetDwordValue(std::u16string_view keyPath, std::u16string_view name, std::uint32_t& out);
-RegistryResult GetStringValue(std::u16string_view keyPath, std::u16string_view name, std::u16string& out);
-RegistryResult GetBinaryValue(std::u16string_view keyPath, std::u16string_view name, std::vector<std::uint8_t>& out);
+[[nodiscard]] RegistryResult GetValue(std::u16string_view keyPath, std::u16string_view name, RegistryValue& out);
+[[nodiscard]] RegistryResult GetDwordValue(std::u16string_view keyPath, std::u16string_view name, std::uint32_t& out);
+[[nodiscard]] RegistryResult GetStringValue(std::u16string_view keyPath, std::u16string_view name, std::u16string& out);
+[[nodiscard]] RegistryResult GetBinaryValue(std::u16string_view keyPath, std::u16string_view name,
+                                            std::vector<std::uint8_t>& out);
 // Type and size only, without the data.
-RegistryResult QueryValueInfo(std::u16string_view keyPath, std::u16string_view name, RegistryValueInfo& out);
-RegistryResult DeleteValue(std::u16string_view keyPath, std::u16string_view name);
+[[nodiscard]] RegistryResult QueryValueInfo(std::u16string_view keyPath, std::u16string_view name,
+                                            RegistryValueInfo& out);
+[[nodiscard]] RegistryResult DeleteValue(std::u16string_view keyPath, std::u16string_view name);
 
 // Names as created, in order of their case-folded form.
-RegistryResult ListSubkeys(std::u16string_view keyPath, std::vector<std::u16string>& names);
-RegistryResult ListValues(std::u16string_view keyPath, std::vector<std::u16string>& names);
+[[nodiscard]] RegistryResult ListSubkeys(std::u16string_view keyPath, std::vector<std::u16string>& names);
+[[nodiscard]] RegistryResult ListValues(std::u16string_view keyPath, std::vector<std::u16string>& names);
 
 } // namespace kestrum::platform

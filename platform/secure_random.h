@@ -7,7 +7,7 @@
 namespace kestrum::platform {
 
 // Fills all n bytes; false only when the kernel gives no random bytes at all.
-bool FillSecureRandom(void* bytes, std::size_t n);
+[[nodiscard]] bool FillSecureRandom(void* bytes, std::size_t n);
 
 // A number in [0, n), every value equally likely (rejection, no modulo bias); 0 when n is 0 or 1.
 // Ends the process when the kernel gives no random bytes, since no caller may go on with a guessable value.

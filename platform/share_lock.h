@@ -12,6 +12,6 @@ namespace kestrum::platform {
 // `holder` while the caller changes the file. SharingViolation when another open of ours holds a
 // lock on it. A file this process may not open at all is not locked by anyone of ours through a
 // reading open, so that case passes with no lock held.
-FileResult LockForChange(const std::string& nativePath, UniqueFd& holder);
+[[nodiscard]] FileResult LockForChange(const std::string& nativePath, UniqueFd& holder);
 
 } // namespace kestrum::platform

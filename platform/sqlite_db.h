@@ -19,8 +19,8 @@ public:
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     // Opens an existing file read-write; waits up to busyTimeoutMs for locks of other connections.
-    bool Open(const std::string& utf8Path, int busyTimeoutMs);
-    bool Exec(const char* sql);
+    [[nodiscard]] bool Open(const std::string& utf8Path, int busyTimeoutMs);
+    [[nodiscard]] bool Exec(const char* sql);
     sqlite3* handle() const { return db_; }
 
 private:
@@ -36,11 +36,11 @@ public:
 
     bool prepared() const { return stmt_ != nullptr; }
     // Index from 1, as SQLite counts parameters.
-    bool Bind(int index, std::int64_t value);
+    [[nodiscard]] bool Bind(int index, std::int64_t value);
     // An empty span binds a zero-length blob, never NULL.
-    bool Bind(int index, std::span<const std::uint8_t> bytes);
+    [[nodiscard]] bool Bind(int index, std::span<const std::uint8_t> bytes);
     // True with a row, false at the end; failed() tells an error from the end.
-    bool Step();
+    [[nodiscard]] bool Step();
     bool failed() const { return failed_; }
     // The failure was another connection's lock, which may go away.
     bool busy() const;

@@ -34,7 +34,8 @@ void CopyCommandText(std::u16string_view text, bool unicode, char* name, UINT cc
         return;
     }
     std::string bytes;
-    platform::ToAnsi(text, '?', bytes, static_cast<std::size_t>(cchMax - 1));
+    // Characters that do not fit become '?' in the verb text.
+    (void)platform::ToAnsi(text, '?', bytes, static_cast<std::size_t>(cchMax - 1));
     std::copy(bytes.begin(), bytes.end(), name);
     name[bytes.size()] = '\0';
 }
@@ -148,7 +149,8 @@ HRESULT CContextMenu::QueryContextMenu(com::HMENU menu, UINT indexMenu, UINT idC
             !com::InsertMenuW(menu, indexMenu + 1, com::MF_BYPOSITION | com::MF_STRING, idCmdFirst, text.c_str())) {
             return 0;
         }
-        com::InsertMenuW(menu, indexMenu + 2, com::MF_BYPOSITION | com::MF_SEPARATOR, 0, nullptr);
+        // A missing separator is cosmetic; the command is in the menu.
+        (void)com::InsertMenuW(menu, indexMenu + 2, com::MF_BYPOSITION | com::MF_SEPARATOR, 0, nullptr);
         return kOneCommandAdded;
     });
 }

@@ -66,7 +66,8 @@ bool WriteAction(const FileManagerAction& action) {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(platform::ToUtf8(action.path)).parent_path(), ignored);
     // A link in the place of the file is replaced, never written through.
-    platform::DeletePlainFile(action.path);
+    // A failure shows in the write below.
+    (void)platform::DeletePlainFile(action.path);
     bool written = false;
     {
         platform::File file;
@@ -130,7 +131,8 @@ void RemoveFileManagerActions() {
     const std::u16string data = platform::AppDataFolder();
     for (const auto& path : {data + std::u16string(kServiceMenu), data + std::u16string(kNemoAction),
                              ScriptPath(platform::kLanguageEnglish), ScriptPath(platform::kLanguageJapanese)}) {
-        platform::DeletePlainFile(path);
+        // Uninstall goes on with the other files; a leftover only offers a menu entry.
+        (void)platform::DeletePlainFile(path);
     }
 }
 

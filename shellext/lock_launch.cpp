@@ -51,7 +51,8 @@ bool LaunchLockCommand(const std::vector<std::u16string>& selection) {
     }
     if (!platform::StartDetachedProcess(argv)) {
         // Nobody will read it: a list left here would hold the names of the user's files.
-        platform::DeletePlainFile(listPath);
+        // Already failing; nothing else could remove it here.
+        (void)platform::DeletePlainFile(listPath);
         return false;
     }
     return true;

@@ -61,10 +61,11 @@ bool IsEmptyKey(const std::u16string& key) {
 
 // Deletes the key and then each parent that is left empty, up to Software\Classes.
 void DeleteKeyAndEmptyParents(const std::u16string& key) {
-    platform::DeleteKeyTree(key);
+    // Unregistration goes on with the rest; a leftover key only names a handler.
+    (void)platform::DeleteKeyTree(key);
     for (std::u16string parent = ParentKey(key); parent.size() > kClassesKey.size() && IsEmptyKey(parent);
          parent = ParentKey(parent)) {
-        platform::DeleteKey(parent);
+        (void)platform::DeleteKey(parent);
     }
 }
 

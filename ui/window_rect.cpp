@@ -102,10 +102,11 @@ qsizetype NearestScreen(const WindowRect& stored, const QList<QRect>& screens) {
 } // namespace
 
 void SaveWindowRect(const WindowRect& rect) {
-    platform::WriteProfileString(kSection, kLeft, Decimal(rect.left));
-    platform::WriteProfileString(kSection, kTop, Decimal(rect.top));
-    platform::WriteProfileString(kSection, kRight, Decimal(rect.right));
-    platform::WriteProfileString(kSection, kBottom, Decimal(rect.bottom));
+    // A place not saved only costs the next start its position.
+    (void)platform::WriteProfileString(kSection, kLeft, Decimal(rect.left));
+    (void)platform::WriteProfileString(kSection, kTop, Decimal(rect.top));
+    (void)platform::WriteProfileString(kSection, kRight, Decimal(rect.right));
+    (void)platform::WriteProfileString(kSection, kBottom, Decimal(rect.bottom));
 }
 
 int ReadWindowRect(WindowRect& rect) {

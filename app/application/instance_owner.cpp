@@ -24,7 +24,8 @@ std::optional<std::int64_t> ReadNote(const std::u16string& path) {
     }
     std::array<char, kMaxNoteBytes + 1> text{};
     const std::size_t length = file.Read(text.data(), text.size());
-    file.Close();
+    // Only read from; its close cannot lose data.
+    (void)file.Close();
     if (length == 0 || length > kMaxNoteBytes) {
         return std::nullopt;
     }
@@ -64,7 +65,8 @@ bool NoteInstanceOwner(std::int64_t pid) {
     written = file.Close() == platform::FileResult::Ok && written;
     // A reader sees the old note or the new one, never half of one.
     if (!written || platform::MoveFileReplace(temp, path) != platform::FileResult::Ok) {
-        platform::DeletePlainFile(temp);
+        // Already failing; a leftover temporary holds a process id only.
+        (void)platform::DeletePlainFile(temp);
         return false;
     }
     return true;
@@ -85,7 +87,8 @@ std::optional<std::int64_t> NotedInstanceOwner() {
 void ForgetInstanceOwner(std::int64_t pid) {
     const std::u16string path = InstanceOwnerNotePath();
     if (!path.empty() && ReadNote(path) == pid) {
-        platform::DeletePlainFile(path);
+        // A note left names a process that is gone, which its readers check.
+        (void)platform::DeletePlainFile(path);
     }
 }
 

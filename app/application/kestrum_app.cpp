@@ -128,7 +128,8 @@ void CKestrumApp::SaveKeyStoreUnlessDone() {
 void CKestrumApp::ReleaseInstanceMutex() {
     if (instanceMutex.owned()) {
         ForgetInstanceOwner(getpid());
-        instanceMutex.Release();
+        // The mutex goes when it is closed, at the latest with the process.
+        (void)instanceMutex.Release();
     }
     instanceMutex.Close();
 }

@@ -45,7 +45,8 @@ std::optional<ui::WindowRef> FindTitle(const std::vector<ui::WindowInfo>& window
 
 int EndThisStart(platform::NamedMutex& instanceMutex, int messageId) {
     ui::MessageBoxes::Show(messageId, core::MB_OK | core::MB_ICONINFORMATION);
-    instanceMutex.Release();
+    // The close below lets go of it either way.
+    (void)instanceMutex.Release();
     instanceMutex.Close();
     return kEndThisStart;
 }

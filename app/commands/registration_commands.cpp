@@ -87,8 +87,8 @@ int RegisterShellExtension() {
 }
 
 int StoreExePath() {
-    platform::WriteProfileString(u"Default", u"exePath", platform::ProgramFolder());
-    return 0;
+    // The other programs find this one through the stored path: a failed store is a failed command.
+    return platform::WriteProfileString(u"Default", u"exePath", platform::ProgramFolder()) ? 0 : 1;
 }
 
 void RemoveUserData() {
@@ -100,7 +100,8 @@ void RemoveUserData() {
     // A data folder that is a link goes as a link: nothing is deleted through it.
     const auto kind = platform::ItemKind(folder);
     if (kind == platform::EntryKind::Link) {
-        platform::DeletePlainFile(folder);
+        // Uninstall goes on with the rest; a link left points nowhere of ours.
+        (void)platform::DeletePlainFile(folder);
         return;
     }
     if (kind != platform::EntryKind::Directory) {
@@ -112,9 +113,12 @@ void RemoveUserData() {
             continue;
         }
         if (platform::ItemKind(path) == platform::EntryKind::File) {
-            platform::SetFileAttributes(path, platform::GetFileAttributes(path) & ~platform::kFileAttributeReadOnly);
+            // A failure shows in the delete.
+            (void)platform::SetFileAttributes(path,
+                                              platform::GetFileAttributes(path) & ~platform::kFileAttributeReadOnly);
         }
-        platform::DeletePlainFile(path);
+        // Uninstall goes on with the rest; the stores are encrypted.
+        (void)platform::DeletePlainFile(path);
     }
     core::DeleteFolderTree(folder);
 }
@@ -127,8 +131,11 @@ int UnregisterAll(CommandContext& app) {
         AskTargetToQuit(app);
     }
     RemoveUserData();
-    platform::DeleteKeyTree(kProductKey);
-    return CallExtension("DllUnregisterServer") == com::S_OK ? kRegistrationDone : kRegistrationFailed;
+    const platform::RegistryResult settings = platform::DeleteKeyTree(kProductKey);
+    const bool settingsGone =
+        settings == platform::RegistryResult::kSuccess || settings == platform::RegistryResult::kNotFound;
+    const bool unregistered = CallExtension("DllUnregisterServer") == com::S_OK;
+    return settingsGone && unregistered ? kRegistrationDone : kRegistrationFailed;
 }
 
 int RunRegist(CommandContext&, CKestrumCommandLineInfo&) {

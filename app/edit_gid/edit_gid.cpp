@@ -74,9 +74,10 @@ bool CEditGid::InitDialog() {
 
 void CEditGid::OnDestroy() {
     ui::SaveWindowRectOf(*this);
-    platform::WriteProfileInt(kSettings, kSortModeValue, sort_.sortMode);
-    platform::WriteProfileInt(kSettings, kSortItemValue, sort_.sortItem);
-    platform::WriteProfileString(kSettings, kIndexesValue, FormatGidIndexes(groupList_->RowSlots()));
+    // A sort order not saved only means the next opening shows the previous one.
+    (void)platform::WriteProfileInt(kSettings, kSortModeValue, sort_.sortMode);
+    (void)platform::WriteProfileInt(kSettings, kSortItemValue, sort_.sortItem);
+    (void)platform::WriteProfileString(kSettings, kIndexesValue, FormatGidIndexes(groupList_->RowSlots()));
 }
 
 void CEditGid::OnCommand(int id) {

@@ -19,8 +19,9 @@ core::GroupRecord BuildNewGroupRecord(const QString& name, const QString& remark
     std::array<char16_t, core::kMadeGroupIdCharacters + 1> made{};
     core::MakeGroupId(made);
     std::string id;
-    platform::ToCodePage(platform::ThreadCodePage(), std::u16string_view(made.data(), core::kGroupIdLength), '?', id,
-                         core::kGroupIdLength);
+    // The made id is in ASCII, which every code page holds.
+    (void)platform::ToCodePage(platform::ThreadCodePage(), std::u16string_view(made.data(), core::kGroupIdLength), '?',
+                               id, core::kGroupIdLength);
     std::copy(id.begin(), id.end(), record.groupId.begin());
     made.fill(0);
     std::fill(id.begin(), id.end(), '\0');

@@ -22,7 +22,8 @@ constexpr qsizetype kDateUnits = 27;
 
 QString FromThreadCodePage(std::string_view bytes, qsizetype maxUnits) {
     std::u16string text;
-    platform::FromCodePage(platform::ThreadCodePage(), bytes, text);
+    // Bytes that do not convert show as replacement characters in a shown name.
+    (void)platform::FromCodePage(platform::ThreadCodePage(), bytes, text);
     return QString::fromStdU16String(text).left(maxUnits);
 }
 

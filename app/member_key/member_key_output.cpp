@@ -16,7 +16,8 @@ int ReadMemberKeyOutput() {
 }
 
 void WriteMemberKeyOutput(int output) {
-    platform::WriteProfileInt(kSection, kValue, output == kOutputDesktop ? kOutputDesktop : kOutputMail);
+    // A choice not saved only means the next run offers the previous output.
+    (void)platform::WriteProfileInt(kSection, kValue, output == kOutputDesktop ? kOutputDesktop : kOutputMail);
 }
 
 } // namespace kestrum::app

@@ -64,7 +64,8 @@ bool CSelectGid::AppendRow(std::size_t slot, std::vector<bool>& listed) {
         return false;
     }
     std::u16string text;
-    platform::FromCodePage(platform::ThreadCodePage(), name, text);
+    // Bytes that do not convert show as replacement characters in a shown name.
+    (void)platform::FromCodePage(platform::ThreadCodePage(), name, text);
     list_->addItem(QString::fromStdU16String(text).left(kMaxNameUnits));
     rows_.push_back(slot);
     listed[slot] = true;

@@ -155,7 +155,8 @@ void CSelectTarget::MakeTargetCurrent() {
     }
     const QString& entry = targetPaths_[index];
     const QString path = entry == BuiltInName() ? QString() : entry + QStringLiteral(".tgt");
-    platform::WriteProfileString(u"Target", u"path", path.toStdU16String());
+    // A choice not saved only means the next start shows the previous target.
+    (void)platform::WriteProfileString(u"Target", u"path", path.toStdU16String());
     UpdateTargetButtons();
     ui::BroadcastWindowMessage(ui::KestrumMessage(), static_cast<quint32>(ui::KestrumMsgCode::ReloadTarget));
 }
@@ -173,8 +174,10 @@ void CSelectTarget::DeleteTarget() {
         ui::MessageBoxes::Show(kNoListString, core::MB_OK | core::MB_ICONWARNING, core::kCaptionString, this);
     }
     if (platform::FileExists(path)) {
-        platform::SetFileAttributes(path, 0);
-        platform::DeletePlainFile(path);
+        // A failure shows in the delete.
+        (void)platform::SetFileAttributes(path, 0);
+        // The line is gone from the list; a leftover copy of a target is never shown again.
+        (void)platform::DeletePlainFile(path);
     }
     LoadTargetList();
     UpdateTargetButtons();

@@ -18,9 +18,10 @@ bool IsSlash(char16_t c) {
 // keeps a trail byte from passing for a separator or a wild card.
 bool ConvertedBelowTop(std::u16string_view name) {
     std::string questioned;
-    platform::ToOem(name, '?', questioned);
+    // A character that does not fit comes back as '?', which is what the scan looks for.
+    (void)platform::ToOem(name, '?', questioned);
     std::u16string readBack;
-    platform::FromOem(questioned, readBack);
+    (void)platform::FromOem(questioned, readBack);
     bool seenSeparator = false;
     for (const char16_t c : readBack) {
         if (IsSlash(c)) {
@@ -121,9 +122,10 @@ ArchiveResult FromStoredName(std::string_view stored, ReadName& out) {
 
 std::u16string CollisionForm(std::u16string_view name) {
     std::string bytes;
-    platform::ToOem(name, '_', bytes);
+    // Characters that do not fit become '_', the form names are compared in.
+    (void)platform::ToOem(name, '_', bytes);
     std::u16string form;
-    platform::FromOem(bytes, form);
+    (void)platform::FromOem(bytes, form);
     for (char16_t& c : form) {
         if (c >= u'A' && c <= u'Z') {
             c = static_cast<char16_t>(c - u'A' + u'a');

@@ -57,7 +57,8 @@ void EntryPool::Run(EntryJob& job, EntryWorkArea& area) {
             job.sums);
     }
     if (job.source.IsOpen()) {
-        job.source.Close();
+        // Only read from; its close cannot lose data.
+        (void)job.source.Close();
     }
 }
 

@@ -69,7 +69,8 @@ ArchiveResult ReplacingOutput::Begin(const std::u16string& path) {
             return ArchiveResult::CannotCreate;
         }
         if (platform::MoveFileReplace(path, aside_) != FileResult::Ok) {
-            platform::DeletePlainFile(aside_);
+            // An empty name of our own; a leftover holds no data.
+            (void)platform::DeletePlainFile(aside_);
             aside_.clear();
             return ArchiveResult::CannotCreate;
         }
@@ -97,7 +98,8 @@ ArchiveResult ReplacingOutput::Commit(const platform::FileTimes& times, bool rea
     }
     begun_ = false;
     if (!aside_.empty()) {
-        platform::DeletePlainFile(aside_);
+        // The new file is in place; a leftover is the old version under a hidden name, nothing is lost.
+        (void)platform::DeletePlainFile(aside_);
     }
     return ArchiveResult::Ok;
 }
@@ -107,16 +109,21 @@ void ReplacingOutput::RollBack() {
     begun_ = false;
     created_ = false;
     if (file_.IsOpen()) {
-        file_.Close();
+        // The partial file is dropped below; how its close went changes nothing.
+        (void)file_.Close();
     }
     // The file at path_ is the one this output made (the old one was moved away first).
     if (created && platform::ItemKind(path_) == EntryKind::File) {
-        platform::SetFileAttributes(path_, 0);
-        platform::DeletePlainFile(path_);
+        // A failed delete shows as a failed restore below, which keeps the original.
+        (void)platform::SetFileAttributes(path_, 0);
+        (void)platform::DeletePlainFile(path_);
     }
     if (!aside_.empty()) {
-        platform::MoveFileReplace(aside_, path_);
-        aside_.clear();
+        // The user's original file: when it cannot go back under its name it stays under the aside
+        // name (no sweep removes it) rather than being lost.
+        if (platform::MoveFileReplace(aside_, path_) == FileResult::Ok) {
+            aside_.clear();
+        }
     }
 }
 

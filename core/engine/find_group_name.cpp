@@ -50,7 +50,8 @@ std::u16string FindGroupNameForFile(const std::u16string& lockedPath, std::u16st
         return std::u16string(unknownName);
     }
     std::u16string name;
-    platform::FromCodePage(platform::ThreadCodePage(), GroupNameText(TheGroupTable()[*slot]), name);
+    // Bytes that do not convert show as replacement characters in a shown name.
+    (void)platform::FromCodePage(platform::ThreadCodePage(), GroupNameText(TheGroupTable()[*slot]), name);
     if (name.size() > kNameCharacters) {
         name.resize(kNameCharacters);
     }

@@ -48,7 +48,7 @@ bool MergeFolderInto(const std::u16string& from, const std::u16string& into) {
         }
         all = Place(source, entry.kind, target) && all;
     }
-    platform::SyncFolderOf(into + u"/.");
+    all = platform::SyncFolderOf(into + u"/.") == platform::FileResult::Ok && all;
     return all;
 }
 

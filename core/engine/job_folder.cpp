@@ -60,16 +60,19 @@ std::u16string Joined(const std::u16string& folder, std::u16string_view name) {
 void Recover(const JournalRecord& record) {
     if (!record.aside.empty() && platform::FileExists(record.aside)) {
         if (!record.item.empty() && !platform::FileExists(record.item)) {
-            platform::MoveFileNoReplace(record.aside, record.item);
+            // When the move fails the item stays under its aside name; nothing is removed.
+            (void)platform::MoveFileNoReplace(record.aside, record.item);
         } else {
             RemoveItem(record.aside);
         }
-        platform::SyncFolderOf(record.aside);
+        // Recovery is durable at best effort; the journal stays for the next sweep.
+        (void)platform::SyncFolderOf(record.aside);
     }
     for (const std::u16string& temporary : record.temporaries) {
         if (platform::FileExists(temporary)) {
             RemoveItem(temporary);
-            platform::SyncFolderOf(temporary);
+            // Recovery is durable at best effort; the journal stays for the next sweep.
+            (void)platform::SyncFolderOf(temporary);
         }
     }
 }
@@ -95,11 +98,13 @@ std::u16string DataSubFolder(std::u16string_view name) {
     if (path.size() >= platform::kMaxPath) {
         return {};
     }
-    platform::CreateDirectory(path, 0700);
+    // The check below tells whether the folder is there.
+    (void)platform::CreateDirectory(path, 0700);
     if (AppendPath(path, name) != kAppendPathDone) {
         return {};
     }
-    platform::CreateDirectory(path, 0700);
+    // The check below tells whether the folder is there.
+    (void)platform::CreateDirectory(path, 0700);
     return platform::IsDirectory(path) ? path : std::u16string();
 }
 

@@ -60,7 +60,8 @@ void NoteIfChanged(const std::u16string& source, const SourceSeen& seen) {
 void RestoreAccessTime(const std::u16string& source, const SourceSeen& seen) {
     platform::ItemStamp now;
     if (seen.known && platform::ReadItemStamp(source, now) == platform::FileResult::Ok && now.SameContent(seen.stamp)) {
-        platform::ApplyFileTimes(source, platform::FileTimes{{}, seen.times.lastAccess, {}});
+        // Only the access time; the content is not touched either way.
+        (void)platform::ApplyFileTimes(source, platform::FileTimes{{}, seen.times.lastAccess, {}});
     }
 }
 

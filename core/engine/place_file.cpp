@@ -78,7 +78,8 @@ bool RemoveItem(const std::u16string& path) {
         return DeleteFolderTree(path) == kFolderTreeDeleted;
     }
     if (*kind != platform::EntryKind::Link) {
-        platform::SetFileAttributes(path, platform::GetFileAttributes(path) & ~platform::kFileAttributeReadOnly);
+        // A read-only item shows as a failed delete below.
+        (void)platform::SetFileAttributes(path, platform::GetFileAttributes(path) & ~platform::kFileAttributeReadOnly);
     }
     return platform::DeletePlainFile(path) == FileResult::Ok;
 }
@@ -94,7 +95,8 @@ int PlaceFinishedFile(const std::u16string& finished, const std::u16string& targ
         GiveUserDefaultMode(finished);
     }
     if (existing && how.attributes == OldAttributes::Restore) {
-        platform::SetFileAttributes(finished, oldAttributes);
+        // Attributes are no content; the new file is whole either way.
+        (void)platform::SetFileAttributes(finished, oldAttributes);
     }
     if (platform::SyncFile(finished) != FileResult::Ok || !journal.SetItem(target)) {
         return kPlaceFileFailed;
@@ -115,20 +117,23 @@ int PlaceFinishedFile(const std::u16string& finished, const std::u16string& targ
     if (placed != FileResult::Ok) {
         const bool restored = aside.empty() || platform::MoveFileNoReplace(aside, target) == FileResult::Ok;
         if (restored && !aside.empty()) {
-            platform::SetFileAttributes(target, oldAttributes);
+            // Attributes are no content; the restored item is whole either way.
+            (void)platform::SetFileAttributes(target, oldAttributes);
         }
-        platform::SyncFolderOf(target);
+        // Already failing; the journal keeps what the sweep needs.
+        (void)platform::SyncFolderOf(target);
         // An old item that could not come back stays in the journal for the sweep to restore.
         if (restored) {
             journal.Settle();
         }
         return kPlaceFileFailed;
     }
-    // The new name must be on disk before the old item may go.
-    platform::SyncFolderOf(target);
-    if (!aside.empty()) {
+    // The new name must be on disk before the old item may go; when it cannot be made so, the old
+    // item stays under its hidden name rather than risk losing both in a crash.
+    if (platform::SyncFolderOf(target) == FileResult::Ok && !aside.empty()) {
         RemoveItem(aside);
-        platform::SyncFolderOf(target);
+        // The new item is durable; only the old name's removal may come back after a crash.
+        (void)platform::SyncFolderOf(target);
     }
     journal.Settle();
     return kPlaceFileDone;

@@ -69,7 +69,8 @@ std::u16string KeepRecoveredCopy(const std::u16string& file) {
     if (platform::MoveFileNoReplace(file, kept) != platform::FileResult::Ok) {
         return {};
     }
-    platform::SyncFolderOf(kept);
+    // The copy is kept under its new name either way; only its durability is best effort.
+    (void)platform::SyncFolderOf(kept);
     NoteForAnnouncement(kept);
     return kept;
 }

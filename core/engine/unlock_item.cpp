@@ -87,8 +87,9 @@ int UnlockItem(EngineUi& ui, ProgressHost& host, CAesDec& engine, const std::u16
 
     // After -69 the locked folder is the only copy of the names the unpacking had to change.
     if (result == kUnlockItemDone && settings::DelLock() == settings::kDeleteItem) {
-        platform::SetFileAttributes(lockedPath,
-                                    platform::GetFileAttributes(lockedPath) & ~platform::kFileAttributeReadOnly);
+        // A read-only folder shows as a failed delete below.
+        (void)platform::SetFileAttributes(lockedPath,
+                                          platform::GetFileAttributes(lockedPath) & ~platform::kFileAttributeReadOnly);
         if (platform::DeletePlainFile(lockedPath) != platform::FileResult::Ok) {
             result = kUnlockItemLockedNotDeleted;
         }

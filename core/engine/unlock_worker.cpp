@@ -96,7 +96,8 @@ int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& 
             // A read-only file, or an item of another kind, of the same name stays as it was.
             result = kUnzipFolderNotCreated;
         }
-        platform::SyncFolderOf(plainFolder);
+        // The unpacked items are in place; their names' durability is best effort.
+        (void)platform::SyncFolderOf(plainFolder);
     }
     RemoveItem(hidden);
     journal.Settle();

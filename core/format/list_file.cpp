@@ -126,12 +126,14 @@ int EncryptListFile(CipherContext& context, const std::u16string& plainPath, con
     }
     File out;
     if (out.Open(temporary, "wb") != FileResult::Ok) {
-        platform::DeletePlainFile(temporary);
+        // An empty name of our own; a leftover holds no data.
+        (void)platform::DeletePlainFile(temporary);
         return kEncryptListFileTargetNotCreated;
     }
     MakeEncryptKeySchedule(key.data(), context.encryptSchedule);
     int result = EncryptListBody(context.encryptSchedule, plain, out, 0);
-    plain.Close();
+    // Only read from; its close cannot lose data.
+    (void)plain.Close();
     if (result == detail::kCodeDone && !out.Flush()) {
         result = detail::kCodeWriteShort;
     }
@@ -140,18 +142,22 @@ int EncryptListFile(CipherContext& context, const std::u16string& plainPath, con
         result = closed;
     }
     if (result != detail::kCodeDone) {
-        platform::DeletePlainFile(temporary);
+        // An encrypted partial; a leftover holds nothing plain.
+        (void)platform::DeletePlainFile(temporary);
         return result;
     }
     // An old list may be read-only or hidden; it is replaced whole, so it must give way.
     if (platform::FileExists(target)) {
-        platform::SetFileAttributes(target, 0);
+        // A failure shows in the rename below.
+        (void)platform::SetFileAttributes(target, 0);
     }
     if (platform::MoveFileReplace(temporary, target) != FileResult::Ok) {
-        platform::DeletePlainFile(temporary);
+        // An encrypted partial; a leftover holds nothing plain.
+        (void)platform::DeletePlainFile(temporary);
         return kEncryptListFileTargetNotCreated;
     }
-    platform::SetFileAttributes(target, platform::kFileAttributeHidden);
+    // Hiding is cosmetic; the list is in place either way.
+    (void)platform::SetFileAttributes(target, platform::kFileAttributeHidden);
     return kEncryptListFileDone;
 }
 
@@ -170,14 +176,16 @@ int DecryptListFile(CipherContext& context, const std::u16string& listPath, cons
     }
     MakeDecryptKeySchedule(key.data(), context.decryptSchedule);
     const int result = DecryptListBody(context.decryptSchedule, list, plain, false);
-    list.Close();
+    // Only read from; its close cannot lose data.
+    (void)list.Close();
     const int closed = detail::CloseWritten(plain);
     return result != detail::kCodeDone ? result : closed;
 }
 
 int EncryptStoreBody(const CipherContext& context, File plain, File target) {
     int result = EncryptListBody(context.encryptSchedule, plain, target, kStoreLengthMark);
-    plain.Close();
+    // Only read from; its close cannot lose data.
+    (void)plain.Close();
     if (result == detail::kCodeDone && !target.Flush()) {
         result = detail::kCodeWriteShort;
     }
@@ -187,7 +195,8 @@ int EncryptStoreBody(const CipherContext& context, File plain, File target) {
 
 int DecryptStoreBody(const CipherContext& context, File store, File plain) {
     const int result = DecryptListBody(context.decryptSchedule, store, plain, true);
-    store.Close();
+    // Only read from; its close cannot lose data.
+    (void)store.Close();
     const int closed = detail::CloseWritten(plain);
     return result != detail::kCodeDone ? result : closed;
 }

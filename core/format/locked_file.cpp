@@ -15,6 +15,7 @@
 #include "core/format/key_check.h"
 #include "core/format/lock_header.h"
 #include "core/format/locked_layout.h"
+#include "core/format/plain_twin.h"
 #include "core/format/result_codes.h"
 #include "core/format/whiten_transform.h"
 #include "core/format/wipe.h"
@@ -226,13 +227,15 @@ int WriteLockedFile(CipherContext& context, const HeaderTimes& times, std::uint3
     MakeEncryptKeySchedule(key.data(), context.encryptSchedule);
     std::uint8_t d2[kDigestBytes];
     int result = EncryptBody(context, input, output, inputPath, attributes, times, body, d2);
-    input.Close();
+    // Only read from; its close cannot lose data.
+    (void)input.Close();
     if (result == kEncryptFileDone) {
         result = WriteLockTrailer(context, output, d2);
     }
     const int closed = detail::CloseWritten(output);
     if (result == kEncryptFileCancelled) {
-        platform::DeletePlainFile(outputPath);
+        // A partial locked output holds no plain data.
+        (void)platform::DeletePlainFile(outputPath);
         EncryptCancelFlag.store(false);
         return kEncryptFileCancelled;
     }
@@ -361,31 +364,34 @@ int ReadLockedFile(CipherContext& context, const std::u16string& lockedPath, con
     MakeDecryptKeySchedule(key.data(), context.decryptSchedule);
     bool d1Matches = false;
     int result = DecryptBody(context, locked, plain, plainSize, IsLargeFlagSet(largeFlag), body, d1Matches);
-    locked.Close();
+    // Only read from; its close cannot lose data.
+    (void)locked.Close();
     if (detail::CloseWritten(plain) != detail::kCodeDone && result == kDecryptFileDone) {
         result = kDecryptFileWriteShort;
     }
     if (result == kBodyStopped || DecryptCancelFlag.load()) {
-        platform::DeletePlainFile(output);
+        DropPlainFile(output);
         DecryptCancelFlag.store(false);
         return kDecryptFileCancelled;
     }
     // A body that failed leaves data that cannot be trusted, whatever its digest says.
     if (!d1Matches || result != kDecryptFileDone) {
-        platform::DeletePlainFile(output);
+        DropPlainFile(output);
         return kDecryptFileDigestMismatch;
     }
     if (!keep) {
-        platform::DeletePlainFile(output);
+        DropPlainFile(output);
         return kDecryptFileVerifiedOnly;
     }
     const bool timesSet = detail::ApplyHeaderTimes(output, times);
     if (body == Body::Whitened) {
-        platform::SetFileAttributes(output, attributes);
+        // Attributes are no content; a failure leaves the file whole and writable.
+        (void)platform::SetFileAttributes(output, attributes);
         context.whitenChunksDone.store(0, std::memory_order_relaxed);
         return kDecryptFileDone;
     }
-    platform::SetFileAttributes(output, attributes & ~platform::kFileAttributeReadOnly);
+    // Attributes are no content; a failure leaves the file whole and writable.
+    (void)platform::SetFileAttributes(output, attributes & ~platform::kFileAttributeReadOnly);
     return timesSet ? kDecryptFileDone : kDecryptFileTimesNotSet;
 }
 

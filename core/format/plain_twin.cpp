@@ -1,5 +1,6 @@
 #include "core/format/plain_twin.h"
 
+#include "platform/dir_listing.h"
 #include "platform/file.h"
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
@@ -17,10 +18,27 @@ PlainTwin::~PlainTwin() {
     Remove();
 }
 
+void DropPlainFile(const std::u16string& path) {
+    if (!platform::FileExists(path)) {
+        return;
+    }
+    // A read-only file refuses the delete; a failure here shows there.
+    (void)platform::SetFileAttributes(path, 0);
+    if (platform::DeletePlainFile(path) == FileResult::Ok || platform::ItemKind(path) != platform::EntryKind::File) {
+        return;
+    }
+    File plain;
+    if (plain.Open(path, "r+b", platform::FileShare::Exclusive) == FileResult::Ok) {
+        // Nothing else is left to try when the cut fails; the delete is tried again either way.
+        (void)plain.Truncate(0);
+        (void)plain.Close();
+    }
+    (void)platform::DeletePlainFile(path);
+}
+
 void PlainTwin::Remove() {
-    if (!path_.empty() && platform::FileExists(path_)) {
-        platform::SetFileAttributes(path_, 0);
-        platform::DeletePlainFile(path_);
+    if (!path_.empty()) {
+        DropPlainFile(path_);
     }
 }
 

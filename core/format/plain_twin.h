@@ -25,6 +25,10 @@ private:
     std::u16string path_;
 };
 
+// Deletes a file that holds data in clear. When the name cannot go, the file is emptied first and the
+// delete tried again, so no plain bytes stay behind under it. A link goes as a link.
+void DropPlainFile(const std::u16string& path);
+
 // False on any failure, or when the file holds more than maxBytes.
 bool ReadPlainFile(const std::u16string& path, std::vector<std::uint8_t>& bytes,
                    std::size_t maxBytes = 16 * 1024 * 1024);

@@ -9,6 +9,7 @@
 #include "core/format/byte_order.h"
 #include "core/format/file_digest.h"
 #include "core/format/format_constants.h"
+#include "core/format/plain_twin.h"
 #include "core/format/result_codes.h"
 #include "core/format/wipe.h"
 #include "platform/file_ops.h"
@@ -95,7 +96,8 @@ int SealContainer(CipherContext& context, const std::u16string& plainPath, const
     }
     MakeEncryptKeySchedule(key.data(), context.encryptSchedule);
     const int result = SealBody(context.encryptSchedule, plain, container);
-    plain.Close();
+    // Only read from; its close cannot lose data.
+    (void)plain.Close();
     const int closed = detail::CloseWritten(container);
     return result != detail::kCodeDone ? result : closed;
 }
@@ -116,7 +118,8 @@ int OpenContainer(CipherContext& context, const std::u16string& containerPath, c
     MakeDecryptKeySchedule(key.data(), context.decryptSchedule);
     std::uint8_t storedDigest[kDigestBytes];
     int result = OpenContainerBody(context.decryptSchedule, container, plain, storedDigest);
-    container.Close();
+    // Only read from; its close cannot lose data.
+    (void)container.Close();
     const int closed = detail::CloseWritten(plain);
     if (result == detail::kCodeDone) {
         result = closed;
@@ -125,7 +128,7 @@ int OpenContainer(CipherContext& context, const std::u16string& containerPath, c
         result = kOpenContainerDigestMismatch;
     }
     if (result != detail::kCodeDone) {
-        platform::DeletePlainFile(outputPath);
+        DropPlainFile(outputPath);
     }
     return result;
 }

@@ -78,7 +78,8 @@ int RunPass(CipherContext& context, const std::u16string& outputPath, File& in, 
     }
     const int result =
         TransformStream(context, in, out, static_cast<std::uint64_t>(size), direction, cancelFlag, cancelledCode);
-    in.Close();
+    // Only read from; its close cannot lose data.
+    (void)in.Close();
     const int closed = detail::CloseWritten(out);
     return result != detail::kCodeDone ? result : closed;
 }
@@ -103,7 +104,8 @@ int UnWhiten(CipherContext& context, const std::u16string& outputPath, const Hea
     }
     // The data is what matters; times the file system refuses do not undo it.
     detail::ApplyHeaderTimes(outputPath, times);
-    platform::SetFileAttributes(outputPath, attributes);
+    // Attributes are no content, as the times above.
+    (void)platform::SetFileAttributes(outputPath, attributes);
     context.whitenChunksDone.store(0, std::memory_order_relaxed);
     return kUnWhitenDone;
 }

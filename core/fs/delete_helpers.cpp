@@ -29,7 +29,8 @@ std::u16string WithoutTrailingSlashes(const std::u16string& path) {
 void ClearReadOnly(const std::u16string& path) {
     const auto attributes = platform::GetFileAttributes(path);
     if (attributes != platform::kInvalidFileAttributes) {
-        platform::SetFileAttributes(path, attributes & ~platform::kFileAttributeReadOnly);
+        // A read-only item shows as a failed delete afterwards.
+        (void)platform::SetFileAttributes(path, attributes & ~platform::kFileAttributeReadOnly);
     }
 }
 

@@ -12,7 +12,8 @@ namespace {
 // after it.
 template <std::size_t N> void StoreText(std::array<char, N>& field, std::u16string_view text) {
     std::string bytes;
-    platform::ToCodePage(platform::ThreadCodePage(), text, '?', bytes, N - 1);
+    // Characters that do not fit become '?', the stored form of such a label.
+    (void)platform::ToCodePage(platform::ThreadCodePage(), text, '?', bytes, N - 1);
     field.fill('\0');
     std::copy(bytes.begin(), bytes.end(), field.begin());
 }

@@ -15,6 +15,7 @@
 #include "core/cipher/sha256.h"
 #include "core/format/format_constants.h"
 #include "core/format/list_file.h"
+#include "core/format/plain_twin.h"
 #include "core/fs/path_append.h"
 #include "core/groups/group_image.h"
 #include "core/groups/group_table.h"
@@ -106,7 +107,8 @@ platform::FileResult ReadWholeFile(const std::u16string& path, std::size_t limit
         out.Clear();
         return platform::FileResult::Failed;
     }
-    file.Close();
+    // Only read from; its close cannot lose data.
+    (void)file.Close();
     return platform::FileResult::Ok;
 }
 
@@ -120,7 +122,8 @@ public:
 
     void Remove() {
         if (!path_.empty()) {
-            platform::DeletePlainFile(path_);
+            // An encrypted work copy; a leftover holds nothing plain.
+            (void)platform::DeletePlainFile(path_);
             path_.clear();
         }
     }
@@ -141,10 +144,7 @@ void SyncFolder(const std::u16string& folder) {
 // A plain image left by a crash or an older version: removed (a link itself, never its target)
 // whenever the image is dropped.
 void RemovePlainImageFile(const std::u16string& path) {
-    if (platform::FileExists(path)) {
-        platform::SetFileAttributes(path, 0);
-        platform::DeletePlainFile(path);
-    }
+    DropPlainFile(path);
 }
 
 bool HasTag(std::span<const std::uint8_t> image, const char (&tag)[4]) {
@@ -225,7 +225,8 @@ bool ShredFile(const std::u16string& path) {
         return true;
     }
     if (*kind == platform::EntryKind::File) {
-        platform::SetFileAttributes(path, 0);
+        // A failure shows in the open and the delete.
+        (void)platform::SetFileAttributes(path, 0);
         platform::File file;
         if (file.Open(path, "r+b", platform::FileShare::Exclusive) == platform::FileResult::Ok) {
             const std::int64_t size = file.Size();
@@ -237,8 +238,9 @@ bool ShredFile(const std::u16string& path) {
                 }
                 done += static_cast<std::int64_t>(chunk);
             }
-            file.Flush();
-            file.Close();
+            // Best effort over the bytes; the delete below is what the result reports.
+            (void)file.Flush();
+            (void)file.Close();
         }
     }
     return platform::DeletePlainFile(path) == platform::FileResult::Ok;
@@ -292,7 +294,7 @@ int EncryptGroupStore(std::span<const std::uint8_t> image) {
     }
     if (platform::FileExists(paths->store)) {
         // The previous store as a spare; a failure here does not stop the save.
-        platform::CopyFileTo(paths->store, paths->backup, false);
+        (void)platform::CopyFileTo(paths->store, paths->backup, false);
     }
     const std::optional<std::u16string> temp = WriteEncryptedCopy(*paths, image, key);
     explicit_bzero(key.data(), key.size());
@@ -302,7 +304,8 @@ int EncryptGroupStore(std::span<const std::uint8_t> image) {
     FileRemover tempFile(*temp);
     // A read-only store would refuse the rename.
     if (platform::FileExists(paths->store)) {
-        platform::SetFileAttributes(paths->store, 0);
+        // A failure shows in the rename below.
+        (void)platform::SetFileAttributes(paths->store, 0);
     }
     if (platform::MoveFileReplace(*temp, paths->store) != platform::FileResult::Ok) {
         return kStoreEncryptFailed;

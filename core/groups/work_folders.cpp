@@ -15,11 +15,15 @@ void MakeWorkFolders() {
         return;
     }
     // Work and Zip hold plain work copies while a job runs: none of them is for other users.
-    platform::EnsurePrivateFolder(base);
+    if (!platform::EnsurePrivateFolder(base)) {
+        // A refused base (not ours, or a link) gets no work folders made in it.
+        return;
+    }
     for (const std::u16string_view sub : {u"Work", u"Zip", u"Target"}) {
         std::u16string path = base;
         if (AppendPath(path, sub) == kAppendPathDone) {
-            platform::EnsurePrivateFolder(path);
+            // A refused one is not fixed here; the jobs make their own 0700 folders below it.
+            (void)platform::EnsurePrivateFolder(path);
         }
     }
 }

@@ -62,7 +62,8 @@ bool HasPassed(const GroupDate& d) {
 
 std::u16string ShownName(const GroupRecord& held) {
     std::u16string name;
-    platform::FromAnsi(GroupNameText(held), name);
+    // Bytes that do not convert show as replacement characters in a shown name.
+    (void)platform::FromAnsi(GroupNameText(held), name);
     if (name.size() > kShownNameUnits) {
         name.resize(kShownNameUnits);
     }

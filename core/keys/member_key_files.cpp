@@ -4,6 +4,7 @@
 #include "core/engine/engine_paths.h"
 #include "core/engine/job_folder.h"
 #include "core/format/cancel_flags.h"
+#include "core/format/plain_twin.h"
 #include "core/format/sealed_container.h"
 #include "core/fs/path_append.h"
 #include "platform/file_attributes.h"
@@ -55,8 +56,7 @@ void DeleteIfPresent(const std::u16string& path) {
     if (attributes == platform::kInvalidFileAttributes || (attributes & platform::kFileAttributeDirectory) != 0) {
         return;
     }
-    platform::SetFileAttributes(path, attributes & ~platform::kFileAttributeReadOnly);
-    platform::DeletePlainFile(path);
+    DropPlainFile(path);
 }
 
 int SealMemberKey(const std::u16string& plain, const std::u16string& container, const PasswordBytes& key) {

@@ -132,7 +132,7 @@ int ReadPathListLine(PathListCursor& file, std::u16string& line, bool utf16) {
     }
     if (!utf16) {
         // Bytes that are no character of the code page come out as U+FFFD and name no existing item.
-        platform::FromAnsi(narrow, line);
+        (void)platform::FromAnsi(narrow, line);
     }
     return 1;
 }
@@ -166,7 +166,8 @@ int ReadPathListFile(std::u16string_view path, std::vector<std::u16string>& path
         }
     }
     if (deleteAfter) {
-        platform::DeletePlainFile(std::u16string(path));
+        // The list is read; a leftover holds names only and the next writer replaces it.
+        (void)platform::DeletePlainFile(std::u16string(path));
     }
     return result;
 }

@@ -78,7 +78,8 @@ int WritePathListFile(std::u16string_view prefix, std::span<const std::u16string
         }
     }
     if (!written) {
-        platform::DeletePlainFile(name);
+        // The failure is what is reported; a partial list holds names only.
+        (void)platform::DeletePlainFile(name);
         return kPathListNotWritten;
     }
     listPath = name;

@@ -52,7 +52,8 @@ int SaveIgnoreList(CipherContext& context, const std::vector<std::u16string>& ex
         return kIgnoreListPlainNotWritten;
     }
     // The data folder is made at start-up; a first save from a fresh account may come before that.
-    platform::CreateDirectories(platform::KestrumDataFolder(), 0700);
+    // A missing folder shows as a failed write below.
+    (void)platform::CreateDirectories(platform::KestrumDataFolder(), 0700);
     PlainTwin twin(IgnoreListPlainPath());
     if (!WritePlainFile(twin.path(), EncodeIgnoreListText(extensions))) {
         return kIgnoreListPlainNotWritten;

@@ -46,13 +46,15 @@ int InstallTargetFile(CipherContext& context, const std::u16string& source, bool
             return kTargetNameTaken;
         }
     }
-    platform::CreateDirectories(TargetFolder(), 0700);
+    // A missing folder shows as a failed copy below.
+    (void)platform::CreateDirectories(TargetFolder(), 0700);
     if (platform::CopyFileTo(source, destination, false) != platform::FileResult::Ok) {
         return kTargetNotRegistered;
     }
     lines.push_back(destination);
     if (const int written = WriteTargetList(context, lines); written != kTargetListWritten) {
-        platform::DeletePlainFile(destination);
+        // The source stays where it was; a leftover copy is never listed.
+        (void)platform::DeletePlainFile(destination);
         return written == kTargetLineNotStorable ? kTargetNameTooLong : kTargetNotRegistered;
     }
     return kTargetInstalled;

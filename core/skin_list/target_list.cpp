@@ -129,24 +129,30 @@ int WriteTargetList(CipherContext& context, const std::vector<std::u16string>& l
         }
         text += bytes + "\r\n";
     }
-    platform::CreateDirectories(platform::KestrumDataFolder(), 0700);
+    // A missing folder shows as a failed write below.
+    (void)platform::CreateDirectories(platform::KestrumDataFolder(), 0700);
     PlainTwin twin(TargetListPlainPath());
     if (!WritePlainFile(twin.path(), std::vector<std::uint8_t>(text.begin(), text.end()))) {
         return kTargetListNotWritten;
     }
     const bool hadList = platform::FileExists(listPath);
     if (hadList) {
-        platform::CreateDirectories(DataPath({u"Work"}), 0700);
-        platform::DeletePlainFile(safetyPath);
+        // A missing folder shows as a failed copy below.
+        (void)platform::CreateDirectories(DataPath({u"Work"}), 0700);
+        // A stale safety copy is replaced by the copy below, which fails if it cannot be.
+        (void)platform::DeletePlainFile(safetyPath);
         if (platform::CopyFileTo(listPath, safetyPath, false) != FileResult::Ok) {
             return kTargetListNotWritten;
         }
     }
     const bool written = EncryptListFile(context, twin.path(), listPath) == kEncryptListFileDone;
-    if (!written && hadList && !platform::FileExists(listPath)) {
-        platform::MoveFileReplace(safetyPath, listPath);
+    if (!written && hadList && !platform::FileExists(listPath) &&
+        platform::MoveFileReplace(safetyPath, listPath) != FileResult::Ok) {
+        // The safety copy is the only list left: it stays for the next write to restore from.
+        return kTargetListNotWritten;
     }
-    platform::DeletePlainFile(safetyPath);
+    // A stale safety copy is replaced by the next write.
+    (void)platform::DeletePlainFile(safetyPath);
     return written ? kTargetListWritten : kTargetListNotWritten;
 }
 

@@ -32,8 +32,10 @@ void RemoveViewFolder(const std::u16string& folder) {
         DeleteFolderTree(folder);
     } else {
         // A file or a link in its place is removed itself; a link is never followed.
-        platform::SetFileAttributes(folder, 0);
-        platform::DeletePlainFile(folder);
+        // A failure shows in the delete.
+        (void)platform::SetFileAttributes(folder, 0);
+        // A stray item in the view folder's place; the next start refuses the folder if it stays.
+        (void)platform::DeletePlainFile(folder);
     }
 }
 

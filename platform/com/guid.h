@@ -27,7 +27,7 @@ using REFCLSID = const CLSID&;
 std::u16string GuidText(const GUID& guid);
 
 // Reads the braced form, hexadecimal digits of either case; false (out untouched) for any other text.
-bool ParseGuid(std::u16string_view text, GUID& out);
+[[nodiscard]] bool ParseGuid(std::u16string_view text, GUID& out);
 
 inline constexpr GUID IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 inline constexpr GUID IID_IClassFactory{0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};

@@ -12,7 +12,7 @@ using UINT = std::uint32_t;
 using UINT_PTR = std::uintptr_t;
 using BOOL = int;
 
-constexpr HRESULT ToHresult(std::uint32_t bits) {
+[[nodiscard]] constexpr HRESULT ToHresult(std::uint32_t bits) {
     return static_cast<HRESULT>(bits);
 }
 

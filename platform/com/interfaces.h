@@ -22,7 +22,7 @@ using PCIDLIST_ABSOLUTE = const ITEMIDLIST*;
 
 class IUnknown {
 public:
-    virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
+    [[nodiscard]] virtual HRESULT QueryInterface(REFIID riid, void** object) = 0;
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
 
@@ -32,8 +32,8 @@ protected:
 
 class IClassFactory : public IUnknown {
 public:
-    virtual HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) = 0;
-    virtual HRESULT LockServer(BOOL lock) = 0;
+    [[nodiscard]] virtual HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** object) = 0;
+    [[nodiscard]] virtual HRESULT LockServer(BOOL lock) = 0;
 
 protected:
     ~IClassFactory() = default;
@@ -60,7 +60,7 @@ struct STGMEDIUM {
 
 class IDataObject : public IUnknown {
 public:
-    virtual HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) = 0;
+    [[nodiscard]] virtual HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) = 0;
 
 protected:
     ~IDataObject() = default;
@@ -69,7 +69,8 @@ protected:
 class IShellExtInit : public IUnknown {
 public:
     // progIdKey: the hive key of the items' file type, or null.
-    virtual HRESULT Initialize(PCIDLIST_ABSOLUTE folder, IDataObject* dataObject, const char16_t* progIdKey) = 0;
+    [[nodiscard]] virtual HRESULT Initialize(PCIDLIST_ABSOLUTE folder, IDataObject* dataObject,
+                                             const char16_t* progIdKey) = 0;
 
 protected:
     ~IShellExtInit() = default;
@@ -122,10 +123,12 @@ inline UINT VerbOffset(const char* verb) {
 
 class IContextMenu : public IUnknown {
 public:
-    virtual HRESULT QueryContextMenu(HMENU menu, UINT indexMenu, UINT idCmdFirst, UINT idCmdLast, UINT flags) = 0;
-    virtual HRESULT InvokeCommand(const CMINVOKECOMMANDINFO* info) = 0;
+    [[nodiscard]] virtual HRESULT QueryContextMenu(HMENU menu, UINT indexMenu, UINT idCmdFirst, UINT idCmdLast,
+                                                   UINT flags) = 0;
+    [[nodiscard]] virtual HRESULT InvokeCommand(const CMINVOKECOMMANDINFO* info) = 0;
     // For the types with GCS_UNICODE, name points to cchMax UTF-16 units; else to cchMax bytes.
-    virtual HRESULT GetCommandString(UINT_PTR idCmd, UINT type, UINT* reserved, char* name, UINT cchMax) = 0;
+    [[nodiscard]] virtual HRESULT GetCommandString(UINT_PTR idCmd, UINT type, UINT* reserved, char* name,
+                                                   UINT cchMax) = 0;
 
 protected:
     ~IContextMenu() = default;

@@ -31,6 +31,6 @@ private:
 
 // Inserts before the item at `position` (appends past the end). Only MF_BYPOSITION is offered: a
 // call without it, or a string item without text, inserts nothing and answers false.
-bool InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR id, const char16_t* text);
+[[nodiscard]] bool InsertMenuW(HMENU menu, UINT position, UINT flags, UINT_PTR id, const char16_t* text);
 
 } // namespace kestrum::platform::com

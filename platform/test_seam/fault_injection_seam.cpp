@@ -70,7 +70,7 @@ void Install() {
 void ArmFault(FaultPoint point, std::uint64_t after, FileResult error) {
     Install();
     auto& fault = FaultAt(point);
-    fault.error = error;
+    fault.error.store(error);
     fault.remaining = static_cast<std::int64_t>(std::min<std::uint64_t>(after, INT64_MAX));
 }
 

@@ -32,7 +32,8 @@ void SweepInterruptedWork() {
         return;
     }
     core::RunStartupSweep();
-    kestrum.Release();
+    // The mutex goes when it is closed, at the latest with the process.
+    (void)kestrum.Release();
 }
 
 } // namespace
@@ -88,7 +89,8 @@ void Ckestrum_targetApp::InitInstance() {
 
 int Ckestrum_targetApp::ExitInstance() {
     if (targetMutex_.owned()) {
-        targetMutex_.Release();
+        // The mutex goes when it is closed, at the latest with the process.
+        (void)targetMutex_.Release();
     }
     targetMutex_.Close();
     return kTargetExitedNormally;

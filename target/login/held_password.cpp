@@ -22,7 +22,8 @@ bool StoredPasswordValueExists() {
 }
 
 void DeleteHandOverValue(std::u16string_view name) {
-    platform::DeleteValue(LoginKey(), name);
+    // Nothing more can be done from here; the login goes on with the value read.
+    (void)platform::DeleteValue(LoginKey(), name);
 }
 
 } // namespace

@@ -171,7 +171,8 @@ void TargetController::OnDrop(const std::vector<std::u16string>& paths) {
     }
     if (LaunchMainCommand(core::PathListArguments(core::kTargetListPrefix, listPath)) != 1) {
         // Nobody will read the list: it must not linger in the temporary folder.
-        platform::DeletePlainFile(listPath);
+        // Already failing; nothing else could remove it here.
+        (void)platform::DeletePlainFile(listPath);
     }
 }
 

@@ -26,8 +26,9 @@ TargetSettings ReadTargetSettings() {
 }
 
 void WritePosition(int x, int y) {
-    platform::WriteProfileInt(kPositionSection, u"x", x);
-    platform::WriteProfileInt(kPositionSection, u"y", y);
+    // A place not saved only costs the next start its position.
+    (void)platform::WriteProfileInt(kPositionSection, u"x", x);
+    (void)platform::WriteProfileInt(kPositionSection, u"y", y);
 }
 
 bool HidesForScreenSaver() {

@@ -23,7 +23,8 @@ constexpr const char* kFuzzGroupId = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef
 
 kestrum::platform::File OpenForReading(const std::u16string& path) {
     kestrum::platform::File file;
-    file.Open(path, "rb");
+    // A failed open gives a closed file, whose reads the code under test must survive.
+    (void)file.Open(path, "rb");
     return file;
 }
 

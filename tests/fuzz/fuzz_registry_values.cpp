@@ -52,11 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
     RegistryValueInfo info;
-    QueryValueInfo(key, kName, info);
+    // Only crashes count here; any result is fine.
+    (void)QueryValueInfo(key, kName, info);
     std::uint32_t number = 0;
-    GetDwordValue(key, kName, number);
+    (void)GetDwordValue(key, kName, number);
     std::vector<std::uint8_t> bytes;
-    GetBinaryValue(key, kName, bytes);
+    (void)GetBinaryValue(key, kName, bytes);
     GetProfileInt(kSection, kName, -1);
     kestrum::app::ReadGidIndexItems(GetProfileString(kSection, kName, u""));
     return 0;

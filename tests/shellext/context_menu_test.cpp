@@ -117,8 +117,8 @@ TEST_P(QueryContextMenuFlagTest, AddsSeparatorCommandSeparatorOnlyWhereVerbsAreW
     Handler handler;
     ASSERT_EQ(handler.Initialize({u"/h/a"}), com::S_OK);
     com::PopupMenu menu;
-    com::InsertMenuW(&menu, 0, com::MF_BYPOSITION, 1, u"Open");
-    com::InsertMenuW(&menu, 1, com::MF_BYPOSITION, 2, u"Delete");
+    EXPECT_TRUE(com::InsertMenuW(&menu, 0, com::MF_BYPOSITION, 1, u"Open"));
+    EXPECT_TRUE(com::InsertMenuW(&menu, 1, com::MF_BYPOSITION, 2, u"Delete"));
     const HRESULT result = handler->QueryContextMenu(&menu, 1, 40, 90, GetParam().flags);
     if (!GetParam().adds) {
         EXPECT_EQ(result, 0);
@@ -201,7 +201,8 @@ TEST_F(ContextMenuTest, JapaneseHelpTextInTheAnsiCodePage) {
     char16_t wide[64] = {};
     handler->GetCommandString(0, com::GCS_HELPTEXTW, nullptr, reinterpret_cast<char*>(wide), 64);
     std::string expected;
-    platform::ToCodePage(932, wide, '?', expected);
+    // Characters that do not fit become '?', as the verb text does.
+    (void)platform::ToCodePage(932, wide, '?', expected);
     ASSERT_NE(expected, "");
     char narrow[64] = {};
     EXPECT_EQ(handler->GetCommandString(0, com::GCS_HELPTEXTA, nullptr, narrow, 64), com::S_OK);
@@ -290,7 +291,7 @@ TEST_F(ContextMenuTest, CommandsThatStartNothingLeaveNoList) {
     };
     for (const auto& c : cases) {
         if (c.exePath != u"keep") {
-            platform::WriteProfileString(u"Default", u"exePath", c.exePath);
+            EXPECT_TRUE(platform::WriteProfileString(u"Default", u"exePath", c.exePath));
         }
         Handler handler;
         handler.Initialize({u"/h/a"});

@@ -24,7 +24,7 @@ protected:
     // Software\Classes is there in every user's hive; the registration keeps it.
     void SetUp() override {
         user.setEnv("LANGUAGE", "en");
-        platform::CreateKey(kClassesKey);
+        EXPECT_EQ(platform::CreateKey(kClassesKey), platform::RegistryResult::kSuccess);
     }
     fs::path ServiceMenu() const { return user.dataHome() / "kio/servicemenus/kestrum730-lock.desktop"; }
     fs::path NemoAction() const { return user.dataHome() / "nemo/actions/kestrum730-lock.nemo_action"; }

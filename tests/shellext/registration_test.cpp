@@ -24,8 +24,9 @@ class RegistrationTest : public test::FreshUserTest {
 protected:
     // What the user had before: a setting of the product and another program's file type.
     void SetUp() override {
-        platform::WriteProfileInt(u"Settings", u"dnd", 3);
-        platform::SetStringValue(u"Software\\Classes\\.txt", u"", u"txtfile", platform::MissingKey::kCreate);
+        EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"dnd", 3));
+        EXPECT_EQ(platform::SetStringValue(u"Software\\Classes\\.txt", u"", u"txtfile", platform::MissingKey::kCreate),
+                  platform::RegistryResult::kSuccess);
         before_ = test::DumpHive();
     }
     std::map<std::u16string, std::u16string> before_;
@@ -88,7 +89,8 @@ TEST_F(RegistrationTest, UnregisterRemovesItAllAndTwiceIsFine) {
 
 TEST_F(RegistrationTest, AFileTypeTakenOverByAnotherProgramStays) {
     ASSERT_EQ(RegisterServer(u"/l.so"), com::S_OK);
-    platform::SetStringValue(u"Software\\Classes\\.tgt", u"", u"other.Document");
+    EXPECT_EQ(platform::SetStringValue(u"Software\\Classes\\.tgt", u"", u"other.Document"),
+              platform::RegistryResult::kSuccess);
     UnregisterServer();
     std::u16string progId;
     EXPECT_EQ(platform::GetStringValue(u"Software\\Classes\\.tgt", u"", progId), platform::RegistryResult::kSuccess);
@@ -126,7 +128,8 @@ TEST_F(ExtensionLibraryTest, ExportsRegisterTheLibrarysOwnPathAndMakeHandlers) {
 
     ASSERT_EQ(registerServer(), com::S_OK);
     std::u16string path;
-    platform::GetStringValue(std::u16string(kClsidKey) + u"\\InprocServer32", u"", path);
+    EXPECT_EQ(platform::GetStringValue(std::u16string(kClsidKey) + u"\\InprocServer32", u"", path),
+              platform::RegistryResult::kSuccess);
     char resolved[PATH_MAX];
     ASSERT_NE(::realpath(KESTRUM_EXTENSION_LIBRARY, resolved), nullptr);
     EXPECT_EQ(platform::ToUtf8(path), resolved);

@@ -80,12 +80,14 @@ TEST_F(ShellHostTest, EachWayTheCommandCannotRunHasItsOwnResult) {
     RegisterTheLibrary();
     EXPECT_EQ(RunHost({"--verb", "KstOpen", file.string()}), kHostNoCommand);
     EXPECT_EQ(RunHost({MakeFile("line\nbreak").string()}), kHostCommandFailed);
-    platform::WriteProfileString(u"Default", u"exePath", u"");
+    EXPECT_TRUE(platform::WriteProfileString(u"Default", u"exePath", u""));
     EXPECT_EQ(RunHost({file.string()}), kHostCommandFailed);
     EXPECT_TRUE(test::TempFolderEntries().empty());
 
-    platform::SetStringValue(u"Software\\Classes\\CLSID\\{3F7D2A91-6C4B-4E85-A1D3-0B9E5C7F2846}\\InprocServer32", u"",
-                             platform::FromUtf8((user.home() / "gone.so").string()));
+    EXPECT_EQ(
+        platform::SetStringValue(u"Software\\Classes\\CLSID\\{3F7D2A91-6C4B-4E85-A1D3-0B9E5C7F2846}\\InprocServer32",
+                                 u"", platform::FromUtf8((user.home() / "gone.so").string())),
+        platform::RegistryResult::kSuccess);
     EXPECT_EQ(RunHost({file.string()}), kHostNoLibrary);
     UnregisterServer();
     EXPECT_EQ(RunHost({file.string()}), kHostNoHandler);

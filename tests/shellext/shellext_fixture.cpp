@@ -46,15 +46,16 @@ namespace {
 void DumpKey(const std::u16string& key, std::map<std::u16string, std::u16string>& out) {
     out[key] = u"key";
     std::vector<std::u16string> values;
-    platform::ListValues(key, values);
+    // A missing key lists nothing, which is part of the snapshot.
+    (void)platform::ListValues(key, values);
     for (const auto& name : values) {
         platform::RegistryValue value;
-        platform::GetValue(key, name, value);
+        (void)platform::GetValue(key, name, value);
         out[key + u"|" + name] = platform::FromUtf8(std::to_string(static_cast<int>(value.type))) + u":" +
                                  platform::BytesToUtf16(value.data);
     }
     std::vector<std::u16string> subkeys;
-    platform::ListSubkeys(key, subkeys);
+    (void)platform::ListSubkeys(key, subkeys);
     for (const auto& name : subkeys) {
         DumpKey(key.empty() ? name : key + u"\\" + name, out);
     }
@@ -79,7 +80,7 @@ std::vector<std::string> TempFolderEntries() {
 void ShellExtTest::SetUp() {
     user.setEnv("LANGUAGE", "en");
     InstallFakeKestrum(kestrumFolder());
-    platform::WriteProfileString(u"Default", u"exePath", platform::FromUtf8(kestrumFolder().string()));
+    EXPECT_TRUE(platform::WriteProfileString(u"Default", u"exePath", platform::FromUtf8(kestrumFolder().string())));
 }
 
 } // namespace kestrum::test

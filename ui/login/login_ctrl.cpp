@@ -49,7 +49,8 @@ int CLoginCtrl::RunLogin() {
     if (result != kLoginPasswordRight && result != kLoginNewPasswordSet) {
         accepted_.Clear();
     }
-    mutex.Release();
+    // The close below lets go of it either way.
+    (void)mutex.Release();
     mutex.Close();
     return result;
 }

@@ -73,7 +73,8 @@ public:
     }
     ~StagingFolder() {
         if (!path_.empty()) {
-            core::DeleteFolderTree(path_);
+            // A leftover staging folder holds installer files only.
+            (void)core::DeleteFolderTree(path_);
         }
     }
     StagingFolder(const StagingFolder&) = delete;
@@ -155,14 +156,16 @@ bool WriteDesktopEntry(const std::u16string& source, const std::u16string& targe
     }
     const std::string text = ExpandDesktopEntry(std::string(bytes.begin(), bytes.end()), layout.binFolder);
     const std::u16string temp = target + u".new";
-    platform::DeletePlainFile(temp);
+    // A failure shows in the write below.
+    (void)platform::DeletePlainFile(temp);
     const bool written =
         platform::WriteNewPrivateFile(temp, std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
                                                       text.size())) == platform::kPrivateFileDone &&
         ::chmod(platform::ToUtf8(temp).c_str(), 0644) == 0 &&
         platform::MoveFileReplace(temp, target) == platform::FileResult::Ok;
     if (!written) {
-        platform::DeletePlainFile(temp);
+        // Already failing; the leftover holds a desktop entry only.
+        (void)platform::DeletePlainFile(temp);
     }
     return written;
 }
@@ -354,7 +357,8 @@ template <typename Work> int UnderInstallerLock(const Report& report, Work work)
         return kMsiInstallFailure;
     }
     const int result = work();
-    lock.Release();
+    // The lock goes with the process too.
+    (void)lock.Release();
     return result;
 }
 

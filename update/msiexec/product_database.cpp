@@ -113,13 +113,15 @@ bool SaveProductRecord(const ProductRecord& record) {
     if (platform::MakeTempFileName(ProductDatabaseFolder(), u".rec", u".tmp", temp) != platform::FileResult::Ok) {
         return false;
     }
-    platform::DeletePlainFile(temp);
+    // A failure shows in the write below.
+    (void)platform::DeletePlainFile(temp);
     const bool written =
         platform::WriteNewPrivateFile(temp, std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
                                                       text.size())) == platform::kPrivateFileDone &&
         platform::MoveFileReplace(temp, RecordPath(record.productCode)) == platform::FileResult::Ok;
     if (!written) {
-        platform::DeletePlainFile(temp);
+        // Already failing; the leftover holds a product record only.
+        (void)platform::DeletePlainFile(temp);
     }
     return written;
 }

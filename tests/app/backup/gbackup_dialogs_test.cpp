@@ -106,8 +106,8 @@ TEST_F(GbackupDialogsTest, TheListOpensSortedAsTheKeyListWasAndKeepsNoSortOfItsO
     std::copy_n("2", 1, core::TheGroupTable()[0].remark.begin());
     std::copy_n("3", 1, core::TheGroupTable()[1].remark.begin());
     std::copy_n("1", 1, core::TheGroupTable()[2].remark.begin());
-    platform::WriteProfileInt(u"Settings", u"gidSortMode", 1);
-    platform::WriteProfileInt(u"Settings", u"gidSortItem", 2);
+    EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"gidSortMode", 1));
+    EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"gidSortItem", 2));
     CGBackupSaveDlg dialog;
     RunWith(dialog, [&](ui::KestrumDialog& d) {
         app::CEditListCtrl& list = dialog.groupList();

@@ -117,7 +117,7 @@ fs::path ItemCommandTest::Locked(const fs::path& plain, std::size_t slot) {
 }
 
 void ItemCommandTest::SetSetting(std::u16string_view name, int value) {
-    platform::WriteProfileInt(u"Settings", name, value);
+    EXPECT_TRUE(platform::WriteProfileInt(u"Settings", name, value));
 }
 
 void ItemCommandTest::IgnoreExtensions(const std::vector<std::u16string>& extensions) {

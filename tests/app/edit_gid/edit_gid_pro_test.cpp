@@ -212,8 +212,8 @@ TEST_F(EditGidTest, DeletingAGroupMovesLaterSlotsDownInEveryFolder) {
 }
 
 TEST_F(EditGidTest, FirstHeaderClickSortsAscendingWhateverTheListStored) {
-    platform::WriteProfileInt(u"Settings", u"gidSortMode", 1);
-    platform::WriteProfileInt(u"Settings", u"gidSortItem", 0);
+    EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"gidSortMode", 1));
+    EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"gidSortItem", 0));
     PutGroups({{"b"}, {"c"}, {"a"}});
     RunPro([](CEditGidPro& dialog) {
         EXPECT_EQ(ColumnTexts(dialog.groupList(), 0), QStringList({"b", "c", "a"}));

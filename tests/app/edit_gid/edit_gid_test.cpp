@@ -73,7 +73,7 @@ TEST_F(EditGidTest, HeaderClicksSortAndClosingStoresTheStateForTheNextOpening) {
 }
 
 TEST_F(EditGidTest, EmptyTableAndAStoredColumnBeyondTheLast) {
-    platform::WriteProfileInt(kSettings, u"gidSortItem", 9);
+    EXPECT_TRUE(platform::WriteProfileInt(kSettings, u"gidSortItem", 9));
     RunEditGid([](CEditGid& dialog) {
         EXPECT_EQ(dialog.groupList().rowTotal(), 0);
         EXPECT_FALSE(dialog.groupList().header()->isSortIndicatorShown());

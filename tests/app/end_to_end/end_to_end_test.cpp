@@ -83,9 +83,9 @@ protected:
         core::AddGroup(core::test::MakeRecord(core::test::IdFor(3), "family"), 0);
         ASSERT_EQ(core::SaveGroupStore(), core::kStoreSaved);
         core::ClearGroupTable();
-        platform::WriteProfileInt(u"Settings", u"delPlain", 2);
+        EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"delPlain", 2));
         // Opening a locked item unlocks it rather than showing a temporary view.
-        platform::WriteProfileInt(u"Settings", u"dblclk", 1);
+        EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"dblclk", 1));
         docs = user.home() / "docs";
         fs::create_directories(docs);
     }

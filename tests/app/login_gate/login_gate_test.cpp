@@ -84,9 +84,10 @@ void PrintTo(const GateRow& row, std::ostream* os) {
 
 void SetLoginMode(std::optional<int> mode) {
     if (mode) {
-        platform::WriteProfileInt(u"Settings", u"loginMode", *mode);
+        EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"loginMode", *mode));
     } else {
-        platform::DeleteValue(platform::ProfileSectionKey(u"Settings"), u"loginMode");
+        // There may be no value to delete.
+        (void)platform::DeleteValue(platform::ProfileSectionKey(u"Settings"), u"loginMode");
     }
 }
 

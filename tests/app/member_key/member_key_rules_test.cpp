@@ -110,7 +110,7 @@ TEST(MemberKeyOutputTest, AnyStoredValueButZeroMeansMail) {
     FreshUser user;
     EXPECT_EQ(app::ReadMemberKeyOutput(), app::kOutputDesktop);
     for (const auto& [stored, read] : {std::pair{0, 0}, {1, 1}, {7, 1}, {-1, 1}}) {
-        platform::WriteProfileInt(u"Default", u"grpPos", stored);
+        EXPECT_TRUE(platform::WriteProfileInt(u"Default", u"grpPos", stored));
         EXPECT_EQ(app::ReadMemberKeyOutput(), read) << stored;
     }
     app::WriteMemberKeyOutput(5);

@@ -42,9 +42,10 @@ protected:
     }
     static void SetOrder(std::optional<std::u16string> order) {
         if (order) {
-            platform::WriteProfileString(u"Settings", u"gidIndexes", *order);
+            EXPECT_TRUE(platform::WriteProfileString(u"Settings", u"gidIndexes", *order));
         } else {
-            platform::DeleteValue(platform::ProfileSectionKey(u"Settings"), u"gidIndexes");
+            // There may be no value to delete.
+            (void)platform::DeleteValue(platform::ProfileSectionKey(u"Settings"), u"gidIndexes");
         }
     }
     static std::vector<std::size_t> Rows() {

@@ -54,9 +54,9 @@ protected:
 };
 
 TEST_F(RegistrationProgramTest, RegistRegistersTheHandlerAndWritesTheDefaultsOverTheUsersOwn) {
-    platform::WriteProfileInt(u"Settings", u"dnd", 2);
-    platform::WriteProfileInt(u"Settings", u"loginMode", 1);
-    platform::WriteProfileString(u"Settings", u"lockPath", u"/h/out");
+    EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"dnd", 2));
+    EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"loginMode", 1));
+    EXPECT_TRUE(platform::WriteProfileString(u"Settings", u"lockPath", u"/h/out"));
     EXPECT_EQ(Run(KestrumProgram(), {QStringLiteral("/regist")}), 0);
 
     std::u16string library;
@@ -66,7 +66,8 @@ TEST_F(RegistrationProgramTest, RegistRegistersTheHandlerAndWritesTheDefaultsOve
     EXPECT_TRUE(fs::exists(Script()));
 
     std::vector<std::u16string> names;
-    platform::ListValues(platform::ProfileSectionKey(u"Settings"), names);
+    EXPECT_EQ(platform::ListValues(platform::ProfileSectionKey(u"Settings"), names),
+              platform::RegistryResult::kSuccess);
     EXPECT_EQ(names.size(), 9u);
     const std::pair<const char16_t*, int> defaults[] = {
         {u"lockMode", 1}, {u"unlockMode", 1}, {u"dblclk", 0},  {u"dnd", 1},
@@ -124,7 +125,7 @@ TEST_F(RegistrationProgramTest, UnregistRemovesADataFolderLinkAloneAndWorksWitho
     fs::create_directories(elsewhere);
     std::ofstream(elsewhere / "kestrum.gid") << "someone's";
     fs::create_directory_symlink(elsewhere, DataFolder());
-    platform::WriteProfileInt(u"Settings", u"dnd", 2);
+    EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"dnd", 2));
 
     EXPECT_EQ(Run(LoneKestrum(), {QStringLiteral("/unregist")}), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(DataFolder())));

@@ -18,7 +18,7 @@ using test::CraftedEntry;
 
 platform::FileTime Unix(std::int64_t seconds) {
     platform::FileTime time;
-    platform::FileTimeFromUnix(seconds, 0, time);
+    EXPECT_TRUE(platform::FileTimeFromUnix(seconds, 0, time));
     return time;
 }
 

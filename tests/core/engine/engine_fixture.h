@@ -96,9 +96,11 @@ protected:
     // Nothing of any job is left in the work folders.
     bool WorkFoldersEmpty() const { return Names(data() / "Work").empty() && Names(data() / "Zip").empty(); }
 
-    void SetSetting(std::u16string_view name, int value) { platform::WriteProfileInt(u"Settings", name, value); }
+    void SetSetting(std::u16string_view name, int value) {
+        ASSERT_TRUE(platform::WriteProfileInt(u"Settings", name, value));
+    }
     void SetSetting(std::u16string_view name, const fs::path& value) {
-        platform::WriteProfileString(u"Settings", name, U(value));
+        ASSERT_TRUE(platform::WriteProfileString(u"Settings", name, U(value)));
     }
 
     int Lock(const fs::path& source, int mode = 1) { return LockItem(ui, host, U(source), kGroupId, mode); }

@@ -18,7 +18,9 @@ struct RefusalCase {
 
 class LockRefusalTest : public EngineTest, public ::testing::WithParamInterface<RefusalCase> {
 public:
-    static void SetLockPath(const fs::path& path) { platform::WriteProfileString(u"Settings", u"lockPath", U(path)); }
+    static void SetLockPath(const fs::path& path) {
+        ASSERT_TRUE(platform::WriteProfileString(u"Settings", u"lockPath", U(path)));
+    }
 };
 
 TEST_P(LockRefusalTest, RefusesWithItsMessage) {

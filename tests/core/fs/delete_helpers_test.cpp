@@ -143,7 +143,7 @@ TEST_F(DeleteHelpersTest, FileRetryTriesFiveTimesWhileTheShareLockIsHeld) {
     EXPECT_EQ(DeleteFileRetry(Path("held")), kDeleteFileRetryFileFailed);
     EXPECT_EQ(clock.Sleeps(), std::vector<milliseconds>(4, milliseconds(250)));
     EXPECT_TRUE(Exists("held"));
-    holder.Close();
+    EXPECT_EQ(holder.Close(), platform::FileResult::Ok);
     EXPECT_EQ(DeleteFileRetry(Path("held")), kDeleteFileRetryDone);
     EXPECT_FALSE(Exists("held"));
 }
@@ -155,7 +155,8 @@ public:
     void Sleep(milliseconds duration) override {
         ScopedFakeClock::Sleep(duration);
         if (Sleeps().size() == 2) {
-            holder_.Close();
+            // The delete retried after it is what is checked.
+            (void)holder_.Close();
         }
     }
 

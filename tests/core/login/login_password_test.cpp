@@ -24,7 +24,8 @@ const std::u16string kLoginKey = platform::ProfileSectionKey(u"Login");
 
 std::vector<std::uint8_t> StoredValue(std::u16string_view name) {
     std::vector<std::uint8_t> value;
-    platform::GetBinaryValue(kLoginKey, name, value);
+    // A missing value reads as empty, which the tests check for.
+    (void)platform::GetBinaryValue(kLoginKey, name, value);
     return value;
 }
 

@@ -80,7 +80,7 @@ protected:
         RegroupTest::SetUp();
         originals = user.root() / "originals";
         fs::create_directories(originals);
-        platform::WriteProfileInt(u"Settings", u"delPlain", 2);
+        ASSERT_TRUE(platform::WriteProfileInt(u"Settings", u"delPlain", 2));
     }
 
     // The plain bytes of a locked file whose digest holds, for either group; none when it is not

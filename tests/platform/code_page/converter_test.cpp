@@ -87,7 +87,8 @@ TEST(CodePageConverter, NoSupportedCodePageTurnsALookAlikeIntoASeparator) {
     for (unsigned codePage : codePages) {
         for (char16_t c : lookAlikes) {
             std::string bytes;
-            ToCodePage(codePage, std::u16string(1, c), '_', bytes);
+            // The bytes are what is checked.
+            (void)ToCodePage(codePage, std::u16string(1, c), '_', bytes);
             EXPECT_NE(bytes, "/") << codePage << " U+" << std::hex << static_cast<unsigned>(c);
             EXPECT_NE(bytes, "\\") << codePage << " U+" << std::hex << static_cast<unsigned>(c);
         }
@@ -157,8 +158,9 @@ TEST(CodePageConverter, ThreadsConvertAtTheSameTimeWithoutMixingStates) {
             for (int i = 0; i < 2000; ++i) {
                 std::string bytes;
                 std::u16string text;
-                ToCodePage(codePage, u"日本", '?', bytes);
-                FromCodePage(codePage, bytes, text);
+                // The bytes and the text are what is checked.
+                (void)ToCodePage(codePage, u"日本", '?', bytes);
+                (void)FromCodePage(codePage, bytes, text);
                 wrong[t] += bytes != expected || text != u"日本";
             }
         });

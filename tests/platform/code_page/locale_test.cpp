@@ -79,7 +79,8 @@ TEST(SystemCodePages, ScopedCodePagesOverrideNestAndRestore) {
             EXPECT_EQ(ThreadCodePage(), 1252u);
             EXPECT_EQ(OemCodePage(), 850u);
             std::string bytes;
-            ToOem(u"é", '?', bytes);
+            // The bytes are what is checked.
+            (void)ToOem(u"é", '?', bytes);
             EXPECT_EQ(bytes, "\x82");
         }
         EXPECT_EQ(AnsiCodePage(), 1251u);

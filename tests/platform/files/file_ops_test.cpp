@@ -19,8 +19,8 @@ TEST_F(FileOpsTest, CopyCarriesContentModeAndTimes) {
     WriteText("src", std::string(200000, 'q') + "end");
     ::chmod(Native("src").c_str(), 0640);
     FileTimes times;
-    FileTimeFromUnix(1500000000, 0, times.lastAccess);
-    FileTimeFromUnix(1600000000, 500000000, times.lastWrite);
+    ASSERT_TRUE(FileTimeFromUnix(1500000000, 0, times.lastAccess));
+    ASSERT_TRUE(FileTimeFromUnix(1600000000, 500000000, times.lastWrite));
     ASSERT_EQ(ApplyFileTimes(Path("src"), times), FileResult::Ok);
     const std::size_t before = EntryCount();
     ASSERT_EQ(CopyFileTo(Path("src"), Path("dst"), true), FileResult::Ok);
@@ -82,7 +82,7 @@ TEST_F(FileOpsTest, CopyRespectsShareLocks) {
     File writer;
     ASSERT_EQ(writer.Open(Path("src"), "ab"), FileResult::Ok);
     EXPECT_EQ(CopyFileTo(Path("src"), Path("x"), true), FileResult::SharingViolation);
-    writer.Close();
+    EXPECT_EQ(writer.Close(), FileResult::Ok);
     File reader;
     ASSERT_EQ(reader.Open(Path("dst"), "rb"), FileResult::Ok);
     EXPECT_EQ(CopyFileTo(Path("src"), Path("dst"), false), FileResult::SharingViolation);
@@ -153,7 +153,7 @@ TEST_F(FileOpsTest, MovesFoldersAndHonourLocksAndFaults) {
     File reader;
     ASSERT_EQ(reader.Open(Path("held"), "rb"), FileResult::Ok);
     EXPECT_EQ(MoveFileReplace(Path("held"), Path("elsewhere")), FileResult::SharingViolation);
-    reader.Close();
+    EXPECT_EQ(reader.Close(), FileResult::Ok);
     {
         ScopedFault fault(FaultPoint::Rename, 1);
         EXPECT_EQ(MoveFileReplace(Path("held"), Path("first")), FileResult::Ok);
@@ -191,7 +191,7 @@ TEST_F(FileOpsTest, DeleteReportsWhyAFileStays) {
         EXPECT_EQ(Exists(c.name), c.remains) << c.name;
     }
     EXPECT_EQ(ReadText("outside"), "x");
-    holder.Close();
+    EXPECT_EQ(holder.Close(), FileResult::Ok);
     EXPECT_EQ(DeletePlainFile(Path("held")), FileResult::Ok);
 }
 

@@ -105,8 +105,9 @@ TEST_F(FileTest, ShareLocksStandInForShareModes) {
         File second;
         EXPECT_EQ(second.Open(Path("s"), c.secondMode, c.secondShare), c.expected)
             << c.firstMode << " then " << c.secondMode;
-        first.Close();
-        second.Close();
+        // Only the opens are under test.
+        (void)first.Close();
+        (void)second.Close();
     }
     // A writer refused by the lock truncated nothing.
     File reader;
@@ -168,7 +169,8 @@ TEST_F(FileTest, InjectedWriteFaultStopsAfterTheArmedBytesLikeAFullDisk) {
     EXPECT_EQ(file.Write("789abc", 6), 3u);
     EXPECT_EQ(file.LastError(), FileResult::DiskFull);
     EXPECT_EQ(file.Write("d", 1), 0u);
-    file.Close();
+    // After the disk filled the close may fail too; the content is what is checked.
+    (void)file.Close();
     EXPECT_EQ(ReadText("full"), "0123456789");
 }
 

@@ -90,7 +90,7 @@ protected:
 };
 
 TEST_F(TargetProgramTest, TrayMenuStartsKestrumAndGreysWhileKestrumIsBusy) {
-    platform::WriteProfileInt(u"Settings", u"loginMode", 1);
+    EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"loginMode", 1));
     StatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.Register());
     QProcess& target = Start();
@@ -134,7 +134,7 @@ TEST_F(TargetProgramTest, TrayMenuStartsKestrumAndGreysWhileKestrumIsBusy) {
 }
 
 TEST_F(TargetProgramTest, HidesForTheScreenSaverAndATrayClickBringsItBack) {
-    platform::WriteProfileInt(u"Settings", u"loginMode", 1);
+    EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"loginMode", 1));
     StatusNotifierWatcher watcher;
     ASSERT_TRUE(watcher.Register());
     FakeScreenSaver screenSaver;
@@ -154,7 +154,7 @@ TEST_F(TargetProgramTest, HidesForTheScreenSaverAndATrayClickBringsItBack) {
 }
 
 TEST_F(TargetProgramTest, SecondStartLeavesTheFirstAndKestrumsQuitEndsIt) {
-    platform::WriteProfileInt(u"Settings", u"loginMode", 1);
+    EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"loginMode", 1));
     // The plain folder a killed change of group left goes at the start.
     const std::filesystem::path leftover = user.dataHome() / "Kestrum" / "ChGp";
     std::filesystem::create_directories(leftover);

@@ -93,8 +93,8 @@ class TargetControllerTest : public test::FreshUserTest {
 protected:
     const std::u16string folder = u"/opt/kestrum bin";
 
-    void SetLoginMode(int mode) { platform::WriteProfileInt(u"Settings", u"loginMode", mode); }
-    void SetScreenSaverMode(int mode) { platform::WriteProfileInt(u"Settings", u"scrMode", mode); }
+    void SetLoginMode(int mode) { ASSERT_TRUE(platform::WriteProfileInt(u"Settings", u"loginMode", mode)); }
+    void SetScreenSaverMode(int mode) { ASSERT_TRUE(platform::WriteProfileInt(u"Settings", u"scrMode", mode)); }
 
     TargetController& Make() {
         controller.emplace(host, starter, screenSaver, login, folder);
@@ -112,7 +112,7 @@ protected:
         const std::vector<std::uint8_t> bytes = skin_maker::EncodeSkinFile(layout);
         const std::filesystem::path path = user.home() / "three.tgt";
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        platform::WriteProfileString(u"Target", u"path", path.u16string());
+        EXPECT_TRUE(platform::WriteProfileString(u"Target", u"path", path.u16string()));
     }
 
     std::vector<std::u16string> StartedArguments() const {
@@ -180,7 +180,8 @@ TEST_F(TargetControllerTest, LoginModeDecidesWhetherTheHeldPasswordMustMatch) {
         if (c.loginMode) {
             SetLoginMode(*c.loginMode);
         } else {
-            platform::DeleteValue(platform::ProfileSectionKey(u"Settings"), u"loginMode");
+            // There may be no value to delete.
+            (void)platform::DeleteValue(platform::ProfileSectionKey(u"Settings"), u"loginMode");
         }
         TargetController target(host, starter, screenSaver, login, folder);
         EXPECT_EQ(target.LaunchMainCommand({u"/conf"}), c.startsWithoutPassword ? 1 : 0);
@@ -269,7 +270,7 @@ TEST_F(TargetControllerTest, ReloadFallsBackToTheBuiltInSkinAndWaitsWhileBusy) {
     InstallThreeFrameSkin();
     TargetController& target = Make();
     ASSERT_EQ(target.skin().frameCount, 3);
-    platform::WriteProfileString(u"Target", u"path", (user.home() / "missing.tgt").u16string());
+    EXPECT_TRUE(platform::WriteProfileString(u"Target", u"path", (user.home() / "missing.tgt").u16string()));
     target.OnKestrumMsg(1);
     target.OnKestrumMsg(3);
     EXPECT_EQ(target.skin().frameCount, 3); // busy: settings read, skin kept
@@ -418,7 +419,8 @@ TEST_F(TargetControllerTest, ReturnFromTheScreenSaverFollowsTheLoginResult) {
         if (c.loginMode) {
             SetLoginMode(*c.loginMode);
         } else {
-            platform::DeleteValue(platform::ProfileSectionKey(u"Settings"), u"loginMode");
+            // There may be no value to delete.
+            (void)platform::DeleteValue(platform::ProfileSectionKey(u"Settings"), u"loginMode");
         }
         host = FakeHost{};
         login = FakeLogin{};

@@ -23,7 +23,7 @@ class TargetWindowTest : public test::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        platform::WriteProfileInt(u"Settings", u"loginMode", 1);
+        EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"loginMode", 1));
         controller.emplace(window, starter, screenSaver, login, u"/opt/kestrum");
         window.Attach(*controller);
     }

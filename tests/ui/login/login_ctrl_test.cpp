@@ -111,12 +111,17 @@ struct NoPasswordCase {
 
 TEST_F(LoginTest, WithoutAStoredPasswordTheStoreIsWipedAndThePasswordDialogOpensWithoutAMessage) {
     const NoPasswordCase cases[] = {
-        {"NoLoginKey", [] { platform::DeleteKeyTree(platform::ProfileSectionKey(u"Login")); }},
+        {"NoLoginKey",
+         [] {
+             EXPECT_NE(platform::DeleteKeyTree(platform::ProfileSectionKey(u"Login")),
+                       platform::RegistryResult::kFailure);
+         }},
         {"ShortPw",
          [] {
              const std::vector<std::uint8_t> shorter(431, 7);
-             platform::SetBinaryValue(platform::ProfileSectionKey(u"Login"), core::kLoginValuePassword, shorter,
-                                      platform::MissingKey::kCreate);
+             EXPECT_EQ(platform::SetBinaryValue(platform::ProfileSectionKey(u"Login"), core::kLoginValuePassword,
+                                                shorter, platform::MissingKey::kCreate),
+                       platform::RegistryResult::kSuccess);
          }},
     };
     for (const NoPasswordCase& c : cases) {

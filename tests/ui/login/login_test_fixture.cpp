@@ -32,7 +32,8 @@ void LoginTest::MakeUser() {
     // Each call starts a case of its own: no store, no Login key, no messages yet.
     std::filesystem::remove(StorePath());
     std::filesystem::remove(BackupPath());
-    platform::DeleteKeyTree(platform::ProfileSectionKey(u"Login"));
+    // There may be no key to delete.
+    (void)platform::DeleteKeyTree(platform::ProfileSectionKey(u"Login"));
     core::ClearGroupTable();
     core::ResetGroupStoreSession();
     ui::MessageBoxes::Reset();

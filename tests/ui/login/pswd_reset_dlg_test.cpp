@@ -148,7 +148,8 @@ TEST_F(LoginTest, ThePasswordDialogLeavesANewPasswordToTheTargetWindowOnlyWhileA
         SCOPED_TRACE(c.name);
         MakeUser();
         if (!c.validPassword) {
-            platform::DeleteKeyTree(platform::ProfileSectionKey(u"Login"));
+            // There may be no key to delete.
+            (void)platform::DeleteKeyTree(platform::ProfileSectionKey(u"Login"));
         }
         FakeTargetLink target;
         target.hasWindow = c.window;

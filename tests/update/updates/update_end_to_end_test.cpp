@@ -42,11 +42,16 @@ TEST_F(UpdateEndToEndTest, AnUpdateKeepsSettingsPasswordAndKeyFiles) {
 
     // What a user of version A has made.
     const std::vector<std::uint8_t> password(432, 0x5a), group(512, 0x33);
-    platform::SetDwordValue(ProfileSectionKey(u"Settings"), u"lockMode", 0, platform::MissingKey::kCreate);
-    platform::SetDwordValue(ProfileSectionKey(u"Settings"), u"loginMode", 1);
-    platform::SetStringValue(ProfileSectionKey(u"Settings"), u"lockPath", u"/home/someone/locked");
-    platform::SetBinaryValue(ProfileSectionKey(u"Login"), u"pw", password, platform::MissingKey::kCreate);
-    platform::SetBinaryValue(ProfileSectionKey(u"Default"), u"selGrp", group, platform::MissingKey::kCreate);
+    EXPECT_EQ(platform::SetDwordValue(ProfileSectionKey(u"Settings"), u"lockMode", 0, platform::MissingKey::kCreate),
+              platform::RegistryResult::kSuccess);
+    EXPECT_EQ(platform::SetDwordValue(ProfileSectionKey(u"Settings"), u"loginMode", 1),
+              platform::RegistryResult::kSuccess);
+    EXPECT_EQ(platform::SetStringValue(ProfileSectionKey(u"Settings"), u"lockPath", u"/home/someone/locked"),
+              platform::RegistryResult::kSuccess);
+    EXPECT_EQ(platform::SetBinaryValue(ProfileSectionKey(u"Login"), u"pw", password, platform::MissingKey::kCreate),
+              platform::RegistryResult::kSuccess);
+    EXPECT_EQ(platform::SetBinaryValue(ProfileSectionKey(u"Default"), u"selGrp", group, platform::MissingKey::kCreate),
+              platform::RegistryResult::kSuccess);
     fs::create_directories(data() / "Target/skins");
     std::ofstream(data() / "kestrum.gid", std::ios::binary) << "the groups";
     std::ofstream(data() / "ignorelst.gid", std::ios::binary) << "the ignore list";
@@ -58,9 +63,11 @@ TEST_F(UpdateEndToEndTest, AnUpdateKeepsSettingsPasswordAndKeyFiles) {
     EXPECT_EQ(MsiQueryProductState(u"{5A1C93E7-4B20-4D8F-9E61-2C7B0F3D8A45}"), kInstallStateUnknown);
     EXPECT_EQ(MsiQueryProductState(u"{C6E2A0D4-7F31-4B8E-A5D9-3E17B2C84F60}"), kInstallStateDefault);
     std::uint32_t number = 99;
-    platform::GetDwordValue(ProfileSectionKey(u"Settings"), u"lockMode", number);
+    EXPECT_EQ(platform::GetDwordValue(ProfileSectionKey(u"Settings"), u"lockMode", number),
+              platform::RegistryResult::kSuccess);
     EXPECT_EQ(number, 0u);
-    platform::GetDwordValue(ProfileSectionKey(u"Settings"), u"loginMode", number);
+    EXPECT_EQ(platform::GetDwordValue(ProfileSectionKey(u"Settings"), u"loginMode", number),
+              platform::RegistryResult::kSuccess);
     EXPECT_EQ(number, 1u);
     EXPECT_EQ(platform::GetProfileString(u"Settings", u"lockPath"), u"/home/someone/locked");
     std::vector<std::uint8_t> blob;

@@ -62,20 +62,32 @@ protected:
             ASSERT_EQ(platform::SetDwordValue(settings, name, value, platform::MissingKey::kCreate),
                       platform::RegistryResult::kSuccess);
         }
-        platform::SetStringValue(settings, u"lockPath", u"/home/u/ロック済み = \\ here\nnext");
-        platform::SetStringValue(settings, u"unlockPath", u"/home/u/plain");
-        platform::SetStringValue(settings, u"loginModeStr", u"2");
-        platform::SetStringValue(settings, u"plainLoginPass", u"Start-Pass");
+        EXPECT_EQ(platform::SetStringValue(settings, u"lockPath", u"/home/u/ロック済み = \\ here\nnext"),
+                  platform::RegistryResult::kSuccess);
+        EXPECT_EQ(platform::SetStringValue(settings, u"unlockPath", u"/home/u/plain"),
+                  platform::RegistryResult::kSuccess);
+        EXPECT_EQ(platform::SetStringValue(settings, u"loginModeStr", u"2"), platform::RegistryResult::kSuccess);
+        EXPECT_EQ(platform::SetStringValue(settings, u"plainLoginPass", u"Start-Pass"),
+                  platform::RegistryResult::kSuccess);
         for (auto name : {u"left", u"top", u"right", u"bottom"}) {
-            platform::SetStringValue(defaults, name, std::u16string(u"1") + name, platform::MissingKey::kCreate);
+            EXPECT_EQ(
+                platform::SetStringValue(defaults, name, std::u16string(u"1") + name, platform::MissingKey::kCreate),
+                platform::RegistryResult::kSuccess);
         }
-        platform::SetDwordValue(defaults, u"grpPos", 7);
-        platform::SetBinaryValue(defaults, u"selGrp", Pattern(512, 3));
-        platform::SetBinaryValue(ProfileSectionKey(u"Login"), u"pw", Pattern(432, 9), platform::MissingKey::kCreate);
-        platform::SetStringValue(ProfileSectionKey(u"Target"), u"path", u"/skins/a.tgt", platform::MissingKey::kCreate);
-        platform::SetDwordValue(ProfileSectionKey(u"Target\\Position"), u"x", 0xFFFFFF9Cu,
-                                platform::MissingKey::kCreate);
-        platform::SetDwordValue(ProfileSectionKey(u"Target\\Position"), u"y", 0, platform::MissingKey::kCreate);
+        EXPECT_EQ(platform::SetDwordValue(defaults, u"grpPos", 7), platform::RegistryResult::kSuccess);
+        EXPECT_EQ(platform::SetBinaryValue(defaults, u"selGrp", Pattern(512, 3)), platform::RegistryResult::kSuccess);
+        EXPECT_EQ(platform::SetBinaryValue(ProfileSectionKey(u"Login"), u"pw", Pattern(432, 9),
+                                           platform::MissingKey::kCreate),
+                  platform::RegistryResult::kSuccess);
+        EXPECT_EQ(platform::SetStringValue(ProfileSectionKey(u"Target"), u"path", u"/skins/a.tgt",
+                                           platform::MissingKey::kCreate),
+                  platform::RegistryResult::kSuccess);
+        EXPECT_EQ(platform::SetDwordValue(ProfileSectionKey(u"Target\\Position"), u"x", 0xFFFFFF9Cu,
+                                          platform::MissingKey::kCreate),
+                  platform::RegistryResult::kSuccess);
+        EXPECT_EQ(
+            platform::SetDwordValue(ProfileSectionKey(u"Target\\Position"), u"y", 0, platform::MissingKey::kCreate),
+            platform::RegistryResult::kSuccess);
 
         WriteFile(dataFolder() / "kestrum.gid", "store");
         WriteFile(dataFolder() / "ksttgt.gid", "skins");
@@ -87,27 +99,36 @@ protected:
 
     // What an uninstallation and a fresh installation leave: no profile, no data, some new defaults.
     void WipeAndInstallDefaults() {
-        platform::DeleteKeyTree(u"Software\\Kestrum");
+        // There may be nothing to delete yet.
+        (void)platform::DeleteKeyTree(u"Software\\Kestrum");
         fs::remove_all(dataFolder());
-        platform::SetDwordValue(ProfileSectionKey(u"Settings"), u"lockMode", 1, platform::MissingKey::kCreate);
-        platform::SetDwordValue(ProfileSectionKey(u"Settings"), u"dnd", 1);
-        platform::SetDwordValue(ProfileSectionKey(u"Default"), u"grpPos", 0, platform::MissingKey::kCreate);
-        platform::SetStringValue(ProfileSectionKey(u"Settings"), u"plainLoginPass", u"New-Clear-Pass");
+        EXPECT_EQ(
+            platform::SetDwordValue(ProfileSectionKey(u"Settings"), u"lockMode", 1, platform::MissingKey::kCreate),
+            platform::RegistryResult::kSuccess);
+        EXPECT_EQ(platform::SetDwordValue(ProfileSectionKey(u"Settings"), u"dnd", 1),
+                  platform::RegistryResult::kSuccess);
+        EXPECT_EQ(platform::SetDwordValue(ProfileSectionKey(u"Default"), u"grpPos", 0, platform::MissingKey::kCreate),
+                  platform::RegistryResult::kSuccess);
+        EXPECT_EQ(platform::SetStringValue(ProfileSectionKey(u"Settings"), u"plainLoginPass", u"New-Clear-Pass"),
+                  platform::RegistryResult::kSuccess);
     }
 
     static std::uint32_t Dword(std::u16string_view section, std::u16string_view name) {
         std::uint32_t value = 12345;
-        platform::GetDwordValue(ProfileSectionKey(section), name, value);
+        // A missing value keeps the marker, which the tests check for.
+        (void)platform::GetDwordValue(ProfileSectionKey(section), name, value);
         return value;
     }
     static std::u16string Text(std::u16string_view section, std::u16string_view name) {
         std::u16string value = u"<absent>";
-        platform::GetStringValue(ProfileSectionKey(section), name, value);
+        // A missing value keeps the marker, which the tests check for.
+        (void)platform::GetStringValue(ProfileSectionKey(section), name, value);
         return value;
     }
     static std::vector<std::uint8_t> Binary(std::u16string_view section, std::u16string_view name) {
         std::vector<std::uint8_t> value;
-        platform::GetBinaryValue(ProfileSectionKey(section), name, value);
+        // A missing value keeps the marker, which the tests check for.
+        (void)platform::GetBinaryValue(ProfileSectionKey(section), name, value);
         return value;
     }
 };
@@ -169,7 +190,8 @@ TEST_F(CarryOverTest, StartUpPasswordNeverRestsInClearText) {
 
     // The protected value is carried as it is by the next update.
     ASSERT_EQ(SaveSettings(), kCarryOverDone);
-    platform::DeleteKeyTree(u"Software\\Kestrum");
+    // There may be nothing to delete yet.
+    (void)platform::DeleteKeyTree(u"Software\\Kestrum");
     ASSERT_EQ(RestoreSettings(), kCarryOverDone);
     EXPECT_EQ(Binary(u"Settings", u"plainLoginPass"), sealed);
 }
@@ -194,7 +216,8 @@ TEST_F(CarryOverTest, DamagedBlobFilesFailTheirStepOnly) {
         {"two_blocks_take_the_last", 864, kCarryOverDone, true},
     };
     for (const auto& c : cases) {
-        platform::DeleteKeyTree(u"Software\\Kestrum");
+        // There may be nothing to delete yet.
+        (void)platform::DeleteKeyTree(u"Software\\Kestrum");
         fs::remove_all(dataFolder());
         MakeUserState();
         ASSERT_EQ(SaveSettings(), kCarryOverDone) << c.name;
@@ -205,7 +228,9 @@ TEST_F(CarryOverTest, DamagedBlobFilesFailTheirStepOnly) {
         }
         WriteFile(workFolder() / "kestrum_pw.dat", pw);
         WipeAndInstallDefaults();
-        platform::SetBinaryValue(ProfileSectionKey(u"Login"), u"pw", Pattern(432, 1), platform::MissingKey::kCreate);
+        EXPECT_EQ(platform::SetBinaryValue(ProfileSectionKey(u"Login"), u"pw", Pattern(432, 1),
+                                           platform::MissingKey::kCreate),
+                  platform::RegistryResult::kSuccess);
 
         EXPECT_EQ(RestoreSettings(), c.result) << c.name;
         EXPECT_EQ(Binary(u"Login", u"pw"), c.pwWritten ? std::vector<std::uint8_t>(432, 'q') : Pattern(432, 1))
