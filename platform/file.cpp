@@ -83,6 +83,8 @@ FileResult File::Open(const std::u16string& path, std::string_view mode, FileSha
         return lastError_ = FileResult::Failed;
     }
     // Never truncate at open: a read-only or locked file must survive a refused open untouched.
+    // An empty file is not truncated at all: on ext4 a truncate to zero makes the close start
+    // writeback of everything written since, which stalls the writer of a large new file.
     // O_NONBLOCK keeps a fifo from blocking the open; it is refused below.
     const mode_t createMode = creation == FileCreation::Normal ? 0666 : 0600;
     // A writer never writes through a link someone put at the name.
@@ -117,7 +119,7 @@ FileResult File::Open(const std::u16string& path, std::string_view mode, FileSha
         refusal = FileResultFromErrno(errno);
     } else if (creation != FileCreation::Normal && (st.st_mode & 07777) != 0600 && ::fchmod(fd_, 0600) != 0) {
         refusal = FileResultFromErrno(errno);
-    } else if (parsed.truncates && ::ftruncate(fd_, 0) != 0) {
+    } else if (parsed.truncates && st.st_size != 0 && ::ftruncate(fd_, 0) != 0) {
         refusal = FileResultFromErrno(errno);
     }
     if (refusal != FileResult::Ok) {
