@@ -178,7 +178,8 @@ ArchiveReader::ArchiveReader() : state_(std::make_unique<State>()) {}
 
 ArchiveReader::~ArchiveReader() {
     if (IsOpen()) {
-        Close();
+        // Only read from; its close cannot lose data.
+        (void)Close();
     }
 }
 

@@ -3,7 +3,7 @@
 
 namespace kestrum::core {
 
-enum class ArchiveResult {
+enum class [[nodiscard]] ArchiveResult{
     Ok,
     NameConverted,    // added, but the name needed "_" for characters the OEM code page lacks after its first "/"
     NameTooLong,      // the OEM form of the name does not fit in 259 bytes

@@ -237,7 +237,8 @@ ArchiveWriter::ArchiveWriter(unsigned deflateWorkers) : state_(std::make_unique<
 
 ArchiveWriter::~ArchiveWriter() {
     if (IsOpen()) {
-        Close();
+        // Whoever takes the archive as whole learns it from their own Close; this only lets go.
+        (void)Close();
     }
 }
 
@@ -262,7 +263,7 @@ ArchiveResult ArchiveWriter::Create(const std::u16string& archivePath) {
 ArchiveResult ArchiveWriter::AddFolder(const std::u16string& name) {
     // The files before it go first; a failure among them is theirs, told by the next file or
     // by WritePendingEntries, so the folder entry is not blamed for it.
-    state_->WritePending(true);
+    (void)state_->WritePending(true);
     if (state_->phase == State::Phase::Failed && state_->fileFailed) {
         zip::StoredName unused;
         return zip::ToStoredName(name, true, unused);
@@ -358,7 +359,8 @@ ArchiveResult ArchiveWriter::Close() {
     if (!IsOpen()) {
         return state_->phase == State::Phase::Closed ? ArchiveResult::AlreadyClosed : ArchiveResult::BadArgument;
     }
-    state_->WritePending(true);
+    // A failure among them leaves the writer failed, which the result below reports.
+    (void)state_->WritePending(true);
     const bool failedBefore = state_->phase == State::Phase::Failed;
     const int closed = zipClose(state_->archive, nullptr);
     state_->archive = nullptr;

@@ -9,8 +9,8 @@ namespace {
 constexpr std::size_t kPieceSize = 64 * 1024;
 
 // Feeds one piece (or the end, when finish) through the deflater into the sink.
-bool Deflate(Deflater& deflater, std::vector<unsigned char>& output, const unsigned char* data, std::size_t size,
-             bool finish, const EntrySink& sink) {
+[[nodiscard]] bool Deflate(Deflater& deflater, std::vector<unsigned char>& output, const unsigned char* data,
+                           std::size_t size, bool finish, const EntrySink& sink) {
     z_stream& s = deflater.stream();
     s.next_in = const_cast<Bytef*>(data);
     s.avail_in = static_cast<uInt>(size);

@@ -26,7 +26,7 @@ public:
     Deflater& operator=(const Deflater&) = delete;
 
     bool ready() const { return ready_; }
-    bool Reset() { return deflateReset(&stream_) == Z_OK; }
+    [[nodiscard]] bool Reset() { return deflateReset(&stream_) == Z_OK; }
     z_stream& stream() { return stream_; }
 
 private:
@@ -48,7 +48,7 @@ private:
     std::vector<unsigned char> output_;
 };
 
-enum class PumpResult { Ok, ReadFailed, WriteFailed };
+enum class [[nodiscard]] PumpResult{Ok, ReadFailed, WriteFailed};
 
 struct EntrySums {
     std::uint64_t size = 0;
@@ -61,8 +61,8 @@ using EntrySink = std::function<bool(const unsigned char* data, std::size_t size
 // One piece of a large file's single deflate stream: primed with the 32 KiB before it (empty for
 // the first), ended byte-aligned by a sync flush, or by the end of the stream when last. The
 // pieces put one after the other are one valid stream, whoever deflated each.
-bool DeflateBlock(Deflater& deflater, const std::vector<unsigned char>& dictionary,
-                  const std::vector<unsigned char>& input, bool last, std::vector<unsigned char>& output);
+[[nodiscard]] bool DeflateBlock(Deflater& deflater, const std::vector<unsigned char>& dictionary,
+                                const std::vector<unsigned char>& input, bool last, std::vector<unsigned char>& output);
 
 // Reads source from its position to its end. deflater null: stored as it is. ReadFailed also when
 // the data outgrows the 32-bit sizes of the format.

@@ -38,7 +38,7 @@ public:
     EntryPool& operator=(const EntryPool&) = delete;
 
     // Starts up to `workers` threads; false when not one could start (the caller works alone).
-    bool Start(unsigned workers);
+    [[nodiscard]] bool Start(unsigned workers);
     void Submit(const std::shared_ptr<EntryJob>& job);
     void Wait(const EntryJob& job);
 

@@ -14,7 +14,7 @@ using platform::EntryKind;
 using platform::FileResult;
 
 // A folder step: made when missing, else it must already be a folder and no link.
-bool EnsureRealFolder(const std::u16string& path) {
+[[nodiscard]] bool EnsureRealFolder(const std::u16string& path) {
     auto kind = platform::ItemKind(path);
     if (!kind) {
         const FileResult made = platform::CreateDirectory(path);

@@ -14,7 +14,7 @@ namespace kestrum::core::zip {
 
 // Makes every missing folder of `relative` ("a/b/c", '/' separated) below `base`, which must exist.
 // Each step must be a real folder: a link, a file or anything else in the way refuses with false.
-bool MakeFoldersBelow(const std::u16string& base, std::u16string_view relative);
+[[nodiscard]] bool MakeFoldersBelow(const std::u16string& base, std::u16string_view relative);
 
 // A new file at a path. An existing file there is moved to a hidden name in the same folder first
 // and comes back unless Commit succeeds; a link, a folder, a read-only file or one that another open

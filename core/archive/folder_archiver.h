@@ -50,14 +50,14 @@ public:
     // Packs folder into a new archive. A link, fifo, socket or device in the tree, or a tree of
     // 65,535 entries or more, is refused while counting, before anything is written; the
     // application-data folder must not lie in the tree. A failed run leaves its partial archive.
-    int ZipFolder(const std::u16string& folder, const std::u16string& archivePath);
+    [[nodiscard]] int ZipFolder(const std::u16string& folder, const std::u16string& archivePath);
 
     // Unpacks an archive made by ZipFolder so that its top folder becomes targetFolder. Every entry
     // must lie below the first entry's top folder, else nothing is written. What was written before
     // a later failure stays; the caller removes it. Converted names are reported as if below
     // reportedFolder when one is given (a folder unpacked under a temporary name).
-    int UnzipFolder(const std::u16string& archivePath, const std::u16string& targetFolder,
-                    const std::u16string& reportedFolder = {});
+    [[nodiscard]] int UnzipFolder(const std::u16string& archivePath, const std::u16string& targetFolder,
+                                  const std::u16string& reportedFolder = {});
 
     // The converted names of the last operation that returned -69, one per line when several.
     std::u16string ConvertedNames() const { return convertedText; }
@@ -81,8 +81,8 @@ public:
     std::u16string refusedEntry;
 
 private:
-    int CountTree(const std::u16string& folder);
-    int PackTree(const std::u16string& folder, const std::u16string& entryName, bool belowConverted);
+    [[nodiscard]] int CountTree(const std::u16string& folder);
+    [[nodiscard]] int PackTree(const std::u16string& folder, const std::u16string& entryName, bool belowConverted);
     void BuildConvertedText();
 
     ArchiveWriter writer;

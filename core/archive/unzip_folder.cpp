@@ -47,7 +47,6 @@ int FolderArchiver::UnzipFolder(const std::u16string& archivePath, const std::u1
         return kUnzipFolderBadArchive;
     }
     if (reader.GetItem(-1, item) != ArchiveResult::Ok || item.index < 1) {
-        reader.Close();
         return kUnzipFolderBadArchive;
     }
     const std::int32_t count = item.index;
@@ -56,32 +55,27 @@ int FolderArchiver::UnzipFolder(const std::u16string& archivePath, const std::u1
     const std::u16string target = zip::AbsoluteCanonicalPath(targetFolder);
     const std::u16string folderName(platform::FindFileName(target));
     if (reader.GetItem(0, item) != ArchiveResult::Ok) {
-        reader.Close();
         return kUnzipFolderBadArchive;
     }
     // Every entry must lie below the top folder that the first entry names.
     const std::size_t topEnd = item.name.find(u'/');
     if (topEnd == std::u16string::npos || topEnd == 0 || item.name.starts_with(u"./") ||
         item.name.starts_with(u"../")) {
-        reader.Close();
         return kUnzipFolderBadArchive;
     }
     const std::u16string top = item.name.substr(0, topEnd + 1);
     if (folderName.empty() || folderName == u"." || folderName == u".." ||
         reader.SetBaseFolder(zip::ParentFolder(target)) != ArchiveResult::Ok) {
-        reader.Close();
         return kUnzipFolderPathTooLong;
     }
 
     // Nothing is written unless every entry passes.
     for (std::int32_t i = 0; i < count; ++i) {
         if (unpackCancel != 0) {
-            reader.Close();
             return kUnzipFolderCancelled;
         }
         if (reader.GetItem(i, item) != ArchiveResult::Ok || !item.name.starts_with(top) ||
             !IsSafeBelowTop(std::u16string_view(item.name).substr(topEnd))) {
-            reader.Close();
             return kUnzipFolderBadArchive;
         }
     }
@@ -89,27 +83,22 @@ int FolderArchiver::UnzipFolder(const std::u16string& archivePath, const std::u1
     bool notCreated = false;
     for (std::int32_t i = 0; i < count; ++i) {
         if (unpackCancel != 0) {
-            reader.Close();
             return kUnzipFolderCancelled;
         }
         if (reader.GetItem(i, item) != ArchiveResult::Ok) {
-            reader.Close();
             return kUnzipFolderBadArchive;
         }
         const std::u16string relative = folderName + item.name.substr(topEnd);
         std::u16string fullPath = reader.BaseFolder();
         if (AppendPathText(fullPath, relative) != kAppendPathDone) {
-            reader.Close();
             return kUnzipFolderPathTooLong;
         }
         if (!zip::LiesWithin(fullPath, target)) {
-            reader.Close();
             return kUnzipFolderBadArchive;
         }
         if (item.IsFolder()) {
             fullPath.pop_back();
             if (fullPath.size() > kMaxUnpackedFolderPath) {
-                reader.Close();
                 return kUnzipFolderPathTooLong;
             }
         }
@@ -125,7 +114,6 @@ int FolderArchiver::UnzipFolder(const std::u16string& archivePath, const std::u1
         } else if (extracted == ArchiveResult::CannotCreate) {
             notCreated = true;
         } else {
-            reader.Close();
             return kUnzipFolderEntryFailed;
         }
         unpackIndex = i;

@@ -42,7 +42,7 @@ std::u16string StorableName(std::u16string_view name, bool& changed) {
 }
 
 // Zip under the program's data folder, made when missing.
-bool MakeWorkFolder(std::u16string& zipFolder) {
+[[nodiscard]] bool MakeWorkFolder(std::u16string& zipFolder) {
     zipFolder = platform::KestrumDataFolder();
     return !zipFolder.empty() && AppendPath(zipFolder, u"Zip") == kAppendPathDone &&
            platform::CreateDirectories(zipFolder, 0700) == platform::FileResult::Ok;
@@ -87,22 +87,26 @@ int FolderArchiver::ZipFolder(const std::u16string& folderPath, const std::u16st
 
     std::vector<platform::DirEntry> probe;
     if (!PatternFits(folder) || platform::ListDirectory(folder, probe) != platform::FileResult::Ok) {
-        writer.Close();
+        // Already failing; the partial archive is the caller's to remove.
+        (void)writer.Close();
         return kZipFolderPathTooLong;
     }
     if (packCancel != 0) {
-        writer.Close();
+        // Already failing; the partial archive is the caller's to remove.
+        (void)writer.Close();
         return kZipFolderCancelled;
     }
     packDone = 0;
     bool topChanged = false; // the top folder's own name is never reported
     if (const int packed = PackTree(folder, StorableName(topName, topChanged), false); packed != 0) {
-        writer.Close();
+        // Already failing; the partial archive is the caller's to remove.
+        (void)writer.Close();
         return packed;
     }
     // The last files may still be deflating; their failure is a file's, not the end record's.
     if (writer.WritePendingEntries() != ArchiveResult::Ok) {
-        writer.Close();
+        // Already failing; the partial archive is the caller's to remove.
+        (void)writer.Close();
         return kZipFolderFileFailed;
     }
     if (writer.Close() != ArchiveResult::Ok) {

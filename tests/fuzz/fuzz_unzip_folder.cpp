@@ -97,8 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     kestrum::core::FolderArchiver archiver;
-    archiver.UnzipFolder(kestrum::platform::FromUtf8(s.archive.string()),
-                         kestrum::platform::FromUtf8(s.target.string()));
+    // Any outcome will do; what it leaves on disk is what is checked.
+    (void)archiver.UnzipFolder(kestrum::platform::FromUtf8(s.archive.string()),
+                               kestrum::platform::FromUtf8(s.target.string()));
 
     const std::set<fs::path> expected = {s.archive, s.parent, s.outsideFile, s.siblingFile};
     for (auto it = fs::recursive_directory_iterator(s.root); it != fs::recursive_directory_iterator(); ++it) {

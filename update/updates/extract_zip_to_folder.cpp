@@ -12,26 +12,21 @@ int ExtractZipToFolder(const std::u16string& archive, const std::u16string& targ
     }
     core::ArchiveItem item;
     if (reader.GetItem(-1, item) != core::ArchiveResult::Ok || item.index < 0) {
-        reader.Close();
         return kExtractCorrupt;
     }
     const std::int32_t count = item.index;
     if (count == 0) {
-        reader.Close();
         return kExtractEmpty;
     }
     if (reader.GetItem(0, item) != core::ArchiveResult::Ok) {
-        reader.Close();
         return kExtractCorrupt;
     }
     const bool dropFirstPart = item.name.find(u'/') != std::u16string::npos;
     if (reader.SetBaseFolder(targetFolder) != core::ArchiveResult::Ok) {
-        reader.Close();
         return kExtractBadPath;
     }
     for (std::int32_t i = 0; i < count; ++i) {
         if (reader.GetItem(i, item) != core::ArchiveResult::Ok) {
-            reader.Close();
             return kExtractCorrupt;
         }
         std::u16string name = item.name;
@@ -44,11 +39,9 @@ int ExtractZipToFolder(const std::u16string& archive, const std::u16string& targ
         }
         std::u16string full = targetFolder;
         if (core::AppendPath(full, name) != core::kAppendPathDone) {
-            reader.Close();
             return kExtractBadPath;
         }
         if (reader.ExtractItem(i, name) != core::ArchiveResult::Ok) {
-            reader.Close();
             return kExtractItemFailed;
         }
     }

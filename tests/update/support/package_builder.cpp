@@ -2,6 +2,8 @@
 
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -69,16 +71,16 @@ fs::path BuildPackage(const TestPackage& package, const fs::path& folder) {
 
     const fs::path out = folder / (package.productCode + ".msi");
     core::ArchiveWriter writer;
-    writer.Create(platform::FromUtf8(out.string()));
+    EXPECT_EQ(writer.Create(platform::FromUtf8(out.string())), core::ArchiveResult::Ok);
     for (const auto& entry : fs::recursive_directory_iterator(stage)) {
         const auto name = platform::FromUtf8(fs::relative(entry.path(), stage).generic_string());
         if (entry.is_directory()) {
-            writer.AddFolder(name + u"/");
+            EXPECT_EQ(writer.AddFolder(name + u"/"), core::ArchiveResult::Ok);
         } else {
-            writer.AddFile(name, platform::FromUtf8(entry.path().string()));
+            EXPECT_EQ(writer.AddFile(name, platform::FromUtf8(entry.path().string())), core::ArchiveResult::Ok);
         }
     }
-    writer.Close();
+    EXPECT_EQ(writer.Close(), core::ArchiveResult::Ok);
     return out;
 }
 

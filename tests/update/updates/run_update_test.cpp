@@ -29,9 +29,9 @@ std::vector<std::uint8_t> ZipOf(const fs::path& folder, const std::string& membe
     std::ofstream(folder / member, std::ios::binary) << content;
     const fs::path zip = folder / (member + ".zip");
     core::ArchiveWriter writer;
-    writer.Create(FromUtf8(zip.string()));
-    writer.AddFile(FromUtf8(member), FromUtf8((folder / member).string()));
-    writer.Close();
+    EXPECT_EQ(writer.Create(FromUtf8(zip.string())), core::ArchiveResult::Ok);
+    EXPECT_EQ(writer.AddFile(FromUtf8(member), FromUtf8((folder / member).string())), core::ArchiveResult::Ok);
+    EXPECT_EQ(writer.Close(), core::ArchiveResult::Ok);
     std::ifstream in(zip, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
