@@ -33,7 +33,8 @@ void BM_Aes256CbcEncrypt(benchmark::State& state) {
     alignas(16) std::uint8_t chain[kAesBlockBytes] = {};
     for (auto _ : state) {
         for (std::size_t at = 0; at < buffer.size(); at += kAesBlockBytes) {
-            EncryptBlockCbc(buffer.data() + at, buffer.data() + at, chain, schedule);
+            // The schedule was made above, and a made schedule always encrypts.
+            (void)EncryptBlockCbc(buffer.data() + at, buffer.data() + at, chain, schedule);
         }
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
@@ -48,7 +49,8 @@ void BM_Aes256CbcDecrypt(benchmark::State& state) {
     alignas(16) std::uint8_t chain[kAesBlockBytes] = {};
     for (auto _ : state) {
         for (std::size_t at = 0; at < buffer.size(); at += kAesBlockBytes) {
-            DecryptBlockCbc(buffer.data() + at, buffer.data() + at, chain, schedule);
+            // The schedule was made above, and a made schedule always decrypts.
+            (void)DecryptBlockCbc(buffer.data() + at, buffer.data() + at, chain, schedule);
         }
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();
@@ -71,10 +73,11 @@ void BM_Aes256CbcBuffer(benchmark::State& state, bool decrypt) {
     alignas(16) std::uint8_t chain[kAesBlockBytes] = {};
     const std::size_t blocks = buffer.size() / kAesBlockBytes;
     for (auto _ : state) {
+        // The schedules were made above, and made schedules always work.
         if (decrypt) {
-            DecryptCbcBlocksOn(path, buffer.data(), buffer.data(), blocks, chain, decryptSchedule);
+            (void)DecryptCbcBlocksOn(path, buffer.data(), buffer.data(), blocks, chain, decryptSchedule);
         } else {
-            EncryptCbcBlocksOn(path, buffer.data(), buffer.data(), blocks, chain, encrypt);
+            (void)EncryptCbcBlocksOn(path, buffer.data(), buffer.data(), blocks, chain, encrypt);
         }
         benchmark::DoNotOptimize(buffer.data());
         benchmark::ClobberMemory();

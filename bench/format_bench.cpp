@@ -98,8 +98,8 @@ void BM_Unlock(benchmark::State& state) {
     for (auto _ : state) {
         HeaderTimes times;
         std::uint32_t attributes = 0;
-        ReadHeaderTimes(times, attributes, OpenForReading(folder.Path("plain.kvt")));
-        if (DecryptFile(context, folder.Path("plain.kvt"), folder.Path("unlocked.tmp"), kGroupId, true) !=
+        if (ReadHeaderTimes(times, attributes, OpenForReading(folder.Path("plain.kvt"))) != kReadHeaderTimesDone ||
+            DecryptFile(context, folder.Path("plain.kvt"), folder.Path("unlocked.tmp"), kGroupId, true) !=
                 kDecryptFileDone ||
             UnWhiten(context, folder.Path("restored.bin"), times, attributes,
                      OpenForReading(folder.Path("unlocked.tmp"))) != kUnWhitenDone) {

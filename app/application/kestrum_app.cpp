@@ -104,7 +104,8 @@ void CKestrumApp::StopScreenSaverWatch() {
 }
 
 void CKestrumApp::ReadKeyStore() {
-    core::DecryptGroupStore(GroupStoreState);
+    // The state it leaves tells every outcome.
+    (void)core::DecryptGroupStore(GroupStoreState);
     if (GroupStoreState == core::kStoreLegacyReady) {
         core::LoadGroupStore();
     }

@@ -45,7 +45,8 @@ void CKestrumCommandLineInfo::ParseParam(std::u16string_view param, bool isSwitc
     }
     switch (mode) {
     case kModeListFile:
-        core::ReadPathListFile(param, pathList);
+        // A list that cannot be read gives no paths, and the command then has nothing to work on.
+        (void)core::ReadPathListFile(param, pathList);
         break;
     case kModeSilentPath:
         silent = 1;

@@ -120,7 +120,8 @@ void RemoveUserData() {
         // Uninstall goes on with the rest; the stores are encrypted.
         (void)platform::DeletePlainFile(path);
     }
-    core::DeleteFolderTree(folder);
+    // Uninstall goes on with the rest, as for the files above.
+    (void)core::DeleteFolderTree(folder);
 }
 
 int UnregisterAll(CommandContext& app) {

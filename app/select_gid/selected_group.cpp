@@ -61,7 +61,9 @@ int ReadSelectedGroup(GroupIdBuffer& out) {
     core::MakeDecryptKeySchedule(key.data(), context.decryptSchedule);
     std::array<std::uint8_t, core::kSelectedGroupSpreadBytes + 1> plain{};
     core::detail::WipeOnExit wipePlain(plain.data(), plain.size());
-    core::DecryptSelectedGroup(context, blob, plain);
+    if (core::DecryptSelectedGroup(context, blob, plain) != core::kSelectedGroupBlobDone) {
+        return kNoSelectedGroup;
+    }
     const auto end = static_cast<std::size_t>(std::find(plain.begin(), plain.end(), 0) - plain.begin());
     for (std::size_t i = 0; i < core::kGroupIdLength && i * kSpreadStride < end; ++i) {
         out[i] = static_cast<char>(plain[i * kSpreadStride]);

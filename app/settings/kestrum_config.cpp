@@ -197,7 +197,8 @@ int CKestrumConfig::ReadIgnoreList() {
 
 void CKestrumConfig::LoadIgnoreListIntoDialog() {
     std::vector<std::u16string> entries;
-    settings::ReadIgnoreList(cipher_, entries);
+    // A list that cannot be read shows empty, as it reads empty everywhere.
+    (void)settings::ReadIgnoreList(cipher_, entries);
     ignoreList_->clear();
     for (const std::u16string& entry : entries) {
         ignoreList_->addItem(QString::fromStdU16String(entry));

@@ -25,11 +25,12 @@ struct AesDecryptSchedule {
     std::uint32_t rounds = 0;
 };
 
-// Result of MakeEncryptKeySchedule and MakeDecryptKeySchedule.
+// Result of MakeEncryptKeySchedule and MakeDecryptKeySchedule: making a schedule cannot fail, so
+// callers may drop it.
 enum MakeScheduleResult : int { kScheduleMade = 0 };
 
 // Result of EncryptBlock, DecryptBlock, EncryptBlockCbc and DecryptBlockCbc.
-enum BlockResult : int {
+enum [[nodiscard]] BlockResult : int{
     kBlockDone = 0,
     kBlockNoSchedule = 1, // the schedule records no round count; nothing was written
 };
@@ -38,13 +39,15 @@ int MakeEncryptKeySchedule(const std::uint8_t* key, AesEncryptSchedule& schedule
 int MakeDecryptKeySchedule(const std::uint8_t* key, AesDecryptSchedule& schedule);
 
 // 16 bytes in, 16 bytes out; out may be in.
-int EncryptBlock(const std::uint8_t* in, std::uint8_t* out, const AesEncryptSchedule& schedule);
-int DecryptBlock(const std::uint8_t* in, std::uint8_t* out, const AesDecryptSchedule& schedule);
+[[nodiscard]] int EncryptBlock(const std::uint8_t* in, std::uint8_t* out, const AesEncryptSchedule& schedule);
+[[nodiscard]] int DecryptBlock(const std::uint8_t* in, std::uint8_t* out, const AesDecryptSchedule& schedule);
 
 // One CBC block; chain is the 16-byte chaining value, left holding the ciphertext block for
 // the next call. out may be in. On kBlockNoSchedule EncryptBlockCbc leaves chain XORed with
 // the input, DecryptBlockCbc leaves chain untouched.
-int EncryptBlockCbc(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* chain, const AesEncryptSchedule& schedule);
-int DecryptBlockCbc(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* chain, const AesDecryptSchedule& schedule);
+[[nodiscard]] int EncryptBlockCbc(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* chain,
+                                  const AesEncryptSchedule& schedule);
+[[nodiscard]] int DecryptBlockCbc(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* chain,
+                                  const AesDecryptSchedule& schedule);
 
 } // namespace kestrum::core

@@ -52,7 +52,8 @@ int EncryptCbcBlocksOn(AesPath path, const std::uint8_t* in, std::uint8_t* out, 
     }
 #endif
     for (std::size_t i = 0; i < blocks; ++i) {
-        EncryptBlockCbc(in + kAesBlockBytes * i, out + kAesBlockBytes * i, chain, schedule);
+        // The schedule was checked above.
+        (void)EncryptBlockCbc(in + kAesBlockBytes * i, out + kAesBlockBytes * i, chain, schedule);
     }
     return kBlockDone;
 }
@@ -69,7 +70,8 @@ int DecryptCbcBlocksOn(AesPath path, const std::uint8_t* in, std::uint8_t* out, 
     }
 #endif
     for (std::size_t i = 0; i < blocks; ++i) {
-        DecryptBlockCbc(in + kAesBlockBytes * i, out + kAesBlockBytes * i, chain, schedule);
+        // The schedule was checked above.
+        (void)DecryptBlockCbc(in + kAesBlockBytes * i, out + kAesBlockBytes * i, chain, schedule);
     }
     return kBlockDone;
 }

@@ -15,22 +15,22 @@ enum class AesPath {
 };
 
 // The path this machine takes, decided once from the CPU's features.
-AesPath ActiveAesPath();
-bool IsAesPathAvailable(AesPath path);
+[[nodiscard]] AesPath ActiveAesPath();
+[[nodiscard]] bool IsAesPathAvailable(AesPath path);
 // "table" or "AES-NI", for the benchmarks and the version information.
-const char* AesPathName(AesPath path);
+[[nodiscard]] const char* AesPathName(AesPath path);
 
 // `blocks` blocks from in to out (which may be the same buffer), chained from chain, which is left
 // holding the last ciphertext block. kBlockNoSchedule when the schedule is unmade: nothing written.
-int EncryptCbcBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain,
-                     const AesEncryptSchedule& schedule);
-int DecryptCbcBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain,
-                     const AesDecryptSchedule& schedule);
+[[nodiscard]] int EncryptCbcBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain,
+                                   const AesEncryptSchedule& schedule);
+[[nodiscard]] int DecryptCbcBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain,
+                                   const AesDecryptSchedule& schedule);
 
 // The same on a chosen path, which must be available: for the tests that hold the paths to each other.
-int EncryptCbcBlocksOn(AesPath path, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain,
-                       const AesEncryptSchedule& schedule);
-int DecryptCbcBlocksOn(AesPath path, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks, std::uint8_t* chain,
-                       const AesDecryptSchedule& schedule);
+[[nodiscard]] int EncryptCbcBlocksOn(AesPath path, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
+                                     std::uint8_t* chain, const AesEncryptSchedule& schedule);
+[[nodiscard]] int DecryptCbcBlocksOn(AesPath path, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
+                                     std::uint8_t* chain, const AesDecryptSchedule& schedule);
 
 } // namespace kestrum::core

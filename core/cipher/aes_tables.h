@@ -17,11 +17,11 @@ struct Tables {
     std::array<Table, 4> invMixColumn; // InvMixColumns of one byte at row 0..3 (decryption schedule)
 };
 
-constexpr std::uint8_t Times2(std::uint8_t b) {
+[[nodiscard]] constexpr std::uint8_t Times2(std::uint8_t b) {
     return static_cast<std::uint8_t>((b << 1) ^ ((b & 0x80) != 0 ? 0x1b : 0));
 }
 
-constexpr std::uint8_t Multiply(std::uint8_t a, std::uint8_t b) {
+[[nodiscard]] constexpr std::uint8_t Multiply(std::uint8_t a, std::uint8_t b) {
     std::uint8_t product = 0;
     for (; b != 0; b >>= 1, a = Times2(a)) {
         if ((b & 1) != 0) {
@@ -31,16 +31,16 @@ constexpr std::uint8_t Multiply(std::uint8_t a, std::uint8_t b) {
     return product;
 }
 
-constexpr std::uint32_t Column(std::uint8_t r0, std::uint8_t r1, std::uint8_t r2, std::uint8_t r3) {
+[[nodiscard]] constexpr std::uint32_t Column(std::uint8_t r0, std::uint8_t r1, std::uint8_t r2, std::uint8_t r3) {
     return (std::uint32_t{r0} << 24) | (std::uint32_t{r1} << 16) | (std::uint32_t{r2} << 8) | r3;
 }
 
-constexpr std::uint32_t RotateRight8(std::uint32_t x, int times) {
+[[nodiscard]] constexpr std::uint32_t RotateRight8(std::uint32_t x, int times) {
     const int n = 8 * times;
     return n == 0 ? x : (x >> n) | (x << (32 - n));
 }
 
-constexpr std::array<std::uint8_t, 256> MakeSubstitution() {
+[[nodiscard]] constexpr std::array<std::uint8_t, 256> MakeSubstitution() {
     // Powers of the generator 3 give every field inverse without a search.
     std::array<std::uint8_t, 256> power{};
     std::array<std::uint8_t, 256> log{};
@@ -64,7 +64,7 @@ constexpr std::array<std::uint8_t, 256> MakeSubstitution() {
     return box;
 }
 
-constexpr Tables MakeTables() {
+[[nodiscard]] constexpr Tables MakeTables() {
     const std::array<std::uint8_t, 256> box = MakeSubstitution();
     std::array<std::uint8_t, 256> inverseBox{};
     for (int v = 0; v < 256; ++v) {

@@ -7,6 +7,6 @@ namespace kestrum::core {
 inline constexpr int kBuiltInPassphraseLength = 42;
 
 // Zero-terminated, 42 symbols of 0-9A-Za-z.
-const char* BuiltInPassphrase();
+[[nodiscard]] const char* BuiltInPassphrase();
 
 } // namespace kestrum::core

@@ -12,6 +12,6 @@ namespace kestrum::core {
 void HmacSha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> message, std::uint8_t* tag);
 
 // Compares two tags in time that does not depend on where they differ.
-bool TagsEqual(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
+[[nodiscard]] bool TagsEqual(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 
 } // namespace kestrum::core

@@ -11,6 +11,6 @@ namespace kestrum::core {
 void FillRandom(std::uint8_t* buffer, std::int32_t length);
 
 // The next byte of the same stream, as FillRandom(&byte, 1) would give it.
-std::uint8_t NextRandomByte();
+[[nodiscard]] std::uint8_t NextRandomByte();
 
 } // namespace kestrum::core

@@ -13,6 +13,6 @@ struct RandomGeneratorState {
     bool seeded = false;
 };
 
-RandomGeneratorState& ProcessRandomState();
+[[nodiscard]] RandomGeneratorState& ProcessRandomState();
 
 } // namespace kestrum::core::random_detail

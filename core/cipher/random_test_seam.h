@@ -8,7 +8,7 @@ namespace kestrum::core::test {
 
 using random_detail::RandomGeneratorState;
 
-RandomGeneratorState ReadRandomGeneratorState();
+[[nodiscard]] RandomGeneratorState ReadRandomGeneratorState();
 // RandomGeneratorState{} is the unseeded start state of a process.
 void SetRandomGeneratorState(const RandomGeneratorState& state);
 

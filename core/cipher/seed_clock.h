@@ -7,6 +7,6 @@
 
 namespace kestrum::core {
 
-std::uint64_t ReadRandomSeedClock();
+[[nodiscard]] std::uint64_t ReadRandomSeedClock();
 
 } // namespace kestrum::core

@@ -127,15 +127,17 @@ void RecoverInterruptedJobs() {
         if (journaled) {
             Recover(record);
         }
-        DeleteFolderTree(job);
+        // What cannot go now is swept again at the next start.
+        (void)DeleteFolderTree(job);
         if (const std::u16string pair = Joined(zip, name); !pair.empty() && platform::FileExists(pair)) {
-            DeleteFolderTree(pair);
+            (void)DeleteFolderTree(pair);
         }
     }
     // A Zip folder whose Work folder is gone belongs to a job that was ending.
     for (const std::u16string& name : JobNames(zip)) {
         if (!platform::FileExists(Joined(work, name))) {
-            DeleteFolderTree(Joined(zip, name));
+            // What cannot go now is swept again at the next start.
+            (void)DeleteFolderTree(Joined(zip, name));
         }
     }
 }
@@ -159,7 +161,8 @@ JobFolders::~JobFolders() {
     // Work first: a Zip folder without its Work folder is taken for the end of a job.
     for (const std::u16string* folder : {&work_, &zip_}) {
         if (!folder->empty()) {
-            DeleteFolderTree(*folder);
+            // A job folder that stays is swept by RecoverInterruptedJobs at the next start.
+            (void)DeleteFolderTree(*folder);
         }
     }
 }

@@ -12,7 +12,7 @@ inline void StoreLe(std::uint8_t* out, std::uint64_t value, std::size_t bytes) {
     }
 }
 
-inline std::uint64_t LoadLe(const std::uint8_t* in, std::size_t bytes) {
+[[nodiscard]] inline std::uint64_t LoadLe(const std::uint8_t* in, std::size_t bytes) {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < bytes; ++i) {
         value |= static_cast<std::uint64_t>(in[i]) << (8 * i);
@@ -29,13 +29,13 @@ inline void StoreLe32(std::uint8_t* out, std::uint32_t value) {
 inline void StoreLe64(std::uint8_t* out, std::uint64_t value) {
     StoreLe(out, value, 8);
 }
-inline std::uint16_t LoadLe16(const std::uint8_t* in) {
+[[nodiscard]] inline std::uint16_t LoadLe16(const std::uint8_t* in) {
     return static_cast<std::uint16_t>(LoadLe(in, 2));
 }
-inline std::uint32_t LoadLe32(const std::uint8_t* in) {
+[[nodiscard]] inline std::uint32_t LoadLe32(const std::uint8_t* in) {
     return static_cast<std::uint32_t>(LoadLe(in, 4));
 }
-inline std::uint64_t LoadLe64(const std::uint8_t* in) {
+[[nodiscard]] inline std::uint64_t LoadLe64(const std::uint8_t* in) {
     return LoadLe(in, 8);
 }
 

@@ -10,10 +10,10 @@ namespace kestrum::core::detail {
 
 // The header source's creation, last-write and last-access times in local time. false for a folder,
 // a missing file, or one that cannot be opened without sharing in five tries 250 ms apart.
-bool ReadSourceTimes(const std::u16string& path, HeaderTimes& times);
+[[nodiscard]] bool ReadSourceTimes(const std::u16string& path, HeaderTimes& times);
 
 // Sets the last-write and last-access times (creation cannot be set here and is left alone). false
 // when one of them names no moment or the file refuses them.
-bool ApplyHeaderTimes(const std::u16string& path, const HeaderTimes& times);
+[[nodiscard]] bool ApplyHeaderTimes(const std::u16string& path, const HeaderTimes& times);
 
 } // namespace kestrum::core::detail

@@ -16,21 +16,21 @@ struct KeyCheck {
     std::array<std::uint8_t, kRandomBlockBytes + kDigestBytes> tail{};
 };
 
-enum ReadKeyCheckResult : int {
+enum [[nodiscard]] ReadKeyCheckResult : int{
     kKeyCheckRead = 0,
     kKeyCheckNotOpened = -1,   // the file cannot be opened
     kKeyCheckReadFailed = -36, // also: shorter than a locked file can be
 };
 
-int ReadKeyCheck(const std::u16string& lockedPath, KeyCheck& check);
+[[nodiscard]] int ReadKeyCheck(const std::u16string& lockedPath, KeyCheck& check);
 
-enum TestKeyOnCheckResult : int {
+enum [[nodiscard]] TestKeyOnCheckResult : int{
     kKeyOpens = 0, // the key text opens the file the check was read from
     kKeyDoesNotOpen = -1,
     kKeyBlockRefused = -43, // no schedule could be used
 };
 
 // The context's decryption schedule is the working area.
-int TestKeyOnCheck(CipherContext& context, const KeyCheck& check, const char* keyText);
+[[nodiscard]] int TestKeyOnCheck(CipherContext& context, const KeyCheck& check, const char* keyText);
 
 } // namespace kestrum::core

@@ -35,19 +35,19 @@ struct LockHeader {
 using StoredLockHeader = std::array<std::uint8_t, kLockHeaderBytes>;
 
 // Packs the fields little-endian and chains them into the stored form.
-StoredLockHeader ChainLockHeader(const LockHeader& header);
+[[nodiscard]] StoredLockHeader ChainLockHeader(const LockHeader& header);
 // Undoes the chaining in place from the front; a prefix of the stored form gives a prefix of the
 // header, which is all that IsLockedFile needs.
 void UnchainLockHeader(std::span<std::uint8_t> bytes);
 // Fields of an unchained header.
-LockHeader ParseLockHeader(std::span<const std::uint8_t, kLockHeaderBytes> plain);
+[[nodiscard]] LockHeader ParseLockHeader(std::span<const std::uint8_t, kLockHeaderBytes> plain);
 
 // Any value but 0 counts as set, so a damaged flag only widens the digest, which then fails.
-inline bool IsLargeFlagSet(std::uint32_t largeFlag) {
+[[nodiscard]] inline bool IsLargeFlagSet(std::uint32_t largeFlag) {
     return largeFlag != 0;
 }
 
-enum ReadLockHeaderResult : int {
+enum [[nodiscard]] ReadLockHeaderResult : int{
     kReadLockHeaderDone = 0,
     kReadLockHeaderBadTag = -3,
     kReadLockHeaderNewerVersion = -4, // above 1200, compared unsigned
@@ -55,18 +55,18 @@ enum ReadLockHeaderResult : int {
 };
 
 // Reads the header from the start of the file; closes the file.
-int ReadLockHeader(HeaderTimes& times, std::uint32_t& attributes, std::uint32_t& largeFlag, std::uint64_t& plainSize,
-                   platform::File file);
+[[nodiscard]] int ReadLockHeader(HeaderTimes& times, std::uint32_t& attributes, std::uint32_t& largeFlag,
+                                 std::uint64_t& plainSize, platform::File file);
 
-enum ReadHeaderTimesResult : int {
+enum [[nodiscard]] ReadHeaderTimesResult : int{
     kReadHeaderTimesDone = 0,
     kReadHeaderTimesReadFailed = -36,
 };
 
 // Checks neither tag nor version; closes the file.
-int ReadHeaderTimes(HeaderTimes& times, std::uint32_t& attributes, platform::File file);
+[[nodiscard]] int ReadHeaderTimes(HeaderTimes& times, std::uint32_t& attributes, platform::File file);
 
-enum ReadHeaderExtensionResult : int {
+enum [[nodiscard]] ReadHeaderExtensionResult : int{
     kReadHeaderExtensionDone = 0,
     kReadHeaderExtensionReadFailed = -36,
 };
@@ -74,17 +74,14 @@ enum ReadHeaderExtensionResult : int {
 // The 256-byte field as stored, always followed by a zero byte; checks neither tag nor version;
 // closes the file. The field comes from the file, not from us: it is returned unchecked, and the
 // unlock side must refuse separators, "..", and control characters before it names anything.
-int ReadHeaderExtension(std::array<char, kLockExtensionBytes + 1>& extension, platform::File file);
+[[nodiscard]] int ReadHeaderExtension(std::array<char, kLockExtensionBytes + 1>& extension, platform::File file);
 
-enum IsLockedFileResult : int {
-    kIsLockedFileYes = 0,
-    kIsLockedFileNotOpened = -2,
-    kIsLockedFileBadTag = -3,
-    kIsLockedFileNewerVersion = -4,
-    kIsLockedFileReadFailed = -36,
+enum [[nodiscard]] IsLockedFileResult : int{
+    kIsLockedFileYes = 0,           kIsLockedFileNotOpened = -2,   kIsLockedFileBadTag = -3,
+    kIsLockedFileNewerVersion = -4, kIsLockedFileReadFailed = -36,
 };
 
 // A locked file this version can read: tag and version from its first 320 bytes.
-int IsLockedFile(const std::u16string& path);
+[[nodiscard]] int IsLockedFile(const std::u16string& path);
 
 } // namespace kestrum::core

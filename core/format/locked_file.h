@@ -11,7 +11,7 @@
 
 namespace kestrum::core {
 
-enum EncryptFileResult : int {
+enum [[nodiscard]] EncryptFileResult : int{
     kEncryptFileDone = 0,
     kEncryptFileCancelled = -15, // EncryptCancelFlag: the output is deleted and the flag cleared
     kEncryptFileBlockRefused = -32,
@@ -33,21 +33,22 @@ inline constexpr int kLockPlainFileTooLarge = -71;
 // Encrypts the input (normally the whitened work copy; its name gives the recorded extension) into
 // the output, with the times and attributes of the header source. keyText ends in a zero byte.
 // On a failure other than cancelling the partial output stays; removing it is the caller's task.
-int EncryptFile(CipherContext& context, const std::u16string& headerSourcePath, const std::u16string& inputPath,
-                const std::u16string& outputPath, const char* keyText);
+[[nodiscard]] int EncryptFile(CipherContext& context, const std::u16string& headerSourcePath,
+                              const std::u16string& inputPath, const std::u16string& outputPath, const char* keyText);
 
 // The same with the header's times and attributes given, for a file that is locked again under
 // another key: its recorded times, creation included, stay those of the original item.
-int EncryptFileWithHeader(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,
-                          const std::u16string& inputPath, const std::u16string& outputPath, const char* keyText);
+[[nodiscard]] int EncryptFileWithHeader(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,
+                                        const std::u16string& inputPath, const std::u16string& outputPath,
+                                        const char* keyText);
 
 // Locks a plain file in one pass: it is read once, whitened, digested and encrypted through one
 // fixed buffer, and nothing but the output is written; the bytes are those of PreWhiten followed
 // by EncryptFileWithHeader. EncryptFile's codes, and kLockPlainFileTooLarge.
-int LockPlainFile(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,
-                  const std::u16string& plainPath, const std::u16string& outputPath, const char* keyText);
+[[nodiscard]] int LockPlainFile(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,
+                                const std::u16string& plainPath, const std::u16string& outputPath, const char* keyText);
 
-enum DecryptFileResult : int {
+enum [[nodiscard]] DecryptFileResult : int{
     kDecryptFileDone = 0,
     kDecryptFileCancelled = -15, // DecryptCancelFlag: the output is deleted and the flag cleared
     kDecryptFileReadFailed = -36,
@@ -65,16 +66,16 @@ enum DecryptFileResult : int {
 // Decrypts into the output (created 0600), checks it against the plain digest and, with keep set,
 // gives it the header's times and attributes except read-only: the output is a temporary that
 // UnWhiten turns into the final file, and the caller must be able to delete it.
-int DecryptFile(CipherContext& context, const std::u16string& lockedPath, const std::u16string& outputPath,
-                const char* keyText, bool keep);
+[[nodiscard]] int DecryptFile(CipherContext& context, const std::u16string& lockedPath,
+                              const std::u16string& outputPath, const char* keyText, bool keep);
 
 // Unlocks in one pass: decrypted, checked against the plain digest and un-whitened on the way into
 // the output (created 0600), which with keep set then gets the header's times (a failure there is
 // ignored) and attributes whole, as UnWhiten gives them. DecryptFile's codes but -49.
-int UnlockToPlainFile(CipherContext& context, const std::u16string& lockedPath, const std::u16string& outputPath,
-                      const char* keyText, bool keep);
+[[nodiscard]] int UnlockToPlainFile(CipherContext& context, const std::u16string& lockedPath,
+                                    const std::u16string& outputPath, const char* keyText, bool keep);
 
-enum TestKeyOnFileResult : int {
+enum [[nodiscard]] TestKeyOnFileResult : int{
     kTestKeyOnFileOpens = 0,
     kTestKeyOnFileDoesNotOpen = -1, // also: the file cannot be opened
     kTestKeyOnFileReadFailed = -36, // also: shorter than a locked file can be
@@ -83,6 +84,6 @@ enum TestKeyOnFileResult : int {
 
 // Compares the decrypted trailer with the digest of the file before R2. Uses the context's
 // decryption schedule as its working area.
-int TestKeyOnFile(CipherContext& context, const std::u16string& lockedPath, const char* keyText);
+[[nodiscard]] int TestKeyOnFile(CipherContext& context, const std::u16string& lockedPath, const char* keyText);
 
 } // namespace kestrum::core

@@ -6,13 +6,13 @@
 
 namespace kestrum::core {
 
-enum LockedFormResult : int {
+enum [[nodiscard]] LockedFormResult : int{
     kLockedFormWhole = 0,      // a locked file whose sizes agree; a key decides the rest
     kLockedFormDamaged = 1,    // a locked file cut short, or whose recorded sizes do not match its length
     kLockedFormNotLocked = 2,  // no locked file of this system (another tag), or one of a newer version
     kLockedFormUnreadable = 3, // missing, a folder, or it cannot be read
 };
 
-int CheckLockedForm(const std::u16string& path);
+[[nodiscard]] int CheckLockedForm(const std::u16string& path);
 
 } // namespace kestrum::core

@@ -8,6 +8,6 @@ namespace kestrum::core::detail {
 // True when a locked file of this length has a body of whole blocks after the header and R1, room
 // for D1, R2 and the trailer, and a recorded plain size that ends in its last block (or is 0 with
 // no body); gives the number of body blocks. The reader touches nothing of a file that fails this.
-bool BodyFitsLayout(std::int64_t lockedLength, std::uint64_t plainSize, std::uint64_t& blocks);
+[[nodiscard]] bool BodyFitsLayout(std::int64_t lockedLength, std::uint64_t plainSize, std::uint64_t& blocks);
 
 } // namespace kestrum::core::detail

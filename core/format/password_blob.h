@@ -21,7 +21,7 @@ inline constexpr std::size_t kPasswordBlobBytes = 432;
 using SpreadBuffer = std::array<std::uint8_t, kSpreadBufferBytes>;
 using PasswordBlob = std::array<std::uint8_t, kPasswordBlobBytes>;
 
-enum SpreadPasswordResult : int {
+enum [[nodiscard]] SpreadPasswordResult : int{
     kSpreadPasswordDone = 0,
     kSpreadPasswordTooLong = -1,          // more than 31 bytes in the thread code page
     kSpreadPasswordNotRepresentable = -2, // a character the code page lacks, or a zero character
@@ -30,14 +30,15 @@ enum SpreadPasswordResult : int {
 // Each byte of the password's 8-bit form (thread code page, zero-terminated, zero-padded to 32)
 // followed by 11 bytes of the process-wide random stream. On a refusal the buffer is all zero and
 // nothing is drawn from the stream.
-int SpreadPassword(std::u16string_view password, std::span<std::uint8_t, kSpreadBufferBytes> spread);
+[[nodiscard]] int SpreadPassword(std::u16string_view password, std::span<std::uint8_t, kSpreadBufferBytes> spread);
 
 // The password bytes of a spread buffer (384 bytes, or the 385 of DecryptPasswordBlob): every 12th
 // byte up to the first zero, at most 32 of them whatever the buffer holds, always followed by a zero
 // byte in the output. Returns the number of password bytes.
-std::size_t UnspreadPassword(std::span<const std::uint8_t> spread, std::span<char, kSpreadPasswordField + 1> password);
+[[nodiscard]] std::size_t UnspreadPassword(std::span<const std::uint8_t> spread,
+                                           std::span<char, kSpreadPasswordField + 1> password);
 
-enum PasswordBlobResult : int {
+enum [[nodiscard]] PasswordBlobResult : int{
     kPasswordBlobDone = 0,
     kPasswordBlobEncryptRefused = -32,
     kPasswordBlobDecryptRefused = -43,
@@ -45,11 +46,13 @@ enum PasswordBlobResult : int {
 
 // Uses the context's encryption schedule (the built-in passphrase's key) and the random stream.
 // Bytes 424 to 431 of the blob are zero afterwards.
-int EncryptPasswordBlob(const CipherContext& context, std::span<const std::uint8_t, kSpreadBufferBytes> spread,
-                        std::span<std::uint8_t, kPasswordBlobBytes> blob);
+[[nodiscard]] int EncryptPasswordBlob(const CipherContext& context,
+                                      std::span<const std::uint8_t, kSpreadBufferBytes> spread,
+                                      std::span<std::uint8_t, kPasswordBlobBytes> blob);
 
 // The 384 decrypted bytes followed by a zero byte.
-int DecryptPasswordBlob(const CipherContext& context, std::span<const std::uint8_t, kPasswordBlobBytes> blob,
-                        std::span<std::uint8_t, kSpreadBufferBytes + 1> spread);
+[[nodiscard]] int DecryptPasswordBlob(const CipherContext& context,
+                                      std::span<const std::uint8_t, kPasswordBlobBytes> blob,
+                                      std::span<std::uint8_t, kSpreadBufferBytes + 1> spread);
 
 } // namespace kestrum::core

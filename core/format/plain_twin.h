@@ -17,7 +17,7 @@ public:
     PlainTwin(const PlainTwin&) = delete;
     PlainTwin& operator=(const PlainTwin&) = delete;
 
-    const std::u16string& path() const { return path_; }
+    [[nodiscard]] const std::u16string& path() const { return path_; }
 
 private:
     void Remove();
@@ -30,9 +30,9 @@ private:
 void DropPlainFile(const std::u16string& path);
 
 // False on any failure, or when the file holds more than maxBytes.
-bool ReadPlainFile(const std::u16string& path, std::vector<std::uint8_t>& bytes,
-                   std::size_t maxBytes = 16 * 1024 * 1024);
+[[nodiscard]] bool ReadPlainFile(const std::u16string& path, std::vector<std::uint8_t>& bytes,
+                                 std::size_t maxBytes = 16 * 1024 * 1024);
 // A new private file (0600) holding exactly the bytes.
-bool WritePlainFile(const std::u16string& path, const std::vector<std::uint8_t>& bytes);
+[[nodiscard]] bool WritePlainFile(const std::u16string& path, const std::vector<std::uint8_t>& bytes);
 
 } // namespace kestrum::core

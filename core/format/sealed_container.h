@@ -11,7 +11,7 @@
 
 namespace kestrum::core {
 
-enum SealContainerResult : int {
+enum [[nodiscard]] SealContainerResult : int{
     kSealContainerDone = 0,
     kSealContainerPlainNotOpened = -33,
     kSealContainerNotCreated = -34,
@@ -23,10 +23,10 @@ enum SealContainerResult : int {
 };
 
 // A partial container stays on failure; the caller deletes its work copy.
-int SealContainer(CipherContext& context, const std::u16string& plainPath, const std::u16string& containerPath,
-                  std::span<const std::uint8_t, 32> key);
+[[nodiscard]] int SealContainer(CipherContext& context, const std::u16string& plainPath,
+                                const std::u16string& containerPath, std::span<const std::uint8_t, 32> key);
 
-enum OpenContainerResult : int {
+enum [[nodiscard]] OpenContainerResult : int{
     kOpenContainerDone = 0,
     kOpenContainerNotContainer = -10, // or unreadable
     kOpenContainerNotOpened = -14,
@@ -38,28 +38,29 @@ enum OpenContainerResult : int {
 };
 
 // Decrypts into the output (created 0600) and checks its digest; no output is left on any failure.
-int OpenContainer(CipherContext& context, const std::u16string& containerPath, const std::u16string& outputPath,
-                  std::span<const std::uint8_t, 32> key);
+[[nodiscard]] int OpenContainer(CipherContext& context, const std::u16string& containerPath,
+                                const std::u16string& outputPath, std::span<const std::uint8_t, 32> key);
 
-enum IsContainerResult : int {
+enum [[nodiscard]] IsContainerResult : int{
     kIsContainerYes = 0,
     kIsContainerNo = 1,
     kIsContainerNotOpened = -2,
     kIsContainerTooShort = -36,
 };
 
-int IsContainer(const std::u16string& path);
+[[nodiscard]] int IsContainer(const std::u16string& path);
 
 // The same forms in memory, so that no plain image reaches the disk.
 
 // The container's bytes for the plain data under the key. 0 or -32.
-int SealContainerBytes(CipherContext& context, std::span<const std::uint8_t> plain,
-                       std::span<const std::uint8_t, 32> key, std::vector<std::uint8_t>& container);
+[[nodiscard]] int SealContainerBytes(CipherContext& context, std::span<const std::uint8_t> plain,
+                                     std::span<const std::uint8_t, 32> key, std::vector<std::uint8_t>& container);
 
 // The plain data into `plain` (the container's size at least), `kept` bytes of it, checked against
 // the digest; OpenContainer's codes but -14, -15 and -37 (-37 when `plain` is too small). On a
 // failure `plain` is wiped and `kept` is 0.
-int OpenContainerBytes(CipherContext& context, std::span<const std::uint8_t> container,
-                       std::span<const std::uint8_t, 32> key, std::span<std::uint8_t> plain, std::size_t& kept);
+[[nodiscard]] int OpenContainerBytes(CipherContext& context, std::span<const std::uint8_t> container,
+                                     std::span<const std::uint8_t, 32> key, std::span<std::uint8_t> plain,
+                                     std::size_t& kept);
 
 } // namespace kestrum::core

@@ -16,7 +16,7 @@ inline constexpr std::size_t kSelectedGroupBlobBytes = 512;
 
 using SelectedGroupBlob = std::array<std::uint8_t, kSelectedGroupBlobBytes>;
 
-enum SelectedGroupBlobResult : int {
+enum [[nodiscard]] SelectedGroupBlobResult : int{
     kSelectedGroupBlobDone = 0,
     kSelectedGroupBlobEncryptRefused = -32,
     kSelectedGroupBlobDecryptRefused = -43,
@@ -24,11 +24,13 @@ enum SelectedGroupBlobResult : int {
 
 // Uses the context's encryption schedule and the random stream; the 29th block is the last 14
 // bytes and two zeros. Bytes 504 to 511 of the blob are zero afterwards.
-int EncryptSelectedGroup(const CipherContext& context, std::span<const std::uint8_t, kSelectedGroupSpreadBytes> spread,
-                         std::span<std::uint8_t, kSelectedGroupBlobBytes> blob);
+[[nodiscard]] int EncryptSelectedGroup(const CipherContext& context,
+                                       std::span<const std::uint8_t, kSelectedGroupSpreadBytes> spread,
+                                       std::span<std::uint8_t, kSelectedGroupBlobBytes> blob);
 
 // The 462 spread bytes followed by a zero byte, under the context's decryption schedule.
-int DecryptSelectedGroup(const CipherContext& context, std::span<const std::uint8_t, kSelectedGroupBlobBytes> blob,
-                         std::span<std::uint8_t, kSelectedGroupSpreadBytes + 1> spread);
+[[nodiscard]] int DecryptSelectedGroup(const CipherContext& context,
+                                       std::span<const std::uint8_t, kSelectedGroupBlobBytes> blob,
+                                       std::span<std::uint8_t, kSelectedGroupSpreadBytes + 1> spread);
 
 } // namespace kestrum::core

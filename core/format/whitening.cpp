@@ -103,7 +103,7 @@ int UnWhiten(CipherContext& context, const std::u16string& outputPath, const Hea
         return result;
     }
     // The data is what matters; times the file system refuses do not undo it.
-    detail::ApplyHeaderTimes(outputPath, times);
+    (void)detail::ApplyHeaderTimes(outputPath, times);
     // Attributes are no content, as the times above.
     (void)platform::SetFileAttributes(outputPath, attributes);
     context.whitenChunksDone.store(0, std::memory_order_relaxed);

@@ -12,30 +12,26 @@
 
 namespace kestrum::core {
 
-enum PreWhitenResult : int {
-    kPreWhitenDone = 0,
-    kPreWhitenOutputNotCreated = -3,
+enum [[nodiscard]] PreWhitenResult : int{
+    kPreWhitenDone = 0,         kPreWhitenOutputNotCreated = -3,
     kPreWhitenCancelled = -15, // EncryptCancelFlag stays set; the partial output stays
-    kPreWhitenReadFailed = -36,
-    kPreWhitenWriteShort = -37,
+    kPreWhitenReadFailed = -36, kPreWhitenWriteShort = -37,
     kPreWhitenTooLarge = -71, // the source is 4 GiB or larger
 };
 
 // Whitens the open source into the output (created 0600, as it holds the plain data); closes the
 // source.
-int PreWhiten(CipherContext& context, const std::u16string& outputPath, platform::File source);
+[[nodiscard]] int PreWhiten(CipherContext& context, const std::u16string& outputPath, platform::File source);
 
-enum UnWhitenResult : int {
-    kUnWhitenDone = 0,
-    kUnWhitenOutputNotCreated = -3,
+enum [[nodiscard]] UnWhitenResult : int{
+    kUnWhitenDone = 0,         kUnWhitenOutputNotCreated = -3,
     kUnWhitenCancelled = -16, // DecryptCancelFlag stays set; the partial output stays
-    kUnWhitenReadFailed = -36,
-    kUnWhitenWriteShort = -37,
+    kUnWhitenReadFailed = -36, kUnWhitenWriteShort = -37,
 };
 
 // Restores the plain data of the open whitened input into the output (created 0600), then gives it
 // the times (a failure there is ignored) and attributes; closes the input.
-int UnWhiten(CipherContext& context, const std::u16string& outputPath, const HeaderTimes& times,
-             std::uint32_t attributes, platform::File input);
+[[nodiscard]] int UnWhiten(CipherContext& context, const std::u16string& outputPath, const HeaderTimes& times,
+                           std::uint32_t attributes, platform::File input);
 
 } // namespace kestrum::core

@@ -5,7 +5,7 @@
 
 namespace kestrum::core {
 
-enum DeleteFolderTreeResult : int {
+enum [[nodiscard]] DeleteFolderTreeResult : int{
     kFolderTreeNotDeleted = 0,
     kFolderTreeDeleted = 1,
 };
@@ -16,9 +16,9 @@ enum DeleteFolderTreeResult : int {
 // would reach 260 units) with kFolderTreeNotDeleted; what was deleted before stays deleted. A path
 // that names a file, a link or nothing gives kFolderTreeNotDeleted, and so does a folder path that
 // leaves no room for '/' and a three-unit name under the limit.
-int DeleteFolderTree(const std::u16string& folder);
+[[nodiscard]] int DeleteFolderTree(const std::u16string& folder);
 
-enum DeleteFileRetryResult : int {
+enum [[nodiscard]] DeleteFileRetryResult : int{
     kDeleteFileRetryDone = 0,          // deleted, or there was nothing to delete
     kDeleteFileRetryFolderFailed = -1, // a folder tree that could not be deleted
     kDeleteFileRetryFileFailed = -2,   // a file that could not be deleted
@@ -28,7 +28,7 @@ enum DeleteFileRetryResult : int {
 // another open holds the file's share lock it tries five times, sleeping 250 ms (through the process
 // clock) between tries. An existing item whose path has 260 units or more is not deleted and gives
 // kDeleteFileRetryFileFailed, never a success.
-int DeleteFileRetry(const std::u16string& path);
+[[nodiscard]] int DeleteFileRetry(const std::u16string& path);
 
 inline constexpr int kDeleteFileRetryAttempts = 5;
 inline constexpr int kDeleteFileRetryPauseMs = 250;

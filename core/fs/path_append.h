@@ -8,17 +8,17 @@
 
 namespace kestrum::core {
 
-enum AppendPathResult : int {
+enum [[nodiscard]] AppendPathResult : int{
     kAppendPathRefused = 0,
     kAppendPathDone = 1,
 };
 
 // Joins with exactly one '/' between the parts (none added to an empty path), dropping the leading
 // '/'s of `more`. A plain join: "." and ".." stay as written.
-int AppendPath(std::u16string& path, std::u16string_view more);
+[[nodiscard]] int AppendPath(std::u16string& path, std::u16string_view more);
 // Appends `text` as it stands, with no separator.
-int AppendPathText(std::u16string& path, std::u16string_view text);
+[[nodiscard]] int AppendPathText(std::u16string& path, std::u16string_view text);
 // Appends at most `count` units of `text`, as they stand.
-int AppendPathChars(std::u16string& path, std::u16string_view text, std::size_t count);
+[[nodiscard]] int AppendPathChars(std::u16string& path, std::u16string_view text, std::size_t count);
 
 } // namespace kestrum::core

@@ -10,21 +10,21 @@
 
 namespace kestrum::core {
 
-inline bool IsDateSet(const GroupDate& d) {
+[[nodiscard]] inline bool IsDateSet(const GroupDate& d) {
     return d.year != 0 || d.month != 0 || d.day != 0;
 }
 
 // Days since 1970-01-01 of the civil date. Fields out of range roll over as mktime rolls them
 // (month 13 is January of the next year, day 0 the last day of the month before), so a damaged
 // date still has one definite day.
-std::int64_t DayNumber(const GroupDate& d);
+[[nodiscard]] std::int64_t DayNumber(const GroupDate& d);
 
 // Today by the local clock.
-GroupDate LocalToday();
+[[nodiscard]] GroupDate LocalToday();
 // The local date `days` days from today.
-GroupDate LocalDateAfterDays(int days);
+[[nodiscard]] GroupDate LocalDateAfterDays(int days);
 
-enum CheckGroupDatesResult : int {
+enum [[nodiscard]] CheckGroupDatesResult : int{
     kDatesValid = 0,   // neither date passed, or no such group
     kDateAPassed = -1, // only date A passed
     kDateBPassed = -2, // only date B passed
@@ -32,15 +32,15 @@ enum CheckGroupDatesResult : int {
 };
 
 // Judges the first group of the table with this ID.
-int CheckGroupDates(std::string_view groupId);
+[[nodiscard]] int CheckGroupDates(std::string_view groupId);
 
 // 1 when the date is 0/0/0 or today or later, else 0.
-int IsDateNotPassed(const GroupDate& date);
+[[nodiscard]] int IsDateNotPassed(const GroupDate& date);
 
 // 1 when second is not earlier than first; an unset date counts as later than any date.
-int AreDatesInOrder(const GroupDate& first, const GroupDate& second);
+[[nodiscard]] int AreDatesInOrder(const GroupDate& first, const GroupDate& second);
 
 // 1 when both are set and date is not later than limit, else 0.
-int IsDateWithinLimit(const GroupDate& limit, const GroupDate& date);
+[[nodiscard]] int IsDateWithinLimit(const GroupDate& limit, const GroupDate& date);
 
 } // namespace kestrum::core

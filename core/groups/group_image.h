@@ -19,19 +19,19 @@ inline constexpr std::size_t kImageFrameSize = 4 + kImageDigestSize;
 inline constexpr std::size_t kEmptyImageSize = kImageFrameSize + 263;
 
 // Records an image of this size holds, or -1 when the size is not 36 + 263 m with m at most 1000.
-long ImageRecordCount(std::size_t imageSize);
+[[nodiscard]] long ImageRecordCount(std::size_t imageSize);
 
 // The image of the table as it stands, under the "Qzvs" tag. The digest field is SHA-256 of the
 // bytes before it; no reader relies on it.
-SecretBytes BuildGroupStoreImage();
+[[nodiscard]] SecretBytes BuildGroupStoreImage();
 
-enum LoadGroupImageResult : int {
+enum [[nodiscard]] LoadGroupImageResult : int{
     kImageRefused = 0, // bad size or more records than slots: the table is unchanged
     kImageLoaded = 1,
 };
 
 // Copies record i of the image into slot i (the tag and digest are not looked at); slots after the
 // image's records keep what they held, so callers load into an empty table.
-int LoadGroupImage(std::span<const std::uint8_t> image);
+[[nodiscard]] int LoadGroupImage(std::span<const std::uint8_t> image);
 
 } // namespace kestrum::core

@@ -44,28 +44,28 @@ struct GroupRecord {
 };
 
 // A slot of the table is in use when either of these is non-zero.
-inline bool IsRecordInUse(const GroupRecord& record) {
+[[nodiscard]] inline bool IsRecordInUse(const GroupRecord& record) {
     return record.authority != 0 || record.idLength != 0;
 }
 
 // The 8-bit texts up to their zero byte (never past their field).
-std::string_view GroupIdText(const GroupRecord& record);
-std::string_view GroupNameText(const GroupRecord& record);
-std::string_view GroupRemarkText(const GroupRecord& record);
+[[nodiscard]] std::string_view GroupIdText(const GroupRecord& record);
+[[nodiscard]] std::string_view GroupNameText(const GroupRecord& record);
+[[nodiscard]] std::string_view GroupRemarkText(const GroupRecord& record);
 
 void PackGroupRecord(const GroupRecord& record, std::span<std::uint8_t, kPackedGroupRecordSize> out);
 
 // Reads a packed record. The text fields always end in a zero byte afterwards (ID byte 42, name
 // byte 48, remark byte 128), whatever the bytes said: a damaged file must not yield an open text.
-GroupRecord ReadPackedGroupRecord(std::span<const std::uint8_t, kPackedGroupRecordSize> packed);
+[[nodiscard]] GroupRecord ReadPackedGroupRecord(std::span<const std::uint8_t, kPackedGroupRecordSize> packed);
 
-enum UnpackGroupRecordResult : int {
+enum [[nodiscard]] UnpackGroupRecordResult : int{
     kUnpackShortImage = 0,
     kUnpackDone = 1,
 };
 
 // Reads the record that follows the 4-byte tag of an image. An image too short to hold it gives
 // kUnpackShortImage and leaves the record untouched.
-int UnpackGroupRecord(GroupRecord& record, std::span<const std::uint8_t> taggedImage);
+[[nodiscard]] int UnpackGroupRecord(GroupRecord& record, std::span<const std::uint8_t> taggedImage);
 
 } // namespace kestrum::core

@@ -369,7 +369,8 @@ int DecryptGroupStore(int& state) {
 void LoadGroupStore() {
     StoreSession& session = Session();
     if (session.imageReady) {
-        LoadGroupImage(session.image.span());
+        // DecryptGroupStore lets only an image of whole records through, which always loads.
+        (void)LoadGroupImage(session.image.span());
     }
     session.image.Clear();
     session.imageReady = false;

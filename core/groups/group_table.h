@@ -17,25 +17,25 @@ inline constexpr std::size_t kGroupTableSlots = 1000;
 using GroupTable = std::array<GroupRecord, kGroupTableSlots>;
 
 // The one table of the process. Written on the UI thread only, while no engine worker runs.
-GroupTable& TheGroupTable();
+[[nodiscard]] GroupTable& TheGroupTable();
 
 // Used slots from slot 0 up to the first unused one.
-std::size_t CountUsedSlots();
+[[nodiscard]] std::size_t CountUsedSlots();
 
 // First used slot whose ID equals the given text (up to its zero byte, at most 43 bytes).
-std::optional<std::size_t> FindGroupSlot(std::string_view groupId);
+[[nodiscard]] std::optional<std::size_t> FindGroupSlot(std::string_view groupId);
 
-enum AddGroupResult : int {
+enum [[nodiscard]] AddGroupResult : int{
     kTableFull = -14,
     kGroupAppended = 1,
 };
 
 // Appends the record; with relativeDates set and all six date words 9999 both dates become the
 // local day 30 days from now. A full table is left unchanged (kTableFull).
-int AddGroup(const GroupRecord& record, std::uint32_t relativeDates);
+[[nodiscard]] int AddGroup(const GroupRecord& record, std::uint32_t relativeDates);
 
 // AddGroup without relative dates, after checking for a free slot.
-int TryAddGroup(const GroupRecord& record);
+[[nodiscard]] int TryAddGroup(const GroupRecord& record);
 
 // Removes the first record with this ID; later records move down one slot.
 void RemoveGroup(std::string_view groupId);
@@ -44,7 +44,7 @@ void RemoveGroup(std::string_view groupId);
 // A list that shows two groups of one ID removes the row the user chose.
 void RemoveGroupAt(std::size_t slot);
 
-enum SetGroupLabelResult : int {
+enum [[nodiscard]] SetGroupLabelResult : int{
     kSlotUnused = 0,
     kLabelWritten = 1,
 };
@@ -54,7 +54,7 @@ enum SetGroupLabelResult : int {
 void StoreGroupLabel(GroupRecord& record, std::u16string_view name, std::u16string_view remark);
 
 // StoreGroupLabel on a used slot of the table.
-int SetGroupLabel(std::size_t slot, std::u16string_view name, std::u16string_view remark);
+[[nodiscard]] int SetGroupLabel(std::size_t slot, std::u16string_view name, std::u16string_view remark);
 
 // Every byte of all slots becomes zero. Also the way tests start from an empty table.
 void ClearGroupTable();

@@ -48,12 +48,12 @@ public:
         }
     }
 
-    std::uint8_t* data() { return bytes_.data(); }
-    const std::uint8_t* data() const { return bytes_.data(); }
-    std::size_t size() const { return bytes_.size(); }
-    bool empty() const { return bytes_.empty(); }
-    std::span<std::uint8_t> span() { return bytes_; }
-    std::span<const std::uint8_t> span() const { return bytes_; }
+    [[nodiscard]] std::uint8_t* data() { return bytes_.data(); }
+    [[nodiscard]] const std::uint8_t* data() const { return bytes_.data(); }
+    [[nodiscard]] std::size_t size() const { return bytes_.size(); }
+    [[nodiscard]] bool empty() const { return bytes_.empty(); }
+    [[nodiscard]] std::span<std::uint8_t> span() { return bytes_; }
+    [[nodiscard]] std::span<const std::uint8_t> span() const { return bytes_; }
 
 private:
     std::vector<std::uint8_t> bytes_;

@@ -18,21 +18,20 @@ namespace kestrum::core {
 inline constexpr std::size_t kBundlePasswordBytes = 32;
 
 // Tag "Qzva", the packed records, and the digest over the records laid 267 bytes apart.
-SecretBytes BuildKeyBundleImage(std::span<const GroupRecord> records);
+[[nodiscard]] SecretBytes BuildKeyBundleImage(std::span<const GroupRecord> records);
 
-enum WriteKeyBundleResult : int {
+enum [[nodiscard]] WriteKeyBundleResult : int{
     kKeyBundleNotWritten = 0, // also: the lock was refused or failed
-    kKeyBundleWritten = 1,
-    kKeyBundleNoTarget = -1,
+    kKeyBundleWritten = 1, kKeyBundleNoTarget = -1,
     kKeyBundleOverwriteDeclined = -15, // the user kept the existing file of that name
 };
 
 // Writes <target without extension>.kestrumtmp (0600) and locks it into <target without
 // extension>.kgt in mode 101; the plain image is gone afterwards on every path.
-int WriteKeyBundle(EngineUi& ui, ProgressHost& host, const std::u16string& target, std::string_view password,
-                   std::span<const GroupRecord> records);
+[[nodiscard]] int WriteKeyBundle(EngineUi& ui, ProgressHost& host, const std::u16string& target,
+                                 std::string_view password, std::span<const GroupRecord> records);
 
-enum ReadKeyBundleResult : int {
+enum [[nodiscard]] ReadKeyBundleResult : int{
     kKeyBundleLoaded = 1,
     kKeyBundleNotUnlocked = -1, // wrong password, or no locked file
     kKeyBundleBadImage = -2,    // not 36 + 263 n bytes with n at most 1000
@@ -42,10 +41,10 @@ enum ReadKeyBundleResult : int {
 // Unlocks the bundle beside itself and, only when its image is sound, replaces every group of the
 // table with its records. The table is unchanged on every failure; the plain image is gone
 // afterwards on every path.
-int ReadKeyBundle(ProgressHost& host, const std::u16string& bundlePath, std::string_view password);
+[[nodiscard]] int ReadKeyBundle(ProgressHost& host, const std::u16string& bundlePath, std::string_view password);
 
 // The step after the unlock, on the plain image in memory: kKeyBundleLoaded with the table replaced,
 // or kKeyBundleBadImage with it unchanged.
-int LoadKeyBundleImage(std::span<const std::uint8_t> image);
+[[nodiscard]] int LoadKeyBundleImage(std::span<const std::uint8_t> image);
 
 } // namespace kestrum::core

@@ -91,7 +91,8 @@ int CheckMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> pl
         return kMemberKeyBroken;
     }
     const std::span<const std::uint8_t, kMemberKeyImageBytes> image = plain.first<kMemberKeyImageBytes>();
-    UnpackGroupRecord(work.record, image);
+    // The image has the fixed size checked above, which always unpacks.
+    (void)UnpackGroupRecord(work.record, image);
 
     const MemberKeyKind kind = ClassifyMemberKeyAuthority(detail::LoadLe32(image.data() + kImageTagSize + 6));
     work.relativeDates = kind == MemberKeyKind::FreeZiz ? 1 : 0;

@@ -19,7 +19,7 @@ struct ImportWorkRecord {
     std::u16string existingName;
 };
 
-enum CheckMemberKeyCode : int {
+enum [[nodiscard]] CheckMemberKeyCode : int{
     kMemberKeyValid = 0,
     kMemberKeyUnreadable = 1, // no path, or the file cannot be opened; shown silently
     kMemberKeyBroken = 2,     // not 299 bytes, wrong tag, or a date that is no calendar date
@@ -33,15 +33,15 @@ enum CheckMemberKeyCode : int {
 // Fills the working record from the image and sets its relative-dates flag (1 for the "Free Ziz"
 // kind), then checks in this order: size, tag, kind, ID, a group of that ID in the table, dates,
 // digest.
-int CheckMemberKeyImage(ImportWorkRecord& work, const std::u16string& plainPath);
+[[nodiscard]] int CheckMemberKeyImage(ImportWorkRecord& work, const std::u16string& plainPath);
 
 // The same checks on an image in memory (never kMemberKeyUnreadable).
-int CheckMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> plain);
+[[nodiscard]] int CheckMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> plain);
 
 // 1 when the image's password flag is 0 (the record is read into the working record); 0 when it is
 // not or the file cannot be read.
-int IsUnprotectedMemberKey(ImportWorkRecord& work, const std::u16string& plainPath);
-int IsUnprotectedMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> plain);
+[[nodiscard]] int IsUnprotectedMemberKey(ImportWorkRecord& work, const std::u16string& plainPath);
+[[nodiscard]] int IsUnprotectedMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> plain);
 
 // Strings 256 to 261 for codes 2 to 7 (259 naming existingName), caption 158, warning icon; other
 // codes show nothing.

@@ -26,11 +26,11 @@ enum class MemberKeyKind {
     Invalid,
 };
 
-MemberKeyKind ClassifyMemberKeyAuthority(std::uint32_t authority);
+[[nodiscard]] MemberKeyKind ClassifyMemberKeyAuthority(std::uint32_t authority);
 
 // The image of a member key of `source` as the system writes it: the source's version, ID length,
 // ID and name; the given authority and dates; remark all zero; password flag 1; reserved zero.
-MemberKeyImage BuildMemberKeyImage(const GroupRecord& source, std::uint32_t authority, const GroupDate& dateA,
-                                   const GroupDate& dateB);
+[[nodiscard]] MemberKeyImage BuildMemberKeyImage(const GroupRecord& source, std::uint32_t authority,
+                                                 const GroupDate& dateA, const GroupDate& dateB);
 
 } // namespace kestrum::core

@@ -73,7 +73,9 @@ int ImportMemberKey(EngineUi& ui, ImportWorkRecord& work, const std::u16string& 
         ShowMemberKeyError(ui, check, work.existingName);
         return kImportRefused;
     }
-    AddGroup(work.record, work.relativeDates);
+    if (AddGroup(work.record, work.relativeDates) != kGroupAppended) {
+        return kImportTableFull;
+    }
     return kImportRegistered;
 }
 

@@ -8,7 +8,7 @@
 
 namespace kestrum::core {
 
-enum MemberKeyMailResult : int {
+enum [[nodiscard]] MemberKeyMailResult : int{
     kMemberKeyMailed = 0,
     kMemberKeyMailMissing = 1, // string 255 has been shown (1 is also the user's cancel)
     kMemberKeyMailTextNotConverted = 2,
@@ -16,6 +16,6 @@ enum MemberKeyMailResult : int {
 };
 
 // Subject string 144, body strings 145, 189, 190, 145, 197, 198; a result below 2 is no error.
-int MemberKeyMail(EngineUi& ui, MailSender& sender, const std::u16string& fileName);
+[[nodiscard]] int MemberKeyMail(EngineUi& ui, MailSender& sender, const std::u16string& fileName);
 
 } // namespace kestrum::core

@@ -10,20 +10,22 @@
 
 namespace kestrum::core {
 
-enum WriteMemberKeyResult : int {
+enum [[nodiscard]] WriteMemberKeyResult : int{
     kMemberKeyNotWritten = 0,
     kMemberKeyWritten = 1,
 };
 
 // Work/<fileName>, sealed with key. The plain image Work/<fileName as .tmp> stays until
 // DeleteWorkCopy(fileName).
-int WriteMemberKeyForMail(const GroupRecord& source, std::uint32_t authority, const GroupDate& dateA,
-                          const GroupDate& dateB, const std::u16string& fileName, const PasswordBytes& key);
+[[nodiscard]] int WriteMemberKeyForMail(const GroupRecord& source, std::uint32_t authority, const GroupDate& dateA,
+                                        const GroupDate& dateB, const std::u16string& fileName,
+                                        const PasswordBytes& key);
 
 // <Desktop>/<fileName>; a path that would reach 260 units shows string 295 first. An existing file
 // of that name is replaced only once the new one is complete.
-int WriteMemberKeyToDesktop(EngineUi& ui, const GroupRecord& source, std::uint32_t authority, const GroupDate& dateA,
-                            const GroupDate& dateB, const std::u16string& fileName, const PasswordBytes& key);
+[[nodiscard]] int WriteMemberKeyToDesktop(EngineUi& ui, const GroupRecord& source, std::uint32_t authority,
+                                          const GroupDate& dateA, const GroupDate& dateB,
+                                          const std::u16string& fileName, const PasswordBytes& key);
 
 // String 295, caption 158, warning icon.
 void ShowMemberKeyPathTooLong(EngineUi& ui);

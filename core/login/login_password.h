@@ -15,44 +15,44 @@ inline constexpr std::u16string_view kLoginValueUpdatedPassword = u"UpdPw";
 // The stored form holds the password in the thread code page with its terminating zero in 32 bytes.
 inline constexpr std::size_t kMaxPasswordBytes = 31;
 
-enum WritePasswordResult : int {
+enum [[nodiscard]] WritePasswordResult : int{
     kPasswordNotWritten = 0, // too long or not representable in the thread code page, or the
                              // registry write failed; nothing usable was stored
     kPasswordWritten = 1,
 };
 
 // `pw`, read by Kestrum and kestrum_target.
-int WriteLoginPassword(std::u16string_view password);
+[[nodiscard]] int WriteLoginPassword(std::u16string_view password);
 // `NewPw`, waiting for kestrum_target to commit it.
-int WriteNewPassword(std::u16string_view password);
+[[nodiscard]] int WriteNewPassword(std::u16string_view password);
 // `UpdPw`, offered to kestrum_target after the settings login.
-int WriteUpdatedPassword(std::u16string_view password);
+[[nodiscard]] int WriteUpdatedPassword(std::u16string_view password);
 // The routine behind the three, for any value of the Login key (kestrum_target commits NewPw to pw).
-int WritePasswordValue(std::u16string_view valueName, std::u16string_view password);
+[[nodiscard]] int WritePasswordValue(std::u16string_view valueName, std::u16string_view password);
 
-enum HasLoginPasswordResult : int {
+enum [[nodiscard]] HasLoginPasswordResult : int{
     kNoLoginPassword = 0,
     kLoginPasswordPresent = 1, // `pw` exists with exactly 432 bytes
 };
-int HasLoginPassword();
+[[nodiscard]] int HasLoginPassword();
 
-enum VerifyLoginPasswordResult : int {
+enum [[nodiscard]] VerifyLoginPasswordResult : int{
     kPasswordDiffers = 0, // also when no password is stored
     kPasswordMatches = 1, // exact, case-sensitive
     // A password is stored but its bytes are no text of the code page in force: no typed text can be
     // compared with it, so the entry must not count as a wrong one.
     kStoredPasswordNotDecodable = 2,
 };
-int VerifyLoginPassword(std::u16string_view typed);
+[[nodiscard]] int VerifyLoginPassword(std::u16string_view typed);
 
-enum ReadPasswordResult : int {
+enum [[nodiscard]] ReadPasswordResult : int{
     kNoPasswordText = 0, // no Login key, no `pw` of 432 bytes, or a blob without a terminated text
     kPasswordTextRead = 1,
     kPasswordNotDecodable = 2, // the stored bytes are no text of the thread code page
 };
 // On any result but kPasswordTextRead the text is left empty.
-int ReadLoginPassword(PasswordText& text);
+[[nodiscard]] int ReadLoginPassword(PasswordText& text);
 // The same for any value of the Login key (kestrum_target reads NewPw and UpdPw).
-int ReadPasswordValue(std::u16string_view valueName, PasswordText& text);
+[[nodiscard]] int ReadPasswordValue(std::u16string_view valueName, PasswordText& text);
 
 } // namespace kestrum::core

@@ -19,7 +19,7 @@ public:
     PasswordText& operator=(const PasswordText&) = delete;
 
     // false (and empty) when the text has more than 32 units.
-    bool Assign(std::u16string_view text) {
+    [[nodiscard]] bool Assign(std::u16string_view text) {
         Clear();
         if (text.size() > kPasswordTextUnits) {
             return false;
@@ -35,9 +35,9 @@ public:
         length_ = 0;
     }
 
-    std::u16string_view View() const { return std::u16string_view(units_.data(), length_); }
-    std::size_t Size() const { return length_; }
-    bool Empty() const { return length_ == 0; }
+    [[nodiscard]] std::u16string_view View() const { return std::u16string_view(units_.data(), length_); }
+    [[nodiscard]] std::size_t Size() const { return length_; }
+    [[nodiscard]] bool Empty() const { return length_ == 0; }
 
 private:
     std::array<char16_t, kPasswordTextUnits + 1> units_{};

@@ -32,7 +32,7 @@ enum class PathListDisposal {
     kKeep,          // read only
 };
 
-enum ReadPathListResult : int {
+enum [[nodiscard]] ReadPathListResult : int{
     kPathListRead = 0,
     kPathListCannotOpen = -1, // missing, unreadable, or not a plain file: nothing appended
     kPathListTooLarge = -2,   // above kMaxPathListFileSize: nothing appended
@@ -41,8 +41,8 @@ enum ReadPathListResult : int {
 // Appends every complete line of the file to pathList, without its trailing run of double quotes and
 // its leading double quotes. A file with any zero byte is UTF-16LE, else 8-bit text in the ANSI code
 // page. With kDeleteOwnList a handed-over list is deleted whether or not it could be read.
-int ReadPathListFile(std::u16string_view path, std::vector<std::u16string>& pathList,
-                     PathListDisposal disposal = PathListDisposal::kDeleteOwnList);
+[[nodiscard]] int ReadPathListFile(std::u16string_view path, std::vector<std::u16string>& pathList,
+                                   PathListDisposal disposal = PathListDisposal::kDeleteOwnList);
 
 // The bytes of a list file and the reading position in them.
 struct PathListCursor {
@@ -53,13 +53,13 @@ struct PathListCursor {
 // Skips the units below U+0020 before a line, then collects units up to a CR, which ends the line and is
 // dropped. 1 a line was read; 0 the end came first (a last line without CR is not taken). In UTF-16 the
 // unit U+FFFF ends the file.
-int ReadPathListLine(PathListCursor& file, std::u16string& line, bool utf16);
+[[nodiscard]] int ReadPathListLine(PathListCursor& file, std::u16string& line, bool utf16);
 
 // A list in the private temporary folder whose name is of the writers' form (prefix, unique part, ".tmp")
 // and which is a plain file, not a link: the receiver owns it and deletes it after reading.
-bool IsOwnPathListFile(std::u16string_view path);
+[[nodiscard]] bool IsOwnPathListFile(std::u16string_view path);
 
-enum WritePathListResult : int {
+enum [[nodiscard]] WritePathListResult : int{
     kPathListNotWritten = 0, // nothing left behind: the file, if made, is deleted
     kPathListWritten = 1,    // listPath names the file; an empty selection makes no file and no path
 };
@@ -67,15 +67,16 @@ enum WritePathListResult : int {
 // Whether Kestrum gets the path back as that one path: not empty, no CR, LF, NUL or U+FFFF in it (they
 // would end the line or split it into other paths), not starting below U+0020 or with a double quote and
 // not ending with one (the reader drops those).
-bool TravelsInPathList(std::u16string_view path);
+[[nodiscard]] bool TravelsInPathList(std::u16string_view path);
 
 // Creates a list in the private temporary folder, named with the prefix (kExtensionListPrefix or
 // kTargetListPrefix, which also chooses the line form), and writes one line per path. A path for which
 // TravelsInPathList is false makes the whole list fail, as does an unknown prefix.
-int WritePathListFile(std::u16string_view prefix, std::span<const std::u16string> paths, std::u16string& listPath);
+[[nodiscard]] int WritePathListFile(std::u16string_view prefix, std::span<const std::u16string> paths,
+                                    std::u16string& listPath);
 
 // The arguments (after the program) that start Kestrum on a list written with the prefix: the writer's
 // command switch, "/file", the list path; empty for an unknown prefix.
-std::vector<std::u16string> PathListArguments(std::u16string_view prefix, std::u16string_view listPath);
+[[nodiscard]] std::vector<std::u16string> PathListArguments(std::u16string_view prefix, std::u16string_view listPath);
 
 } // namespace kestrum::core

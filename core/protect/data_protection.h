@@ -11,7 +11,7 @@
 
 namespace kestrum::core {
 
-enum ProtectResult : int {
+enum [[nodiscard]] ProtectResult : int{
     kProtectDone = 0,
     kProtectNoKey = -1,   // the user's key file cannot be read or made
     kProtectRefused = -2, // damaged or changed data, or data sealed for another user or with another key
@@ -25,22 +25,22 @@ void WipeSecret(std::vector<std::uint8_t>& bytes);
 
 // Where the user's key lives: a folder of its own (0700) in the application-data tree, outside the
 // program's data folder, which removing the program deletes.
-std::u16string ProtectKeyPath();
+[[nodiscard]] std::u16string ProtectKeyPath();
 
 // Reads the user's key, making it from the secure random source at the first use. The file must be a
 // plain file of this user with no access for others, exactly 32 bytes; anything else is refused.
-int LoadProtectKey(ProtectKey& key);
+[[nodiscard]] int LoadProtectKey(ProtectKey& key);
 
 // Seals with the user's key, bound to the user's SID text.
-int ProtectData(std::span<const std::uint8_t> plain, std::vector<std::uint8_t>& sealed);
-int UnprotectData(std::span<const std::uint8_t> sealed, std::vector<std::uint8_t>& plain);
+[[nodiscard]] int ProtectData(std::span<const std::uint8_t> plain, std::vector<std::uint8_t>& sealed);
+[[nodiscard]] int UnprotectData(std::span<const std::uint8_t> sealed, std::vector<std::uint8_t>& plain);
 
 // The same with a given key and user: "KDP1", a random IV, AES-256-CBC with PKCS#7 padding, then an
 // HMAC-SHA-256 tag over all before it. Both keys are derived from the key and the user text.
-int SealForUser(const ProtectKey& key, std::u16string_view user, std::span<const std::uint8_t> plain,
-                std::vector<std::uint8_t>& sealed);
+[[nodiscard]] int SealForUser(const ProtectKey& key, std::u16string_view user, std::span<const std::uint8_t> plain,
+                              std::vector<std::uint8_t>& sealed);
 // plain is left empty unless kProtectDone.
-int OpenForUser(const ProtectKey& key, std::u16string_view user, std::span<const std::uint8_t> sealed,
-                std::vector<std::uint8_t>& plain);
+[[nodiscard]] int OpenForUser(const ProtectKey& key, std::u16string_view user, std::span<const std::uint8_t> sealed,
+                              std::vector<std::uint8_t>& plain);
 
 } // namespace kestrum::core

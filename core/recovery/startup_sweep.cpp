@@ -9,7 +9,8 @@ namespace kestrum::core {
 
 void RunStartupSweep() {
     RecoverInterruptedJobs();
-    RemoveStoreTemporaries();
+    // The temporaries hold only encrypted stores; one that stays is tried again at the next start.
+    (void)RemoveStoreTemporaries();
     RescueLeftoverView();
     if (!AnotherJobRuns()) {
         DeleteChangeGroupFolder();

@@ -12,25 +12,25 @@ namespace kestrum::core::settings {
 
 inline constexpr std::u16string_view kIgnoreListFileName = u"ignorelst.gid";
 
-std::u16string IgnoreListPath();
+[[nodiscard]] std::u16string IgnoreListPath();
 // The list file's name with ".tmp" in place of its extension, in the same folder.
-std::u16string IgnoreListPlainPath();
+[[nodiscard]] std::u16string IgnoreListPlainPath();
 
-enum ReadIgnoreListResult : int {
+enum [[nodiscard]] ReadIgnoreListResult : int{
     kIgnoreListRead = 0,
     kIgnoreListUnreadable = -1, // missing, damaged or not decrypted: no extension is ignored
 };
 
 // Replaces `extensions` with the list in file order; empty on failure.
-int ReadIgnoreList(CipherContext& context, std::vector<std::u16string>& extensions);
+[[nodiscard]] int ReadIgnoreList(CipherContext& context, std::vector<std::u16string>& extensions);
 
-enum SaveIgnoreListResult : int {
+enum [[nodiscard]] SaveIgnoreListResult : int{
     kIgnoreListSaved = 0,
     kIgnoreListPlainNotWritten = -1, // the plain twin could not be made; the old list stays
     kIgnoreListNotEncrypted = -2,    // the encryption or its replacement failed; the old list stays
 };
 
 // Writes the entries in order. The new list replaces the old one only once it is complete.
-int SaveIgnoreList(CipherContext& context, const std::vector<std::u16string>& extensions);
+[[nodiscard]] int SaveIgnoreList(CipherContext& context, const std::vector<std::u16string>& extensions);
 
 } // namespace kestrum::core::settings

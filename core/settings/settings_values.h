@@ -37,15 +37,15 @@ struct SettingSpec {
 };
 
 // Every value of the section in the order the settings dialog writes them, then the key list's.
-std::span<const SettingSpec> SettingsTable();
-const SettingSpec& SpecOf(SettingId id);
+[[nodiscard]] std::span<const SettingSpec> SettingsTable();
+[[nodiscard]] const SettingSpec& SpecOf(SettingId id);
 
 // The stored value as it stands (absent, or stored with another type: the table's value).
-int ReadRawInt(SettingId id);
-std::u16string ReadText(SettingId id);
+[[nodiscard]] int ReadRawInt(SettingId id);
+[[nodiscard]] std::u16string ReadText(SettingId id);
 // True when the value has been stored (the section is made when missing).
-bool WriteInt(SettingId id, int value);
-bool WriteText(SettingId id, std::u16string_view value);
+[[nodiscard]] bool WriteInt(SettingId id, int value);
+[[nodiscard]] bool WriteText(SettingId id, std::u16string_view value);
 
 // Where a lock or an unlock puts its result.
 enum OutputPlace : int {
@@ -81,21 +81,21 @@ enum ScreenSaverModeValue : int {
 
 // The values as programs act on them. A stored value that none of the dialog's choices writes
 // reads as the absent value, except delPlain and delLock, which read as kKeepItem.
-int LockMode();              // OutputPlace, absent kPlaceBeside
-int UnlockMode();            // OutputPlace, absent kPlaceBeside
-std::u16string LockPath();   // absent empty
-std::u16string UnlockPath(); // absent empty
-int DelPlain();              // AfterJob, absent kDeleteItem
-int DelLock();               // AfterJob, absent kDeleteItem
-int Dblclk();                // LockedItemAction, absent kActionTempView
-int Dnd();                   // LockedItemAction, absent kActionUnlock
-int LoginMode();             // LoginModeValue, absent kLoginSkip
-int ScrMode();               // ScreenSaverModeValue, absent kScreenSaverOn, any value but 1 kScreenSaverOff
+[[nodiscard]] int LockMode();              // OutputPlace, absent kPlaceBeside
+[[nodiscard]] int UnlockMode();            // OutputPlace, absent kPlaceBeside
+[[nodiscard]] std::u16string LockPath();   // absent empty
+[[nodiscard]] std::u16string UnlockPath(); // absent empty
+[[nodiscard]] int DelPlain();              // AfterJob, absent kDeleteItem
+[[nodiscard]] int DelLock();               // AfterJob, absent kDeleteItem
+[[nodiscard]] int Dblclk();                // LockedItemAction, absent kActionTempView
+[[nodiscard]] int Dnd();                   // LockedItemAction, absent kActionUnlock
+[[nodiscard]] int LoginMode();             // LoginModeValue, absent kLoginSkip
+[[nodiscard]] int ScrMode(); // ScreenSaverModeValue, absent kScreenSaverOn, any value but 1 kScreenSaverOff
 
 // The key list's values, as stored (absent: 0, -1 and empty).
-int GidSortMode();
-int GidSortItem();
-std::u16string GidIndexes();
+[[nodiscard]] int GidSortMode();
+[[nodiscard]] int GidSortItem();
+[[nodiscard]] std::u16string GidIndexes();
 
 // The ten values of the settings dialog together.
 struct SettingsValues {
@@ -112,8 +112,8 @@ struct SettingsValues {
 };
 
 // Each value as its reader above gives it.
-SettingsValues ReadSettingsValues();
+[[nodiscard]] SettingsValues ReadSettingsValues();
 // Writes every one of the ten, changed or not, in the table's order; true when all were stored.
-bool WriteSettingsValues(const SettingsValues& values);
+[[nodiscard]] bool WriteSettingsValues(const SettingsValues& values);
 
 } // namespace kestrum::core::settings

@@ -25,9 +25,9 @@ struct SkinBitmap {
 
 // The premultiply rule of a 32-bit pixel's colour value: value x alpha / 255 in double precision,
 // truncated toward zero (so 51 at alpha 155 gives 30, not 31).
-std::uint8_t PremultiplyChannel(std::uint8_t value, std::uint8_t alpha);
+[[nodiscard]] std::uint8_t PremultiplyChannel(std::uint8_t value, std::uint8_t alpha);
 
 // None when the image is no BMP of a supported form or its bytes are too few.
-std::optional<SkinBitmap> BmpToBitmap(std::span<const std::uint8_t> image);
+[[nodiscard]] std::optional<SkinBitmap> BmpToBitmap(std::span<const std::uint8_t> image);
 
 } // namespace kestrum::core

@@ -14,15 +14,15 @@ inline constexpr std::uint16_t kSkinFormatMarker = 10;
 inline constexpr std::uint16_t kSkinFileMarker = 70;
 
 // 32 characters of A-Z and '_', used as they stand as the AES-256 key of the header.
-const char* SkinKeyText();
+[[nodiscard]] const char* SkinKeyText();
 
-enum DecryptSkinHeaderResult : int {
+enum [[nodiscard]] DecryptSkinHeaderResult : int{
     kSkinHeaderDecrypted = 0,
     kSkinHeaderLengthNotBlocks = -1, // length is not a multiple of 16
     kSkinHeaderBlockRefused = -43,
 };
 
 // Decrypts `length` bytes (ECB, every block on its own) into `out`, which holds as many.
-int DecryptSkinHeader(const std::uint8_t* encrypted, std::size_t length, std::uint8_t* out);
+[[nodiscard]] int DecryptSkinHeader(const std::uint8_t* encrypted, std::size_t length, std::uint8_t* out);
 
 } // namespace kestrum::core

@@ -28,20 +28,20 @@ struct TargetSkin {
     std::vector<SkinFrame> frames;
 };
 
-enum LoadSkinResult : int {
+enum [[nodiscard]] LoadSkinResult : int{
     kSkinNotLoaded = 0, // the skin is empty
     kSkinLoaded = 1,
 };
 
 // A .tgt image in memory. A header that does not decrypt to the markers, a skin without frames or with
 // a zero size, a length beyond the bytes present, or a frame that is no usable BMP fails the load.
-int LoadSkinBytes(TargetSkin& skin, std::span<const std::uint8_t> bytes);
-int LoadSkinFile(TargetSkin& skin, const std::u16string& path);
+[[nodiscard]] int LoadSkinBytes(TargetSkin& skin, std::span<const std::uint8_t> bytes);
+[[nodiscard]] int LoadSkinFile(TargetSkin& skin, const std::u16string& path);
 // The picture compiled into the program: one frame of 97 x 96 pixels.
-int LoadBuiltInSkin(TargetSkin& skin);
+[[nodiscard]] int LoadBuiltInSkin(TargetSkin& skin);
 void FreeSkin(TargetSkin& skin);
 
 // The built-in picture, a BMP file image (drawn by the skin maker at build time).
-std::span<const std::uint8_t> BuiltInSkinImage();
+[[nodiscard]] std::span<const std::uint8_t> BuiltInSkinImage();
 
 } // namespace kestrum::core

@@ -10,7 +10,7 @@
 namespace kestrum::core {
 
 // Each failure is the number of the message that reports it.
-enum InstallTargetResult : int {
+enum [[nodiscard]] InstallTargetResult : int{
     kTargetInstalled = 188,
     kTargetSourceMissing = 0,   // silent run on a missing file: nothing is said
     kTargetNotRegistered = 228, // the list cannot be read or replaced, or the copy failed
@@ -20,7 +20,7 @@ enum InstallTargetResult : int {
 };
 
 // `builtInName` is the built-in skin's entry in the user's language; no installed skin may be called so.
-int InstallTargetFile(CipherContext& context, const std::u16string& source, bool silent,
-                      std::u16string_view builtInName);
+[[nodiscard]] int InstallTargetFile(CipherContext& context, const std::u16string& source, bool silent,
+                                    std::u16string_view builtInName);
 
 } // namespace kestrum::core

@@ -14,13 +14,13 @@ namespace kestrum::core {
 inline constexpr std::u16string_view kTargetListFileName = u"ksttgt.gid";
 inline constexpr std::size_t kMaxInstalledTargets = 5;
 
-std::u16string TargetListPath();
-std::u16string TargetListPlainPath();
-std::u16string TargetFolder();
+[[nodiscard]] std::u16string TargetListPath();
+[[nodiscard]] std::u16string TargetListPlainPath();
+[[nodiscard]] std::u16string TargetFolder();
 // Where the list is kept while it is replaced: Work/ksttgt.gid.
-std::u16string TargetListSafetyPath();
+[[nodiscard]] std::u16string TargetListSafetyPath();
 
-enum ReadTargetListResult : int {
+enum [[nodiscard]] ReadTargetListResult : int{
     kTargetListRead = 0,
     kTargetListMissing = 1,         // no list file: nothing is installed
     kTargetListUnreadable = -1,     // the path cannot be formed, or the list does not decrypt
@@ -29,9 +29,9 @@ enum ReadTargetListResult : int {
 };
 
 // The lines in file order; empty on any result but kTargetListRead.
-int ReadTargetList(CipherContext& context, std::vector<std::u16string>& lines);
+[[nodiscard]] int ReadTargetList(CipherContext& context, std::vector<std::u16string>& lines);
 
-enum WriteTargetListResult : int {
+enum [[nodiscard]] WriteTargetListResult : int{
     kTargetListWritten = 0,
     kTargetListNotWritten = -1,  // the list could not be replaced; the old list is in place
     kTargetLineNotStorable = -2, // a line is no text of the ANSI code page or too long; nothing changed
@@ -39,21 +39,21 @@ enum WriteTargetListResult : int {
 
 // Replaces the list; the old one stays as Work/ksttgt.gid until the new one is in place and comes back
 // if the replacement fails.
-int WriteTargetList(CipherContext& context, const std::vector<std::u16string>& lines);
+[[nodiscard]] int WriteTargetList(CipherContext& context, const std::vector<std::u16string>& lines);
 
-enum RemoveTargetLineResult : int {
+enum [[nodiscard]] RemoveTargetLineResult : int{
     kTargetLineRemoved = 0,   // also when the path was not listed
     kTargetLineNoList = 1,    // there is no list file
     kTargetLineListKept = -1, // the list could not be read or replaced; it stays as it was
 };
 
 // Takes the path's line (compared without regard to case) out of the list.
-int RemoveTargetLine(CipherContext& context, std::u16string_view path);
+[[nodiscard]] int RemoveTargetLine(CipherContext& context, std::u16string_view path);
 
 // Letters compared without regard to case (beyond ASCII too), as the list's names are.
-bool SameTargetName(std::u16string_view a, std::u16string_view b);
+[[nodiscard]] bool SameTargetName(std::u16string_view a, std::u16string_view b);
 
 // The file name without folder and extension ("C:/x/Blue.tgt" gives "Blue").
-std::u16string TargetEntryName(std::u16string_view path);
+[[nodiscard]] std::u16string TargetEntryName(std::u16string_view path);
 
 } // namespace kestrum::core

@@ -29,7 +29,8 @@ void RemoveViewFolder(const std::u16string& folder) {
         return;
     }
     if (*kind == platform::EntryKind::Directory) {
-        DeleteFolderTree(folder);
+        // A view folder that stays is rescued and removed at the next start.
+        (void)DeleteFolderTree(folder);
     } else {
         // A file or a link in its place is removed itself; a link is never followed.
         // A failure shows in the delete.

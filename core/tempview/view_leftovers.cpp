@@ -48,7 +48,8 @@ void RescueLeftoverView() {
             }
         }
     }
-    DeleteFolderTree(folder);
+    // Its copies are kept above; a folder that stays is tried again at the next start.
+    (void)DeleteFolderTree(folder);
 }
 
 } // namespace kestrum::core

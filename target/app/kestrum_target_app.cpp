@@ -73,7 +73,8 @@ void Ckestrum_targetApp::InitInstance() {
         if (result != ui::kLoginPasswordRight && result != ui::kLoginNewPasswordSet) {
             return;
         }
-        held.Assign(startup.typedText());
+        // The login's accepted PasswordText, so it always fits.
+        (void)held.Assign(startup.typedText());
     }
 
     Ckestrum_targetDlg window;

@@ -48,7 +48,8 @@ int CommitNewPassword(core::PasswordText& held) {
     if (VerifyHeldPassword(held.View()) == kHeldPasswordIsStored &&
         core::ReadPasswordValue(core::kLoginValueNewPassword, offered) == core::kPasswordTextRead &&
         core::WriteLoginPassword(offered.View()) == core::kPasswordWritten) {
-        held.Assign(offered.View());
+        // Copied from another PasswordText, so it always fits.
+        (void)held.Assign(offered.View());
         result = kHeldPasswordReplaced;
     }
     DeleteHandOverValue(core::kLoginValueNewPassword);
@@ -61,7 +62,8 @@ int AdoptUpdatedPassword(core::PasswordText& held) {
     core::PasswordText stored;
     if (core::ReadPasswordValue(core::kLoginValueUpdatedPassword, offered) == core::kPasswordTextRead &&
         core::ReadLoginPassword(stored) == core::kPasswordTextRead && offered.View() == stored.View()) {
-        held.Assign(offered.View());
+        // Copied from another PasswordText, so it always fits.
+        (void)held.Assign(offered.View());
         result = kHeldPasswordReplaced;
     }
     DeleteHandOverValue(core::kLoginValueUpdatedPassword);

@@ -253,7 +253,8 @@ void TargetController::HideForScreenSaver() {
 
 bool TargetController::AcceptRelogin(int result) {
     if (result == ui::kLoginPasswordRight || result == ui::kLoginNewPasswordSet) {
-        heldPassword_.Assign(relogin_.typedText());
+        // The login's accepted PasswordText, so it always fits.
+        (void)heldPassword_.Assign(relogin_.typedText());
         return true;
     }
     if (result == ui::kLoginAlreadyOpen) {

@@ -49,7 +49,8 @@ public:
     TargetController(TargetWindowHost& host, ProcessStarter& starter, app::ScreenSaverState& screenSaver,
                      TargetLogin& relogin, std::u16string programFolder);
 
-    void SetHeldPassword(std::u16string_view password) { heldPassword_.Assign(password); }
+    // Given the view of another PasswordText, which always fits.
+    void SetHeldPassword(std::u16string_view password) { (void)heldPassword_.Assign(password); }
 
     // The window exists: move it to the saved position and show the first frame.
     void InitWindow();

@@ -45,7 +45,8 @@ QImage FrameImage(const core::TargetSkin& skin, int frameIndex) {
 
 QIcon TrayImage() {
     core::TargetSkin skin;
-    core::LoadBuiltInSkin(skin);
+    // A skin that does not load gives no frame, and so an empty icon.
+    (void)core::LoadBuiltInSkin(skin);
     return QIcon(QPixmap::fromImage(FrameImage(skin, 0)));
 }
 

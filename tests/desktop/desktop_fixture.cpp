@@ -35,7 +35,9 @@ int AddGroup(std::string_view name, int index) {
     if (!LoadStore()) {
         return 3;
     }
-    core::AddGroup(core::test::MakeRecord(core::test::IdFor(index), name), 0);
+    if (core::AddGroup(core::test::MakeRecord(core::test::IdFor(index), name), 0) != core::kGroupAppended) {
+        return 4;
+    }
     return core::SaveGroupStore() == core::kStoreSaved ? 0 : 4;
 }
 

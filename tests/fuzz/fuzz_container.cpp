@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CipherContext context;
     std::vector<std::uint8_t> plain(size);
     std::size_t kept = 0;
-    OpenContainerBytes(context, input, kKey, plain, kept);
+    // Any outcome is right for fuzzed input; only a crash is a finding.
+    (void)OpenContainerBytes(context, input, kKey, plain, kept);
 
     std::vector<std::uint8_t> sealed;
     if (SealContainerBytes(context, input, kKey, sealed) != kSealContainerDone) {
@@ -34,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
     ImportWorkRecord work;
-    CheckMemberKeyBytes(work, std::span<const std::uint8_t>(plain.data(), kept));
+    (void)CheckMemberKeyBytes(work, std::span<const std::uint8_t>(plain.data(), kept));
     ImportWorkRecord unprotected;
-    IsUnprotectedMemberKeyBytes(unprotected, std::span<const std::uint8_t>(plain.data(), kept));
+    (void)IsUnprotectedMemberKeyBytes(unprotected, std::span<const std::uint8_t>(plain.data(), kept));
     return 0;
 }

@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (DecodeIgnoreListText(EncodeIgnoreListText(extensions)) != extensions) {
         __builtin_trap();
     }
-    IsIgnoredExtension(extensions, u"/home/user/report.TXT");
+    // Any outcome is right for fuzzed input; only a crash is a finding.
+    (void)IsIgnoredExtension(extensions, u"/home/user/report.TXT");
     return 0;
 }

@@ -35,7 +35,8 @@ void OpenAndLoad(std::span<const std::uint8_t> store) {
     std::size_t kept = 0;
     if (DecryptStoreBytes(FixedKeyContext(), store, plain, kept) == 0 &&
         LoadGroupImage(std::span<const std::uint8_t>(plain.data(), kept)) == kImageLoaded) {
-        CountUsedSlots();
+        // The count walks every loaded slot; its value is of no interest.
+        (void)CountUsedSlots();
         // Only the loaded slots: clearing all 1000 would cost more than the reading.
         const auto loaded = static_cast<std::size_t>(ImageRecordCount(kept));
         std::fill_n(TheGroupTable().begin(), loaded, GroupRecord{});

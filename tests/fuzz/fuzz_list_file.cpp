@@ -14,8 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CipherContext context;
     std::vector<std::uint8_t> plain(PlainBytesRoom(size));
     std::size_t kept = 0;
-    DecryptListBytes(context, input, plain, kept);
-    DecryptStoreBytes(context, input, plain, kept);
+    // Any outcome is right for fuzzed input; only a crash is a finding.
+    (void)DecryptListBytes(context, input, plain, kept);
+    (void)DecryptStoreBytes(context, input, plain, kept);
 
     std::vector<std::uint8_t> list;
     if (EncryptListBytes(context, input, list) != 0) {

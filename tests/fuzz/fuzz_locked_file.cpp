@@ -34,18 +34,19 @@ std::string Content(const std::u16string& path) {
 }
 
 void ReadEveryWay(const std::u16string& locked, const std::u16string& output) {
-    IsLockedFile(locked);
+    // Any outcome is right for fuzzed input; only a crash is a finding.
+    (void)IsLockedFile(locked);
     HeaderTimes times;
     std::uint32_t attributes = 0;
     std::uint32_t largeFlag = 0;
     std::uint64_t plainSize = 0;
-    ReadLockHeader(times, attributes, largeFlag, plainSize, OpenForReading(locked));
-    ReadHeaderTimes(times, attributes, OpenForReading(locked));
+    (void)ReadLockHeader(times, attributes, largeFlag, plainSize, OpenForReading(locked));
+    (void)ReadHeaderTimes(times, attributes, OpenForReading(locked));
     std::array<char, kLockExtensionBytes + 1> extension;
-    ReadHeaderExtension(extension, OpenForReading(locked));
+    (void)ReadHeaderExtension(extension, OpenForReading(locked));
     CipherContext context;
-    TestKeyOnFile(context, locked, kFuzzGroupId);
-    DecryptFile(context, locked, output, kFuzzGroupId, true);
+    (void)TestKeyOnFile(context, locked, kFuzzGroupId);
+    (void)DecryptFile(context, locked, output, kFuzzGroupId, true);
 }
 
 } // namespace

@@ -9,8 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace kestrum::core;
     const std::span<const std::uint8_t> image(data, size);
     ImportWorkRecord work;
-    CheckMemberKeyBytes(work, image);
+    // Any outcome is right for fuzzed input; only a crash is a finding.
+    (void)CheckMemberKeyBytes(work, image);
     ImportWorkRecord unprotected;
-    IsUnprotectedMemberKeyBytes(unprotected, image);
+    (void)IsUnprotectedMemberKeyBytes(unprotected, image);
     return 0;
 }

@@ -21,15 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::array<std::uint8_t, kSpreadBufferBytes + 1> spread;
     if (DecryptPasswordBlob(context, blob, spread) == kPasswordBlobDone) {
         std::array<char, kSpreadPasswordField + 1> password;
-        UnspreadPassword(spread, password);
+        // Any outcome is right for fuzzed input; only a crash is a finding.
+        (void)UnspreadPassword(spread, password);
     }
     // The raw input too, as a reader might be handed a buffer of any length.
     std::array<char, kSpreadPasswordField + 1> raw;
-    UnspreadPassword(std::span<const std::uint8_t>(data, size), raw);
+    (void)UnspreadPassword(std::span<const std::uint8_t>(data, size), raw);
 
     SelectedGroupBlob group{};
     std::copy_n(data, std::min(size, group.size()), group.begin());
     std::array<std::uint8_t, kSelectedGroupSpreadBytes + 1> groupSpread;
-    DecryptSelectedGroup(context, group, groupSpread);
+    (void)DecryptSelectedGroup(context, group, groupSpread);
     return 0;
 }

@@ -15,7 +15,8 @@ void ReadAllLines(std::span<const std::uint8_t> bytes, bool utf16) {
         if (cursor.position > bytes.size()) {
             __builtin_trap();
         }
-        kestrum::core::TravelsInPathList(line);
+        // Any outcome is right for fuzzed input; only a crash is a finding.
+        (void)kestrum::core::TravelsInPathList(line);
         line.clear();
     }
 }

@@ -29,7 +29,8 @@ const AesEncryptSchedule& SkinKeySchedule() {
 
 void Load(std::span<const std::uint8_t> bytes) {
     TargetSkin skin;
-    LoadSkinBytes(skin, bytes);
+    // Any outcome is right for fuzzed input; only a crash is a finding.
+    (void)LoadSkinBytes(skin, bytes);
     FreeSkin(skin);
 }
 
@@ -38,14 +39,16 @@ void Load(std::span<const std::uint8_t> bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> input(data, size);
     Load(input);
-    BmpToBitmap(input);
+    (void)BmpToBitmap(input);
 
     std::array<std::uint8_t, kSkinHeaderBlock> header{};
     const std::size_t headerBytes = std::min(size, header.size());
     std::copy_n(data, headerBytes, header.begin());
     std::vector<std::uint8_t> skin(4 + kSkinHeaderBlock);
     kestrum::core::detail::StoreLe32(skin.data(), kSkinHeaderBlock);
-    EncryptBlock(header.data(), skin.data() + 4, SkinKeySchedule());
+    if (EncryptBlock(header.data(), skin.data() + 4, SkinKeySchedule()) != kBlockDone) {
+        __builtin_trap();
+    }
     skin.insert(skin.end(), data + headerBytes, data + size);
     Load(skin);
     return 0;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,6 +30,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
+
+// A seed made from a failed step would only mislead the fuzzer.
+void Require(bool made, const char* what) {
+    if (!made) {
+        std::fprintf(stderr, "fuzz_seed_maker: %s failed\n", what);
+        std::exit(1);
+    }
+}
 
 void Write(const fs::path& path, const Bytes& bytes) {
     fs::create_directories(path.parent_path());
@@ -55,7 +64,7 @@ Bytes TableImage(int groups) {
     using namespace kestrum::core;
     ClearGroupTable();
     for (int i = 0; i < groups; ++i) {
-        AddGroup(test::MakeRecord(test::IdFor(i), "seed group"), 0);
+        Require(AddGroup(test::MakeRecord(test::IdFor(i), "seed group"), 0) == kGroupAppended, "adding a group");
     }
     const SecretBytes image = BuildGroupStoreImage();
     ClearGroupTable();
@@ -98,7 +107,7 @@ void ContainerSeeds(const fs::path& folder) {
     const std::array<std::uint8_t, 32> key{'f', 'u', 'z', 'z', '-', 'm', 'e', 'm', 'b', 'e', 'r'};
     CipherContext context;
     Bytes sealed;
-    SealContainerBytes(context, image, key, sealed);
+    Require(SealContainerBytes(context, image, key, sealed) == kSealContainerDone, "sealing the member key");
     WriteDamagedForms(folder, "sealed_member", sealed);
 }
 
@@ -109,9 +118,9 @@ void ListFileSeeds(const fs::path& folder) {
     Write(folder / "plain_list.bin", Bytes(text.begin(), text.end()));
     CipherContext context;
     Bytes list;
-    EncryptListBytes(context, Bytes(text.begin(), text.end()), list);
+    Require(EncryptListBytes(context, Bytes(text.begin(), text.end()), list) == 0, "sealing the list");
     WriteDamagedForms(folder, "sealed_list", list);
-    EncryptListBytes(context, {}, list);
+    Require(EncryptListBytes(context, {}, list) == 0, "sealing the empty list");
     Write(folder / "sealed_empty_list.bin", list);
 }
 

@@ -64,7 +64,8 @@ int CLoginCtrl::RunLoginDialog() {
         dialogLeft_ = dialog.left();
         dialogTop_ = dialog.top();
         if (result == kLoginPasswordRight) {
-            accepted_.Assign(dialog.passwordText().View());
+            // Copied from another PasswordText, so it always fits.
+            (void)accepted_.Assign(dialog.passwordText().View());
         }
     }
     if (result == kLoginTriesUsedUp) {
@@ -81,7 +82,8 @@ int CLoginCtrl::RunLastTryDialog() {
     dialogLeft_ = dialog.left();
     dialogTop_ = dialog.top();
     if (dialog.loginResult() == kLoginPasswordRight) {
-        accepted_.Assign(dialog.passwordText().View());
+        // Copied from another PasswordText, so it always fits.
+        (void)accepted_.Assign(dialog.passwordText().View());
     }
     return dialog.loginResult();
 }
@@ -93,7 +95,8 @@ int CLoginCtrl::RunPasswordDialog() {
         ModalRunner::Run(*dialog);
         const int result = dialog->loginResult();
         if (result == kLoginNewPasswordSet) {
-            accepted_.Assign(dialog->newPassword().View());
+            // Copied from another PasswordText, so it always fits.
+            (void)accepted_.Assign(dialog->newPassword().View());
         }
         return result;
     } catch (const std::exception&) {

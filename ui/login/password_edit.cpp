@@ -23,7 +23,8 @@ QLineEdit* AddPasswordEdit(KestrumDialog& dialog, int id, const QRect& dlu) {
 void ReadPasswordEdit(const QLineEdit& edit, core::PasswordText& text) {
     // text() shares the edit's own buffer, so no further copy of the password is made here.
     const QString typed = edit.text();
-    text.Assign(
+    // The edit's maximum length is the text's room, so it always fits.
+    (void)text.Assign(
         std::u16string_view(reinterpret_cast<const char16_t*>(typed.utf16()), static_cast<std::size_t>(typed.size())));
 }
 

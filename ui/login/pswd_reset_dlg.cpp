@@ -62,7 +62,8 @@ void CPswdResetDlg::Set() {
         MessageBoxes::Show(p.saveFailedMessage, core::MB_OK, p.messageCaption, this);
         return;
     }
-    newPassword_.Assign(first.View());
+    // Copied from another PasswordText, so it always fits.
+    (void)newPassword_.Assign(first.View());
     setLoginResult(kLoginNewPasswordSet);
     EndDialog(core::IDOK);
 }

@@ -175,7 +175,8 @@ void UpdateRun::RestoreSettings() {
     std::u16string saved;
     UpdatePath(kSavedSettingsName, saved);
     if (PutBackSavedSettings() && RunTool(u"/restore")) {
-        core::DeleteFileRetry(saved);
+        // A copy that stays is replaced before the next run saves again.
+        (void)core::DeleteFileRetry(saved);
         return;
     }
     host_.ShowWarning(kMsgSettingsNotRestored, saved);
@@ -209,7 +210,8 @@ int UpdateRun::Run() {
         // Nothing was changed, so the copy of the settings has no use left.
         std::u16string copy;
         if (saved && UpdatePath(kSavedSettingsName, copy)) {
-            core::DeleteFileRetry(copy);
+            // A copy that stays is replaced before the next run saves again.
+            (void)core::DeleteFileRetry(copy);
         }
         RemoveUpdateFiles();
         return kUpdateFailed;

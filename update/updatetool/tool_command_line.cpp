@@ -27,7 +27,8 @@ void CKestrumCommandLineInfo::ParseParam(std::u16string_view param, bool isSwitc
         return;
     }
     if (mode == kToolModeListFile) {
-        core::ReadPathListFile(param, parameters, core::PathListDisposal::kKeep);
+        // Nothing uses what the list gives.
+        (void)core::ReadPathListFile(param, parameters, core::PathListDisposal::kKeep);
         return;
     }
     parameters.emplace_back(param);

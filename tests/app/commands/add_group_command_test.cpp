@@ -46,7 +46,7 @@ TEST_P(AddGroupCommandTest, OutcomeAndWhatTheRunMaySave) {
               core::kMemberKeyWritten);
     fs::path key = user.desktop() / "member.tam";
     if (c.setup == Setup::AlreadyHeld) {
-        core::AddGroup(record, {});
+        ASSERT_EQ(core::AddGroup(record, {}), core::kGroupAppended);
     }
     if (c.setup == Setup::Broken) {
         key = user.desktop() / "broken.tam";

@@ -77,7 +77,7 @@ std::size_t ItemCommandTest::AddGroup(int number, core::GroupDate dateA, core::G
     record.dateA = dateA;
     record.dateB = dateB;
     const std::size_t slot = core::CountUsedSlots();
-    core::AddGroup(record, 0);
+    EXPECT_EQ(core::AddGroup(record, 0), core::kGroupAppended);
     return slot;
 }
 

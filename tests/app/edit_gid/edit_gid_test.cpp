@@ -189,7 +189,7 @@ TEST_F(EditGidTest, NewGroupIsAppendedAfterAnEmptyNameIsRefused) {
 
 TEST_F(EditGidTest, NewGroupInAFullTableIsRefusedAndTheDialogCloses) {
     for (int i = 0; i < static_cast<int>(core::kGroupTableSlots); ++i) {
-        core::AddGroup(MakeTestRecord({"g"}, i), 0);
+        ASSERT_EQ(core::AddGroup(MakeTestRecord({"g"}, i), 0), core::kGroupAppended);
     }
     const auto before = std::make_unique<core::GroupTable>(core::TheGroupTable());
     RunEditGid([](CEditGid& dialog) {

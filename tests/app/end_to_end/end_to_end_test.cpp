@@ -80,7 +80,7 @@ protected:
     void SetUp() override {
         StartupTest::SetUp();
         ASSERT_EQ(core::WriteLoginPassword(u"login password"), core::kPasswordWritten);
-        core::AddGroup(core::test::MakeRecord(core::test::IdFor(3), "family"), 0);
+        ASSERT_EQ(core::AddGroup(core::test::MakeRecord(core::test::IdFor(3), "family"), 0), core::kGroupAppended);
         ASSERT_EQ(core::SaveGroupStore(), core::kStoreSaved);
         core::ClearGroupTable();
         EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"delPlain", 2));

@@ -44,7 +44,7 @@ inline void PutGroups(std::initializer_list<TestGroup> groups) {
     core::ClearGroupTable();
     int index = 0;
     for (const TestGroup& group : groups) {
-        core::AddGroup(MakeTestRecord(group, index++), 0);
+        ASSERT_EQ(core::AddGroup(MakeTestRecord(group, index++), 0), core::kGroupAppended);
     }
 }
 

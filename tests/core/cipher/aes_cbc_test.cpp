@@ -108,27 +108,36 @@ TEST(AesCbcPaths, HardwareMatchesTableOnRandomInput) {
 
             std::vector<std::uint8_t> tableOut(plain.size());
             auto tableChain = iv;
-            EncryptCbcBlocksOn(AesPath::Table, plain.data(), tableOut.data(), blocks, tableChain.data(), keyed.enc);
+            ASSERT_EQ(
+                EncryptCbcBlocksOn(AesPath::Table, plain.data(), tableOut.data(), blocks, tableChain.data(), keyed.enc),
+                kBlockDone);
             auto hardwareOut = plain;
             auto hardwareChain = iv;
             const std::size_t first = blocks / 3;
-            EncryptCbcBlocksOn(AesPath::AesNi, hardwareOut.data(), hardwareOut.data(), first, hardwareChain.data(),
-                               keyed.enc);
-            EncryptCbcBlocksOn(AesPath::AesNi, hardwareOut.data() + 16 * first, hardwareOut.data() + 16 * first,
-                               blocks - first, hardwareChain.data(), keyed.enc);
+            ASSERT_EQ(EncryptCbcBlocksOn(AesPath::AesNi, hardwareOut.data(), hardwareOut.data(), first,
+                                         hardwareChain.data(), keyed.enc),
+                      kBlockDone);
+            ASSERT_EQ(EncryptCbcBlocksOn(AesPath::AesNi, hardwareOut.data() + 16 * first,
+                                         hardwareOut.data() + 16 * first, blocks - first, hardwareChain.data(),
+                                         keyed.enc),
+                      kBlockDone);
             ASSERT_EQ(hardwareOut, tableOut);
             ASSERT_EQ(hardwareChain, tableChain);
 
             const auto cipher = tableOut;
             tableChain = iv;
-            DecryptCbcBlocksOn(AesPath::Table, cipher.data(), tableOut.data(), blocks, tableChain.data(), keyed.dec);
+            ASSERT_EQ(DecryptCbcBlocksOn(AesPath::Table, cipher.data(), tableOut.data(), blocks, tableChain.data(),
+                                         keyed.dec),
+                      kBlockDone);
             ASSERT_EQ(tableOut, plain);
             hardwareOut = cipher;
             hardwareChain = iv;
-            DecryptCbcBlocksOn(AesPath::AesNi, hardwareOut.data(), hardwareOut.data(), first, hardwareChain.data(),
-                               keyed.dec);
-            DecryptCbcBlocksOn(AesPath::AesNi, cipher.data() + 16 * first, hardwareOut.data() + 16 * first,
-                               blocks - first, hardwareChain.data(), keyed.dec);
+            ASSERT_EQ(DecryptCbcBlocksOn(AesPath::AesNi, hardwareOut.data(), hardwareOut.data(), first,
+                                         hardwareChain.data(), keyed.dec),
+                      kBlockDone);
+            ASSERT_EQ(DecryptCbcBlocksOn(AesPath::AesNi, cipher.data() + 16 * first, hardwareOut.data() + 16 * first,
+                                         blocks - first, hardwareChain.data(), keyed.dec),
+                      kBlockDone);
             ASSERT_EQ(hardwareOut, plain);
             ASSERT_EQ(hardwareChain, tableChain);
         }

@@ -96,7 +96,7 @@ TEST(FillRandom, FirstUseSeedsFromCalendarSecondsWithoutEmitting) {
     EXPECT_EQ(seeded.byteIndex, 4);
 
     test::SetRandomGeneratorState(RandomGeneratorState{});
-    NextRandomByte();
+    (void)NextRandomByte(); // only its seeding is looked at
     EXPECT_TRUE(test::ReadRandomGeneratorState().seeded);
 }
 

@@ -80,7 +80,7 @@ protected:
         platform::DisarmAllFaults();
         ResetLockJobState();
         ClearGroupTable();
-        AddGroup(MakeRecord(kGroupId), 0);
+        ASSERT_EQ(AddGroup(MakeRecord(kGroupId), 0), kGroupAppended);
         docs = user.home() / "docs";
         fs::create_directories(docs);
     }

@@ -40,7 +40,7 @@ protected:
 
     void AddGroups(const std::vector<std::pair<std::string, std::string>>& groups) {
         for (const auto& [id, name] : groups) {
-            AddGroup(MakeRecord(id, name), 0);
+            ASSERT_EQ(AddGroup(MakeRecord(id, name), 0), kGroupAppended);
         }
     }
 

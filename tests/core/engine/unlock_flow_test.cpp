@@ -65,7 +65,7 @@ TEST_F(UnlockFlowTest, RefusalsBeforeTheJob) {
         SCOPED_TRACE(c.name);
         ClearGroupTable();
         if (!c.emptyTable) {
-            AddGroup(MakeRecord(kGroupId), 0);
+            ASSERT_EQ(AddGroup(MakeRecord(kGroupId), 0), kGroupAppended);
         }
         kestrum::test::FakeEngineUi freshUi;
         const std::size_t runs = host.runs().size();
@@ -76,8 +76,8 @@ TEST_F(UnlockFlowTest, RefusalsBeforeTheJob) {
         EXPECT_EQ(host.runs().size(), runs);
     }
     ClearGroupTable();
-    AddGroup(MakeRecord(IdFor(1)), 0);
-    AddGroup(MakeRecord(IdFor(2)), 0);
+    ASSERT_EQ(AddGroup(MakeRecord(IdFor(1)), 0), kGroupAppended);
+    ASSERT_EQ(AddGroup(MakeRecord(IdFor(2)), 0), kGroupAppended);
     EXPECT_EQ(Unlock(locked), -11);
     ShowUnlockResult(ui);
     EXPECT_EQ(ui.MessageIds(), std::vector<int>{174});
@@ -88,8 +88,8 @@ TEST_F(UnlockFlowTest, RefusalsBeforeTheJob) {
 TEST_F(UnlockFlowTest, FirstGroupThatOpensTheFileIsTaken) {
     const fs::path locked = Locked();
     ClearGroupTable();
-    AddGroup(MakeRecord(IdFor(1)), 0);
-    AddGroup(MakeRecord(kGroupId), 0);
+    ASSERT_EQ(AddGroup(MakeRecord(IdFor(1)), 0), kGroupAppended);
+    ASSERT_EQ(AddGroup(MakeRecord(kGroupId), 0), kGroupAppended);
     EXPECT_EQ(Unlock(locked), 0);
     EXPECT_EQ(ReadFile(docs / "report.txt"), Content(5000, 'r'));
 }

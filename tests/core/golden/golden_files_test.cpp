@@ -172,7 +172,7 @@ TEST_F(GoldenFilesTest, PasswordBlobOpensToItsPassword) {
         core::DecryptPasswordBlob(context, std::span<const std::uint8_t, core::kPasswordBlobBytes>(stored), spread),
         core::kPasswordBlobDone);
     std::array<char, core::kSpreadPasswordField + 1> password{};
-    core::UnspreadPassword(spread, password);
+    EXPECT_EQ(core::UnspreadPassword(spread, password), 15u);
     EXPECT_STREQ(password.data(), "golden password");
 }
 
@@ -204,7 +204,7 @@ TEST_F(GoldenFilesTest, KeyStoreOpensForItsAccountAndPassword) {
     const std::string id = core::test::IdFor(7);
     if (writing) {
         core::ClearGroupTable();
-        core::AddGroup(core::test::MakeRecord(id, "golden family"), 0);
+        ASSERT_EQ(core::AddGroup(core::test::MakeRecord(id, "golden family"), 0), core::kGroupAppended);
         const core::SecretBytes image = core::BuildGroupStoreImage();
         std::vector<std::uint8_t> store;
         ASSERT_EQ(core::EncryptStoreBytes(context, image.span(), store), 0);

@@ -28,7 +28,7 @@ std::vector<GroupRecord> Records(int count) {
 void FillTable(const std::vector<GroupRecord>& records) {
     ClearGroupTable();
     for (const GroupRecord& r : records) {
-        AddGroup(r, 0);
+        ASSERT_EQ(AddGroup(r, 0), kGroupAppended);
     }
 }
 

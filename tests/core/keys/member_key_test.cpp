@@ -75,7 +75,7 @@ TEST(MemberKeyTransfer, KeyMadeOnDesktopRegistersInAnotherUsersFreshStore) {
     {
         kestrum::test::FreshUser maker;
         ClearGroupTable();
-        AddGroup(source, 0);
+        ASSERT_EQ(AddGroup(source, 0), kGroupAppended);
         FakeEngineUi ui;
         ASSERT_EQ(WriteMemberKeyToDesktop(ui, source, kAuthorityMember, {}, {}, u"alpha.tam", password),
                   kMemberKeyWritten);
@@ -177,7 +177,7 @@ TEST_F(KeysTest, RefusedImportsLeaveTableAndWorkFolder) {
         const fs::path path = docs / "k.tam";
         WriteBytes(path, tam);
         if (c.holdGroup) {
-            AddGroup(source, 0);
+            ASSERT_EQ(AddGroup(source, 0), kGroupAppended);
         }
         const GroupTable before = TheGroupTable();
 
@@ -246,7 +246,7 @@ TEST_F(KeysTest, CheckerCodesInOrder) {
         SCOPED_TRACE(c.name);
         ClearGroupTable();
         if (c.holdGroup) {
-            AddGroup(MakeRecord(IdFor(5), "Held five"), 0);
+            ASSERT_EQ(AddGroup(MakeRecord(IdFor(5), "Held five"), 0), kGroupAppended);
         }
         std::string image = ImageBytes(source, c.authority, c.a, c.b);
         if (c.change) {
@@ -324,7 +324,7 @@ TEST_F(KeysTest, FullTableRefusesBeforeAnyDialog) {
     fs::copy_file(work() / "n.tam", docs / "n.tam");
     DeleteWorkCopy(u"n.tam");
     for (int i = 0; i < static_cast<int>(kGroupTableSlots); ++i) {
-        AddGroup(MakeRecord(IdFor(i)), 0);
+        ASSERT_EQ(AddGroup(MakeRecord(IdFor(i)), 0), kGroupAppended);
     }
     ui.AnswerMemberPassword(IDOK, Password("pw"));
     ImportWorkRecord record;

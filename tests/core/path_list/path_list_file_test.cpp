@@ -117,7 +117,8 @@ TEST_F(ListFileTest, LinkWithListNameIsReadButNeitherItNorItsTargetDeleted) {
     const fs::path link = TempFolder() / "KSWlink00.tmp";
     fs::create_symlink(target, link);
     std::vector<std::u16string> paths;
-    ReadPathListFile(U16(link), paths);
+    EXPECT_EQ(ReadPathListFile(U16(link), paths), kPathListRead);
+    EXPECT_EQ(paths, std::vector<std::u16string>{u"/a/x"});
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_TRUE(fs::exists(target));
 }

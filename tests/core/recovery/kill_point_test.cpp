@@ -303,19 +303,23 @@ TEST_F(KillPointTest, ChangeOfGroupAndViewWriteBack) {
 
 TEST_F(KillPointTest, KeyBundleWrittenAndRead) {
     const fs::path bundle = docs / "backup.kgt";
-    RunAtEveryStep(
-        {"write key bundle", [] {},
-         [&] { WriteKeyBundle(ui, host, U(bundle), "backup pw", std::vector<GroupRecord>{MakeRecord(kIdA, "A")}); },
-         [&] {
-             // The plain image holds group IDs in clear: it never outlives the sweep.
-             EXPECT_TRUE(!fs::exists(bundle) || WholeBundle(bundle));
-             ExpectNothingLeft({"backup.kgt"});
-         }});
+    RunAtEveryStep({"write key bundle", [] {},
+                    // Killed on its way; the check judges what is left.
+                    [&] {
+                        (void)WriteKeyBundle(ui, host, U(bundle), "backup pw",
+                                             std::vector<GroupRecord>{MakeRecord(kIdA, "A")});
+                    },
+                    [&] {
+                        // The plain image holds group IDs in clear: it never outlives the sweep.
+                        EXPECT_TRUE(!fs::exists(bundle) || WholeBundle(bundle));
+                        ExpectNothingLeft({"backup.kgt"});
+                    }});
     ASSERT_EQ(WriteKeyBundle(ui, host, U(originals / "backup.kgt"), "backup pw",
                              std::vector<GroupRecord>{MakeRecord(kIdA, "A")}),
               kKeyBundleWritten);
     RunAtEveryStep({"read key bundle", [&] { fs::copy_file(originals / "backup.kgt", bundle); },
-                    [&] { ReadKeyBundle(host, U(bundle), "backup pw"); },
+                    // Killed on its way; the check judges what is left.
+                    [&] { (void)ReadKeyBundle(host, U(bundle), "backup pw"); },
                     [&] {
                         EXPECT_TRUE(WholeBundle(bundle));
                         ExpectNothingLeft({"backup.kgt"});
@@ -350,7 +354,7 @@ TEST_F(KillPointTest, KeyStoreSave) {
              fs::remove(data() / "kestrum.gid~");
              ResetGroupStoreSession();
              ClearGroupTable();
-             AddGroup(MakeRecord(kIdA, "A"), 0);
+             ASSERT_EQ(AddGroup(MakeRecord(kIdA, "A"), 0), kGroupAppended);
              ASSERT_EQ(SaveGroupStore(), kStoreSaved);
          },
          [&] {
@@ -360,8 +364,9 @@ TEST_F(KillPointTest, KeyStoreSave) {
              if (DecryptGroupStore(state) == kStoreImageReady) {
                  LoadGroupStore();
              }
-             AddGroup(MakeRecord(kIdB, "B"), 0);
-             SaveGroupStore();
+             ASSERT_EQ(AddGroup(MakeRecord(kIdB, "B"), 0), kGroupAppended);
+             // Killed on its way; the check judges what is left.
+             (void)SaveGroupStore();
          },
          [&] {
              const auto ids = StoredGroupIds();

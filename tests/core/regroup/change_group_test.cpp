@@ -57,7 +57,7 @@ TEST_F(RegroupTest, FindCurrentGroupByTable) {
         ResetChangeJobState();
         ClearGroupTable();
         for (const GroupRecord& r : c.table) {
-            AddGroup(r, 0);
+            ASSERT_EQ(AddGroup(r, 0), kGroupAppended);
         }
         CGroupConf engine;
         EXPECT_EQ(FindCurrentGroup(engine, U(item)), c.found);
@@ -108,7 +108,7 @@ TEST_F(RegroupTest, LockedFolderArchiveIsReencryptedAsItIs) {
 TEST_F(RegroupTest, NewGroupWithDateAPassedLeavesTheItem) {
     GroupRecord expired = MakeRecord(kIdC, "C");
     expired.dateA = {2001, 1, 1};
-    AddGroup(expired, 0);
+    ASSERT_EQ(AddGroup(expired, 0), kGroupAppended);
     const fs::path item = LockFile("report.txt", Content(20000, 'x'));
     const std::string bytes = ReadFile(item);
 
@@ -247,8 +247,8 @@ TEST_F(RegroupTest, OpeningGroupWithDateBPassedOnlyVerifies) {
     ClearGroupTable();
     GroupRecord expired = MakeRecord(kIdA, "A");
     expired.dateB = {2001, 1, 1};
-    AddGroup(expired, 0);
-    AddGroup(MakeRecord(kIdB, "B"), 0);
+    ASSERT_EQ(AddGroup(expired, 0), kGroupAppended);
+    ASSERT_EQ(AddGroup(MakeRecord(kIdB, "B"), 0), kGroupAppended);
     EXPECT_EQ(Change(item, kIdB), kDecryptFileVerifiedOnly);
     EXPECT_EQ(Messages(ui), (std::vector<Shown>{{173, kWarning}}));
     EXPECT_EQ(ReadFile(item), bytes);

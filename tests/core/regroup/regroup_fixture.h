@@ -54,8 +54,8 @@ protected:
         ResetLockJobState();
         ResetChangeJobState();
         ClearGroupTable();
-        AddGroup(MakeRecord(kIdA, "A"), 0);
-        AddGroup(MakeRecord(kIdB, "B"), 0);
+        ASSERT_EQ(AddGroup(MakeRecord(kIdA, "A"), 0), kGroupAppended);
+        ASSERT_EQ(AddGroup(MakeRecord(kIdB, "B"), 0), kGroupAppended);
         docs = user.home() / "docs";
         fs::create_directories(docs);
         scratch = user.root() / "scratch";

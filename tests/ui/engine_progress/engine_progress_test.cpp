@@ -77,8 +77,8 @@ protected:
         core::ResetLockJobState();
         core::ResetChangeJobState();
         core::MakeWorkFolders();
-        core::AddGroup(core::test::MakeRecord(core::test::IdFor(1), "one"), 0);
-        core::AddGroup(core::test::MakeRecord(core::test::IdFor(2), "two"), 0);
+        ASSERT_EQ(core::AddGroup(core::test::MakeRecord(core::test::IdFor(1), "one"), 0), core::kGroupAppended);
+        ASSERT_EQ(core::AddGroup(core::test::MakeRecord(core::test::IdFor(2), "two"), 0), core::kGroupAppended);
         docs = user.home() / "docs";
         fs::create_directories(docs);
     }

@@ -70,7 +70,8 @@ bool LoginTest::LoginValueExists(std::u16string_view name) {
 
 std::u16string LoginTest::LoginValue(std::u16string_view name) {
     core::PasswordText text;
-    core::ReadPasswordValue(name, text);
+    // A value that cannot be read gives the empty text the tests compare with.
+    (void)core::ReadPasswordValue(name, text);
     return std::u16string(text.View());
 }
 

@@ -155,7 +155,9 @@ TEST_F(LoginTest, ThePasswordDialogLeavesANewPasswordToTheTargetWindowOnlyWhileA
         target.hasWindow = c.window;
         target.visible = true;
         if (c.commits) {
-            target.onCommitNewPassword = [] { core::WriteLoginPassword(LoginValue(core::kLoginValueNewPassword)); };
+            target.onCommitNewPassword = [] {
+                EXPECT_EQ(core::WriteLoginPassword(LoginValue(core::kLoginValueNewPassword)), core::kPasswordWritten);
+            };
         }
         ui::CLoginCtrl login(ui::KestrumLoginPolicy(&target));
         ModalDriver driver;

@@ -31,7 +31,7 @@ protected:
         ui::FileDialogs::SetScripted(true);
         core::ResetLockJobState();
         core::ClearGroupTable();
-        core::AddGroup(core::test::MakeRecord(core::test::kGroupId), 0);
+        ASSERT_EQ(core::AddGroup(core::test::MakeRecord(core::test::kGroupId), 0), core::kGroupAppended);
         docs = user.home() / "docs";
         fs::create_directories(docs);
     }
