@@ -88,7 +88,8 @@ bool GroupCheck(core::CGroupConf& engine, const std::u16string& path) {
     if (found == core::kCurrentGroupFound) {
         return true;
     }
-    core::DeleteChangeGroupFolder();
+    // Only leftovers of an earlier change could be there; the next change removes them as well.
+    (void)core::DeleteChangeGroupFolder();
     core::ShowChangeGroupResult(CommandUi());
     return false;
 }
@@ -167,7 +168,8 @@ void UnlockOneItem(CommandContext& app, const std::u16string& path, int unlockMo
 void ChangeOneItem(const std::u16string& path, std::string_view groupId) {
     core::SetChangeGroupId(groupId);
     core::SetChangeGroupPath(path);
-    core::ChangeGroupOfFile(CommandUi(), CommandHost());
+    // The change has shown its outcome, whatever it was.
+    (void)core::ChangeGroupOfFile(CommandUi(), CommandHost());
 }
 
 BusyBracket::BusyBracket(const CommandContext& app) : app_(app) {

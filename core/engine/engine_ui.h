@@ -64,26 +64,26 @@ public:
     virtual int MessageText(const std::u16string& text, unsigned flags, int captionId = kCaptionString) = 0;
 
     // CCfmOverwrite: IDOK (1) means replace the existing item; anything else keeps it.
-    virtual int ConfirmOverwrite() = 0;
+    [[nodiscard]] virtual int ConfirmOverwrite() = 0;
 
     // CAltInvalidZip with the converted-names text (path, "\n", two sentences, "\n\n\n", names).
     virtual void ShowConvertedNames(const std::u16string& text, DialogRole role) = 0;
 
     // CCfmUnlockDlg: IDOK (1) means unlock the items instead of viewing them.
-    virtual int ConfirmUnlockInstead() = 0;
+    [[nodiscard]] virtual int ConfirmUnlockInstead() = 0;
 
     // CLockFileExtWarnDlg for an item skipped because its extension is on the ignore list.
     virtual void WarnIgnoredExtension(const std::u16string& fileName, DialogRole role) = 0;
 
     // CSelectMultiFileProc: the choice word (MixedActionChoice).
-    virtual int ChooseMixedAction(DialogRole role) = 0;
+    [[nodiscard]] virtual int ChooseMixedAction(DialogRole role) = 0;
 
     // CLockFileInfoDlg showing the file name and the group that opens it; its dialog result.
     virtual int ShowLockFileInfo(const std::u16string& fileName, const std::u16string& groupName, DialogRole role) = 0;
 
     // The member password dialog in `mode` (1 set a password, 2 enter one): IDOK with the bytes
     // filled, anything else with the bytes zero.
-    virtual int AskMemberPassword(int mode, PasswordBytes& password) = 0;
+    [[nodiscard]] virtual int AskMemberPassword(int mode, PasswordBytes& password) = 0;
 };
 
 } // namespace kestrum::core

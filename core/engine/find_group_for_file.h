@@ -17,6 +17,6 @@ enum FindGroupForFileCode : int {
 
 // Tries the used slots in table order with TestKeyOnFile on the engine's cipher area; date A and
 // the authority play no part, date B only sets unlockDateFlag.
-int FindGroupForFile(CAesDec& engine);
+[[nodiscard]] int FindGroupForFile(CAesDec& engine);
 
 } // namespace kestrum::core

@@ -15,7 +15,7 @@ namespace {
 using platform::EntryKind;
 using platform::FileResult;
 
-bool Place(const std::u16string& source, EntryKind kind, const std::u16string& target) {
+[[nodiscard]] bool Place(const std::u16string& source, EntryKind kind, const std::u16string& target) {
     const std::optional<EntryKind> existing = platform::ItemKind(target);
     if (kind == EntryKind::Directory) {
         if (!existing) {

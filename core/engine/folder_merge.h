@@ -11,6 +11,6 @@ namespace kestrum::core {
 // read-only; a folder merges into a folder of its name or moves whole when the name is free; a
 // link, or an item of the other kind, in the way is left as it is. What could not be placed stays
 // in `from`. False when anything stayed.
-bool MergeFolderInto(const std::u16string& from, const std::u16string& into);
+[[nodiscard]] bool MergeFolderInto(const std::u16string& from, const std::u16string& into);
 
 } // namespace kestrum::core

@@ -56,25 +56,29 @@ std::u16string Joined(const std::u16string& folder, std::u16string_view name) {
 }
 
 // What the journal says was in flight: the old item back under its name when that is empty (else
-// the new one is complete there and the old one goes), the partial new items removed.
-void Recover(const JournalRecord& record) {
+// the new one is complete there and the old one goes), the partial new items removed. False when
+// something of it is still there: the journal must stay for the next sweep.
+[[nodiscard]] bool Recover(const JournalRecord& record) {
+    bool settled = true;
     if (!record.aside.empty() && platform::FileExists(record.aside)) {
         if (!record.item.empty() && !platform::FileExists(record.item)) {
             // When the move fails the item stays under its aside name; nothing is removed.
-            (void)platform::MoveFileNoReplace(record.aside, record.item);
+            settled = platform::MoveFileNoReplace(record.aside, record.item) == platform::FileResult::Ok;
         } else {
-            RemoveItem(record.aside);
+            settled = RemoveItem(record.aside);
         }
-        // Recovery is durable at best effort; the journal stays for the next sweep.
+        // Recovery is durable at best effort; a crash before the names reach the disk finds the
+        // same record again.
         (void)platform::SyncFolderOf(record.aside);
     }
     for (const std::u16string& temporary : record.temporaries) {
         if (platform::FileExists(temporary)) {
-            RemoveItem(temporary);
-            // Recovery is durable at best effort; the journal stays for the next sweep.
+            settled = RemoveItem(temporary) && settled;
+            // Durable at best effort, as above.
             (void)platform::SyncFolderOf(temporary);
         }
     }
+    return settled;
 }
 
 std::u16string MakeJobName() {
@@ -124,8 +128,8 @@ void RecoverInterruptedJobs() {
         if (journaled && IsJournalOwnerRunning(record)) {
             continue;
         }
-        if (journaled) {
-            Recover(record);
+        if (journaled && !Recover(record)) {
+            continue;
         }
         // What cannot go now is swept again at the next start.
         (void)DeleteFolderTree(job);
@@ -157,6 +161,11 @@ JobFolders::~JobFolders() {
     if (!work_.empty()) {
         std::lock_guard lock(liveJobsMutex);
         liveJobs.erase(work_);
+    }
+    // What a failed step could not put right at once is tried once more; what still stays keeps the
+    // job's folders and journal for the sweep.
+    if (!Recover(journal_.record())) {
+        return;
     }
     // Work first: a Zip folder without its Work folder is taken for the end of a job.
     for (const std::u16string* folder : {&work_, &zip_}) {

@@ -13,7 +13,7 @@
 namespace kestrum::core {
 
 // <data folder>/<name>, made 0700 when missing; empty when it cannot be composed or made.
-std::u16string DataSubFolder(std::u16string_view name);
+[[nodiscard]] std::u16string DataSubFolder(std::u16string_view name);
 
 // Finishes or undoes what jobs of processes that no longer run left in flight (an old item under
 // its hidden name comes back when its name is empty, else goes; partial new items go) and removes
@@ -33,7 +33,7 @@ public:
     // Recovers interrupted jobs, then makes Work/job-<random> and Zip/job-<random> (one random
     // part for both), both 0700, and starts the journal of a job of that kind. false when any of
     // it cannot be made.
-    bool Create(std::string_view kind = "job");
+    [[nodiscard]] bool Create(std::string_view kind = "job");
 
     const std::u16string& work() const { return work_; }
     const std::u16string& zip() const { return zip_; }

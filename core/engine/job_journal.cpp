@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/dir_listing.h"
 #include "platform/text.h"
 #include "platform/unique_fd.h"
 
@@ -48,7 +49,7 @@ std::u16string Decode(std::string_view text) {
     return platform::FromUtf8(out);
 }
 
-bool WriteAll(int fd, const std::string& text) {
+[[nodiscard]] bool WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -139,7 +140,7 @@ bool JobJournal::SetNote(std::string_view note) {
 
 bool JobJournal::Settle() {
     record_.aside.clear();
-    record_.temporaries.clear();
+    std::erase_if(record_.temporaries, [](const std::u16string& path) { return !platform::ItemKind(path); });
     return Write();
 }
 

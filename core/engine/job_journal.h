@@ -26,7 +26,7 @@ struct JournalRecord {
 bool IsJournalOwnerRunning(const JournalRecord& record);
 
 // Reads <folder>/journal; false when there is none or it cannot be read.
-bool ReadJournal(const std::u16string& folder, JournalRecord& record);
+[[nodiscard]] bool ReadJournal(const std::u16string& folder, JournalRecord& record);
 
 class JobJournal {
 public:
@@ -34,19 +34,22 @@ public:
     // private folders needs no journal).
     JobJournal() = default;
     // Starts the journal of this process in folder.
-    bool Begin(const std::u16string& folder, std::string_view kind);
+    [[nodiscard]] bool Begin(const std::u16string& folder, std::string_view kind);
 
     // Each change is written whole and flushed before it returns; false when it cannot be.
-    bool SetItem(const std::u16string& item);
-    bool SetAside(const std::u16string& aside);
-    bool AddTemporary(const std::u16string& path);
-    bool DropTemporary(const std::u16string& path);
-    bool SetNote(std::string_view note);
-    // The item is settled: nothing is in flight any more.
-    bool Settle();
+    [[nodiscard]] bool SetItem(const std::u16string& item);
+    [[nodiscard]] bool SetAside(const std::u16string& aside);
+    [[nodiscard]] bool AddTemporary(const std::u16string& path);
+    [[nodiscard]] bool DropTemporary(const std::u16string& path);
+    [[nodiscard]] bool SetNote(std::string_view note);
+    // The item is settled: its old item is resolved, and of the temporaries only those that could
+    // not be removed stay recorded, for the job's end or the sweep to remove.
+    [[nodiscard]] bool Settle();
+
+    const JournalRecord& record() const { return record_; }
 
 private:
-    bool Write();
+    [[nodiscard]] bool Write();
 
     std::u16string folder_;
     JournalRecord record_;

@@ -42,8 +42,8 @@ template <typename T> std::int64_t Ratio(const std::atomic<T>& done, const std::
 
 // The times and attributes of lockedPath's header, in the caller's result codes: doneCode once
 // read, unreadableCode when the file does not open or its header does not read.
-inline int ReadLockedItemTimes(const std::u16string& lockedPath, HeaderTimes& times, std::uint32_t& attributes,
-                               int doneCode, int unreadableCode) {
+[[nodiscard]] inline int ReadLockedItemTimes(const std::u16string& lockedPath, HeaderTimes& times,
+                                             std::uint32_t& attributes, int doneCode, int unreadableCode) {
     attributes = kFileAttributeNormal;
     platform::File file;
     if (file.Open(lockedPath, "rb") != platform::FileResult::Ok) {

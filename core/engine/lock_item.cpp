@@ -20,7 +20,7 @@ int Return(int result) {
 }
 
 // cancelled: Cancel was pressed at any time, even after the worker could still stop.
-int RunLockJob(ProgressHost& host, bool& cancelled) {
+[[nodiscard]] int RunLockJob(ProgressHost& host, bool& cancelled) {
     LockJobState& state = TheLockJobState();
     // Until the worker says otherwise the lock has not happened.
     state.lockResult = kLockItemNotStarted;

@@ -27,7 +27,8 @@ enum LockItemResult : int {
 // or 101 for a key bundle). 0 and -69 are success; the result is also in lockResult. After -69
 // the source is kept whatever delPlain says: it holds the names the locked folder could not; so it
 // is after a Cancel that came too late to stop the lock, and after a change while it was read (-84).
-int LockItem(EngineUi& ui, ProgressHost& host, const std::u16string& source, std::string_view keyText, int mode);
+[[nodiscard]] int LockItem(EngineUi& ui, ProgressHost& host, const std::u16string& source, std::string_view keyText,
+                           int mode);
 
 // The message for lockResult, caption 158, warning icon; -69 shows the converted-names report and
 // clears lockSource and lockConvertedNames.

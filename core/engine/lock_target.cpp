@@ -29,7 +29,7 @@ bool IsFolderSource(const std::u16string& source) {
 }
 
 // The locked file's name for a file source: <base>_<ext>.kvt, <base>.kvt, or <.name>.kvt.
-bool LockedFileName(std::u16string_view lastPart, std::u16string& name) {
+[[nodiscard]] bool LockedFileName(std::u16string_view lastPart, std::u16string& name) {
     const auto parts = platform::SplitPath(lastPart);
     if (!parts) {
         return false;
@@ -47,7 +47,7 @@ bool LockedFileName(std::u16string_view lastPart, std::u16string& name) {
     return true;
 }
 
-int NameInFolder(const std::u16string& folder, std::u16string_view name, std::u16string& target) {
+[[nodiscard]] int NameInFolder(const std::u16string& folder, std::u16string_view name, std::u16string& target) {
     std::u16string path = folder;
     if (AppendPath(path, name) != kAppendPathDone) {
         return Refuse(kLockTargetTooLong);
@@ -58,7 +58,8 @@ int NameInFolder(const std::u16string& folder, std::u16string_view name, std::u1
 
 // The destination folder of a folder source must be neither the source nor inside it, or the
 // deletion of the source after the lock would take the locked folder with it.
-bool RefuseDestinationOfFolder(EngineUi& ui, const std::u16string& source, const std::u16string& destination) {
+[[nodiscard]] bool RefuseDestinationOfFolder(EngineUi& ui, const std::u16string& source,
+                                             const std::u16string& destination) {
     if (IsSameItem(source, destination)) {
         ui.Message(kStringDestinationIsSource, MB_OK | MB_ICONWARNING);
         return true;

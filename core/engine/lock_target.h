@@ -34,11 +34,12 @@ enum LockTargetRefusal : int {
 // is only an extension), and <base>.kgt in mode 101. The destination folder of modes 0 and 2 may
 // neither be a folder source nor lie in it, compared canonically (messages 284, 285); mode 2
 // needs an existing lockPath (message 248). Messages go through ui, on the UI thread.
-int MakeLockTarget(EngineUi& ui, const std::u16string& source, std::u16string& target, int mode);
+[[nodiscard]] int MakeLockTarget(EngineUi& ui, const std::u16string& source, std::u16string& target, int mode);
 
 // The same name in the job's work folder: <work>/<name>.kvc or <work>/<base>_<ext>.kvt. Refused
 // (kLockTargetRefused) only when the path would reach 260 units.
-int MakeWorkLockName(const std::u16string& workFolder, const std::u16string& source, std::u16string& target);
+[[nodiscard]] int MakeWorkLockName(const std::u16string& workFolder, const std::u16string& source,
+                                   std::u16string& target);
 
 enum CheckLockTargetResult : int {
     kLockTargetFree = 0,
@@ -52,13 +53,13 @@ enum CheckLockTargetResult : int {
 // The pre-check of a lock: names the final target into lockTarget, refuses a group whose date A
 // has passed, and tells an existing target (a file, folder or link of that name). The code is
 // also stored in lockResult.
-int CheckLockTarget(EngineUi& ui, const std::u16string& source, std::string_view keyText, int mode);
+[[nodiscard]] int CheckLockTarget(EngineUi& ui, const std::u16string& source, std::string_view keyText, int mode);
 
 enum IsLockableSourceResult : int {
     kLockableSource = 0,
     kAlreadyLocked = -14, // a .kvt or .kvc name, case aside
 };
 
-int IsLockableSource(const std::u16string& source);
+[[nodiscard]] int IsLockableSource(const std::u16string& source);
 
 } // namespace kestrum::core

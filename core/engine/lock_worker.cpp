@@ -6,6 +6,7 @@
 #include "core/engine/place_file.h"
 #include "core/format/header_times.h"
 #include "core/format/locked_file.h"
+#include "core/format/plain_twin.h"
 #include "core/fs/path_append.h"
 #include "platform/file.h"
 #include "platform/file_attributes.h"
@@ -68,8 +69,8 @@ void RestoreAccessTime(const std::u16string& source, const SourceSeen& seen) {
 // Locks source into output in one pass (whitened, digested and encrypted on the way), the header
 // carrying the times and attributes the source had before it was read. A Cancel in the stage
 // before ends the job there.
-int LockInOnePass(CAesEnc& engine, const std::u16string& source, const std::u16string& output, const char* keyText,
-                  int encryptStage) {
+[[nodiscard]] int LockInOnePass(CAesEnc& engine, const std::u16string& source, const std::u16string& output,
+                                const char* keyText, int encryptStage) {
     HeaderTimes headerTimes;
     const std::uint32_t attributes = platform::GetFileAttributes(source);
     if (!detail::ReadSourceTimes(source, headerTimes) || attributes == platform::kInvalidFileAttributes) {
@@ -160,12 +161,12 @@ int LockOneItem(CAesEnc& engine, const JobFolders& folders, const std::u16string
         TheLockJobState().lockConvertedNames = engine.archiver.ConvertedNames();
     } else if (packed != kZipFolderDone) {
         TheLockJobState().lockRefusedEntry = engine.archiver.refusedEntry;
-        RemoveItem(archive);
+        DropPlainFile(archive);
         return packed;
     }
     engine.EnterStage(kLockFolderWhitening);
     const int result = LockInOnePass(engine, archive, output, keyText, kLockFolderEncrypting);
-    RemoveItem(archive);
+    DropPlainFile(archive);
     return result != kLockDone ? result : packed;
 }
 
@@ -183,7 +184,8 @@ void PlaceLockedFile(CAesEnc& engine, const std::u16string& workOutput, JobJourn
         }
     }
     if (!IsSuccess(state.lockResult) && !workOutput.empty()) {
-        RemoveItem(workOutput);
+        // Locked data in the job's own folder, which goes with the job.
+        (void)RemoveItem(workOutput);
     }
     WipeKeyText(state.lockGroupId);
     state.lockTargetMode = 0;

@@ -36,8 +36,8 @@ void LockToWork(CAesEnc& engine, const JobFolders& folders, std::u16string& work
 
 // Packs a folder into <zip>/<name>.zip first; then whitens and encrypts the file or the archive into
 // output in one pass. Removes its archive; a failed output is left to the caller.
-int LockOneItem(CAesEnc& engine, const JobFolders& folders, const std::u16string& source, const std::u16string& output,
-                const char* keyText);
+[[nodiscard]] int LockOneItem(CAesEnc& engine, const JobFolders& folders, const std::u16string& source,
+                              const std::u16string& output, const char* keyText);
 
 // Places the work output at lockTarget (an existing target only after lockOverwrite) unless the
 // job was cancelled meanwhile, then wipes lockGroupId.

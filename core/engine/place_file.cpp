@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/format/plain_twin.h"
 #include "core/fs/delete_helpers.h"
 #include "platform/dir_listing.h"
 #include "platform/durable_file.h"
@@ -60,9 +61,11 @@ FileResult RenameIntoPlace(const std::u16string& finished, const std::u16string&
         result = platform::RenameReplacing(copy, target);
     }
     if (result != FileResult::Ok) {
-        RemoveItem(copy);
+        // A copy that cannot go is emptied and stays recorded: settling keeps it for the job's end
+        // or the sweep.
+        DropPlainFile(copy);
     } else {
-        RemoveItem(finished);
+        DropPlainFile(finished);
     }
     return result;
 }
@@ -108,7 +111,8 @@ int PlaceFinishedFile(const std::u16string& finished, const std::u16string& targ
         if (platform::FreeRandomName(std::u16string(platform::FindFolder(target)), how.hiddenPrefix, u"", aside) !=
                 FileResult::Ok ||
             !journal.SetAside(aside) || platform::MoveFileNoReplace(target, aside) != FileResult::Ok) {
-            journal.Settle();
+            // Nothing was moved; a record left as it was names nothing for the sweep to undo.
+            (void)journal.Settle();
             return kPlaceFileFailed;
         }
     }
@@ -124,18 +128,22 @@ int PlaceFinishedFile(const std::u16string& finished, const std::u16string& targ
         (void)platform::SyncFolderOf(target);
         // An old item that could not come back stays in the journal for the sweep to restore.
         if (restored) {
-            journal.Settle();
+            // The old item is back; a record left as it was names an aside that is gone.
+            (void)journal.Settle();
         }
         return kPlaceFileFailed;
     }
     // The new name must be on disk before the old item may go; when it cannot be made so, the old
     // item stays under its hidden name rather than risk losing both in a crash.
     if (platform::SyncFolderOf(target) == FileResult::Ok && !aside.empty()) {
-        RemoveItem(aside);
+        // The new item is in place; an old one that cannot go stays under its hidden name, whole.
+        (void)RemoveItem(aside);
         // The new item is durable; only the old name's removal may come back after a crash.
         (void)platform::SyncFolderOf(target);
     }
-    journal.Settle();
+    // The new item is in place; a record left as it was only makes the sweep drop an old item still
+    // there.
+    (void)journal.Settle();
     return kPlaceFileDone;
 }
 

@@ -39,10 +39,10 @@ struct Placement {
 
 // Places `finished` at `target`; `finished` is gone afterwards when it succeeded and is left to
 // the caller when it failed.
-int PlaceFinishedFile(const std::u16string& finished, const std::u16string& target, const Placement& how,
-                      JobJournal& journal);
+[[nodiscard]] int PlaceFinishedFile(const std::u16string& finished, const std::u16string& target, const Placement& how,
+                                    JobJournal& journal);
 
 // Clears read-only and deletes a file, or deletes a folder as a tree; true when nothing remains.
-bool RemoveItem(const std::u16string& path);
+[[nodiscard]] bool RemoveItem(const std::u16string& path);
 
 } // namespace kestrum::core

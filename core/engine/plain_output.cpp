@@ -3,6 +3,7 @@
 #include "core/engine/lock_job_state.h"
 #include "core/engine/unlock_worker.h"
 #include "core/format/locked_file.h"
+#include "core/format/plain_twin.h"
 #include "core/format/whitening.h"
 #include "core/fs/path_append.h"
 #include "platform/dir_listing.h"
@@ -40,7 +41,7 @@ int UnlockIntoPlace(CAesDec& engine, JobFolders& folders, const std::u16string& 
         }
     }
     if (result != kDecryptFileDone) {
-        RemoveItem(plain);
+        DropPlainFile(plain);
     }
     return result;
 }

@@ -19,12 +19,12 @@ enum class ExistingPlain {
 // Stages 1 and 2 of an unlock in one pass: unlockSource decrypted with unlockKey (unlockDateFlag as
 // keep flag), checked and un-whitened into output, which gets the header's times and attributes.
 // A Cancel in stage 1 ends the job there. UnlockToPlainFile's codes.
-int DecryptInOnePass(CAesDec& engine, const std::u16string& output);
+[[nodiscard]] int DecryptInOnePass(CAesDec& engine, const std::u16string& output);
 
 // DecryptInOnePass into the job's work folder, then the plain file placed at target; a placement
 // that fails gives -3 (the output cannot be created) and leaves the target as it was. mode: the
 // user's default for an unlocked file, kept 0600 for a view's copy.
-int UnlockIntoPlace(CAesDec& engine, JobFolders& folders, const std::u16string& target, ExistingPlain existing,
-                    NewFileMode mode);
+[[nodiscard]] int UnlockIntoPlace(CAesDec& engine, JobFolders& folders, const std::u16string& target,
+                                  ExistingPlain existing, NewFileMode mode);
 
 } // namespace kestrum::core

@@ -48,7 +48,7 @@ public:
     virtual ~ProgressHost() = default;
 
     // Returns only after the worker has ended; a ProgressRunResult.
-    virtual int RunJob(const ProgressJob& job) = 0;
+    [[nodiscard]] virtual int RunJob(const ProgressJob& job) = 0;
 };
 
 } // namespace kestrum::core

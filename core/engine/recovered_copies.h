@@ -9,12 +9,12 @@
 namespace kestrum::core {
 
 // <data folder>/Recovered, made 0700 when missing; empty when it cannot be.
-std::u16string RecoveredFolder();
+[[nodiscard]] std::u16string RecoveredFolder();
 
 // Moves the file into Recovered under a name of its own (its name, preceded by the time when a
 // copy of that name is there already) and notes it for the next announcement; the new path, or
 // empty when it could not be moved (the file is then where it was).
-std::u16string KeepRecoveredCopy(const std::u16string& file);
+[[nodiscard]] std::u16string KeepRecoveredCopy(const std::u16string& file);
 
 // The copies kept since the last call, and forgets them.
 std::vector<std::u16string> TakeUnannouncedCopies();

@@ -21,7 +21,7 @@ enum RelockTempViewResult : int {
 // Locks the temporary file into the job's work folder with keyText and replaces lockedFile with
 // the result: the old locked file waits under a hidden ".KSV" name until the copy is in place and
 // the new one gets its attributes. The result is also in lockResult.
-int RelockTempView(CAesEnc& engine, const std::u16string& tempFile, std::string_view keyText,
-                   const std::u16string& lockedFile);
+[[nodiscard]] int RelockTempView(CAesEnc& engine, const std::u16string& tempFile, std::string_view keyText,
+                                 const std::u16string& lockedFile);
 
 } // namespace kestrum::core

@@ -21,9 +21,9 @@ enum DecryptForTempViewResult : int {
 // Finds the group that opens the file and decrypts it into the engine's temporaryFile, replacing
 // an earlier copy of that name. The result is also in unlockResult; unlockKey keeps the opening
 // key for the write-back, and the view wipes it (WipeKeyText) when it ends.
-int DecryptForTempView(EngineUi& ui, CAesDec& engine, const std::u16string& lockedPath);
+[[nodiscard]] int DecryptForTempView(EngineUi& ui, CAesDec& engine, const std::u16string& lockedPath);
 
 // Decrypts unlockSource in one pass into TempView/<plain name>.
-int DecryptIntoTempView(CAesDec& engine, JobFolders& folders);
+[[nodiscard]] int DecryptIntoTempView(CAesDec& engine, JobFolders& folders);
 
 } // namespace kestrum::core

@@ -24,7 +24,7 @@ int Return(int result) {
     return result;
 }
 
-int RunUnlockJob(ProgressHost& host) {
+[[nodiscard]] int RunUnlockJob(ProgressHost& host) {
     LockJobState& state = TheLockJobState();
     // Until the worker says otherwise the unlock has not happened.
     state.unlockResult = kUnlockItemNotStarted;

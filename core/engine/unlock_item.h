@@ -26,7 +26,8 @@ enum UnlockItemResult : int {
 
 // engine: the application's unlock engine, whose cipher area tries the groups. mode: unlockMode.
 // 0 and -69 are success; the result is also in unlockResult.
-int UnlockItem(EngineUi& ui, ProgressHost& host, CAesDec& engine, const std::u16string& lockedPath, int mode);
+[[nodiscard]] int UnlockItem(EngineUi& ui, ProgressHost& host, CAesDec& engine, const std::u16string& lockedPath,
+                             int mode);
 
 // The message for unlockResult, caption 158; -69 shows the converted-names report and clears
 // unlockSource and unlockConvertedNames. -100 shows nothing: its caller has reported it.
@@ -42,6 +43,6 @@ enum UnlockKeyBundleResult : int {
 
 // Unlocks the bundle with its password into <bundle without extension>.kestrumtmp beside it,
 // replacing a file of that name; no group search, date check, message or deletion.
-int UnlockKeyBundle(ProgressHost& host, const std::u16string& bundlePath, const KeyText& keyText);
+[[nodiscard]] int UnlockKeyBundle(ProgressHost& host, const std::u16string& bundlePath, const KeyText& keyText);
 
 } // namespace kestrum::core

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kStringFolderNotFound = 248;
 
-int ReadStoredExtension(const std::u16string& lockedPath, std::u16string& extension) {
+[[nodiscard]] int ReadStoredExtension(const std::u16string& lockedPath, std::u16string& extension) {
     platform::File file;
     if (file.Open(lockedPath, "rb") != platform::FileResult::Ok) {
         return kUnlockNameUnreadable;

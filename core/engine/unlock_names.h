@@ -42,20 +42,22 @@ std::u16string PlainNameFromBase(std::u16string_view base, std::u16string_view s
 
 // The plain file name of a locked file (its stored extension read from the header), or of a
 // locked folder its archive name <name>.zip.
-int MakeUnlockNameBeside(const std::u16string& lockedPath, std::u16string& name);
+[[nodiscard]] int MakeUnlockNameBeside(const std::u16string& lockedPath, std::u16string& name);
 
 // The plain target by mode: 0 the Desktop, 1 beside the locked item, other unlockPath when it is a
 // folder (else message 248). For a locked folder the archive name <name>.zip, the plain folder
 // being that path without ".zip". A target that is the locked file itself is refused (-92).
 // 1 formed, 0 refused with the code in unlockResult. On the UI thread.
-int MakeUnlockTarget(EngineUi& ui, const std::u16string& lockedPath, std::u16string& target, int mode);
+[[nodiscard]] int MakeUnlockTarget(EngineUi& ui, const std::u16string& lockedPath, std::u16string& target, int mode);
 
 // The plain folder of a locked folder's archive target.
 std::u16string PlainFolderOf(const std::u16string& archiveTarget);
 
 // <work>/<file name> for a locked file, <work>/<name>.zip for a locked folder.
-int MakeWorkCopyPath(const std::u16string& workFolder, const std::u16string& lockedPath, std::u16string& path);
+[[nodiscard]] int MakeWorkCopyPath(const std::u16string& workFolder, const std::u16string& lockedPath,
+                                   std::u16string& path);
 // <zip>/<name>.zip of a locked folder <name>.kvc.
-int MakeZipCopyPath(const std::u16string& zipFolder, const std::u16string& lockedPath, std::u16string& path);
+[[nodiscard]] int MakeZipCopyPath(const std::u16string& zipFolder, const std::u16string& lockedPath,
+                                  std::u16string& path);
 
 } // namespace kestrum::core

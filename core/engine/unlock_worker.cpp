@@ -7,6 +7,7 @@
 #include "core/engine/plain_output.h"
 #include "core/engine/unlock_names.h"
 #include "core/format/locked_file.h"
+#include "core/format/plain_twin.h"
 #include "core/format/whitening.h"
 #include "core/fs/delete_helpers.h"
 #include "platform/durable_file.h"
@@ -65,7 +66,7 @@ int DecryptToTarget(CAesDec& engine, JobFolders& folders) {
             state.unlockConvertedNames = engine.archiver.ConvertedNames();
         }
     }
-    RemoveItem(archive);
+    DropPlainFile(archive);
     return result;
 }
 
@@ -99,8 +100,10 @@ int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& 
         // The unpacked items are in place; their names' durability is best effort.
         (void)platform::SyncFolderOf(plainFolder);
     }
-    RemoveItem(hidden);
-    journal.Settle();
+    // A partial tree that cannot go stays recorded: settling keeps it for the job's end or the sweep.
+    (void)RemoveItem(hidden);
+    // A record left as it was still names the tree, which the sweep then removes if it is there.
+    (void)journal.Settle();
     return result;
 }
 

@@ -41,13 +41,13 @@ void UnlockWorker(CAesDec& engine);
 // Decrypts and un-whitens unlockSource with unlockKey (unlockDateFlag as keep flag) in one pass: a
 // locked file into the job's work folder and placed at unlockTarget, a locked folder's archive into
 // the job's Zip folder and unpacked into the plain folder.
-int DecryptToTarget(CAesDec& engine, JobFolders& folders);
+[[nodiscard]] int DecryptToTarget(CAesDec& engine, JobFolders& folders);
 
 // Unpacks the archive into plainFolder: under a hidden name beside it, renamed into place once whole
 // (-68 counts as whole), or moved into plainFolder file by file when it exists (the user agreed to
 // replace it); a read-only file there is not replaced (-68).
-int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& archive,
-                    const std::u16string& plainFolder);
+[[nodiscard]] int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& archive,
+                                  const std::u16string& plainFolder);
 
 int PollUnlockProgress(CAesDec& engine);
 

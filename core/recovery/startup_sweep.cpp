@@ -13,7 +13,8 @@ void RunStartupSweep() {
     (void)RemoveStoreTemporaries();
     RescueLeftoverView();
     if (!AnotherJobRuns()) {
-        DeleteChangeGroupFolder();
+        // Each change drops its plain copy itself; a folder that stays is tried again next time.
+        (void)DeleteChangeGroupFolder();
     }
 }
 

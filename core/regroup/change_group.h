@@ -37,9 +37,9 @@ inline constexpr int kChangeBadArchive = -67;
 
 // The caller has set changePath (SetChangeGroupPath) and newGroupId (SetChangeGroupId). Shows
 // every message of the change; returns changeResult.
-int ChangeGroupOfFile(EngineUi& ui, ProgressHost& host);
+[[nodiscard]] int ChangeGroupOfFile(EngineUi& ui, ProgressHost& host);
 
 // Deletes %APPDATA%/Kestrum/ChGp with everything in it; 1 deleted, 0 not (also: not there).
-int DeleteChangeGroupFolder();
+[[nodiscard]] int DeleteChangeGroupFolder();
 
 } // namespace kestrum::core

@@ -6,6 +6,7 @@
 #include "core/engine/unlock_names.h"
 #include "core/format/lock_header.h"
 #include "core/format/locked_file.h"
+#include "core/format/plain_twin.h"
 #include "core/format/whitening.h"
 #include "core/fs/path_append.h"
 #include "core/groups/group_dates.h"
@@ -25,7 +26,7 @@ constexpr int kChangeTemplate = 152;
 constexpr int kChangeBar = 1015;
 constexpr std::u16string_view kSafetyPrefix = u".KSC";
 
-bool Join(const std::u16string& folder, std::u16string_view name, std::u16string& path) {
+[[nodiscard]] bool Join(const std::u16string& folder, std::u16string_view name, std::u16string& path) {
     std::u16string formed = folder;
     if (AppendPath(formed, name) != kAppendPathDone) {
         return false;
@@ -36,7 +37,7 @@ bool Join(const std::u16string& folder, std::u16string_view name, std::u16string
 
 // The plain copy's path: ChGp/<plain name> for a locked file, the job's Zip/<name>.zip for a
 // locked folder.
-int PlainCopyPath(const JobFolders& folders, const std::u16string& source, std::u16string& plain) {
+[[nodiscard]] int PlainCopyPath(const JobFolders& folders, const std::u16string& source, std::u16string& plain) {
     if (IsLockedFolderName(source)) {
         return MakeZipCopyPath(folders.zip(), source, plain) == kUnlockNameFormed ? kChangeDone : kChangePathTooLong;
     }
@@ -51,7 +52,7 @@ int PlainCopyPath(const JobFolders& folders, const std::u16string& source, std::
     return Join(chgp, name, plain) ? kChangeDone : kChangePathTooLong;
 }
 
-int DecryptSource(CGroupConf& engine, const JobFolders& folders, const std::u16string& source) {
+[[nodiscard]] int DecryptSource(CGroupConf& engine, const JobFolders& folders, const std::u16string& source) {
     ChangeJobState& state = TheChangeJobState();
     if (source.size() >= platform::kMaxPath) {
         return kChangePathTooLong;
@@ -88,25 +89,25 @@ int DecryptSource(CGroupConf& engine, const JobFolders& folders, const std::u16s
     const int decrypted =
         DecryptFile(engine.cipher, source, workCopy, state.currentKey.data(), state.changeDateFlag != 0);
     if (decrypted != kDecryptFileDone) {
-        RemoveItem(workCopy);
+        DropPlainFile(workCopy);
         return decrypted;
     }
 
     engine.EnterStage(kChangeUnWhitening);
     platform::File whitened;
     if (whitened.Open(workCopy, "rb") != platform::FileResult::Ok) {
-        RemoveItem(workCopy);
+        DropPlainFile(workCopy);
         return kChangeWorkCopyUnreadable;
     }
     // From here on the plain copy may exist, so every way out removes it.
     engine.plainPath = plain;
     const int result = UnWhiten(engine.cipher, plain, engine.itemTimes, attributes, std::move(whitened));
-    RemoveItem(workCopy);
+    DropPlainFile(workCopy);
     return result;
 }
 
 // The new group and the plain copy before anything is locked again.
-int CheckNewGroup(const CGroupConf& engine) {
+[[nodiscard]] int CheckNewGroup(const CGroupConf& engine) {
     const ChangeJobState& state = TheChangeJobState();
     const int dates = CheckGroupDates(std::string_view(state.newGroupId.data()));
     if (dates == kDateAPassed || dates == kBothDatesPassed) {
@@ -127,7 +128,8 @@ ProgressJob MakeChangeGroupProgressJob(CGroupConf& engine) {
 
 void ChangeGroupWorker(CGroupConf& engine) {
     ChangeJobState& state = TheChangeJobState();
-    DeleteChangeGroupFolder();
+    // A leftover of an earlier change; the plain copy's path is made anew below either way.
+    (void)DeleteChangeGroupFolder();
     {
         JobFolders folders;
         std::u16string newLocked;
@@ -149,11 +151,12 @@ void ChangeGroupWorker(CGroupConf& engine) {
         state.changeResult = result;
         ReplaceRegroupedItem(engine, newLocked, folders.journal());
         if (!engine.plainPath.empty()) {
-            RemoveItem(engine.plainPath);
+            DropPlainFile(engine.plainPath);
             engine.plainPath.clear();
         }
     }
-    DeleteChangeGroupFolder();
+    // The plain copy was dropped above; a folder that stays goes at the next change or start.
+    (void)DeleteChangeGroupFolder();
     engine.percent = 100;
     engine.workerDone = 1;
 }
@@ -182,7 +185,8 @@ int ReencryptForChange(CGroupConf& engine, const JobFolders& folders, std::u16st
     }
     int result = EncryptPlainCopy(engine, folders, newLocked);
     if (engine.cancelRequested) {
-        RemoveItem(newLocked);
+        // Locked data in the job's own folder, which goes with the job.
+        (void)RemoveItem(newLocked);
         result = kChangeCancelled;
     }
     return result;
@@ -211,8 +215,8 @@ int EncryptPlainCopy(CGroupConf& engine, const JobFolders& folders, const std::u
                      : EncryptFileWithHeader(engine.cipher, engine.itemTimes, attributes, whitenedPath, newLocked,
                                              state.newGroupId.data());
     }
-    RemoveItem(whitenedPath);
-    RemoveItem(engine.plainPath);
+    DropPlainFile(whitenedPath);
+    DropPlainFile(engine.plainPath);
     return result;
 }
 
@@ -224,7 +228,8 @@ void ReplaceRegroupedItem(CGroupConf& engine, const std::u16string& newLocked, J
         state.changeResult = kChangeNotPlaced;
     }
     if (!newLocked.empty()) {
-        RemoveItem(newLocked);
+        // Locked data in the job's own folder, which goes with the job.
+        (void)RemoveItem(newLocked);
     }
     engine.plainPath.clear();
     WipeKeyText(state.newGroupId);

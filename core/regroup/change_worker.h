@@ -21,14 +21,14 @@ void ChangeGroupWorker(CGroupConf& engine);
 
 // Decrypts changePath with the group that opens it: a locked file through the job's Work folder
 // into ChGp/<plain name>, a locked folder's archive into the job's Zip/<name>.zip (plainPath).
-int DecryptForChange(CGroupConf& engine, const JobFolders& folders);
+[[nodiscard]] int DecryptForChange(CGroupConf& engine, const JobFolders& folders);
 
 // Locks plainPath again with newGroupId into <job Work>/<file name of the item> (newLocked).
-int ReencryptForChange(CGroupConf& engine, const JobFolders& folders, std::u16string& newLocked);
+[[nodiscard]] int ReencryptForChange(CGroupConf& engine, const JobFolders& folders, std::u16string& newLocked);
 
 // Whitens plainPath into the job's Work folder and encrypts it into newLocked, with the item's
 // header times; deletes the whitened and the plain copy.
-int EncryptPlainCopy(CGroupConf& engine, const JobFolders& folders, const std::u16string& newLocked);
+[[nodiscard]] int EncryptPlainCopy(CGroupConf& engine, const JobFolders& folders, const std::u16string& newLocked);
 
 // With changeResult 0, puts newLocked in place of changePath: the old item waits under a hidden
 // ".KSC" name in its folder until the copy is complete, the new one gets its attributes, and a

@@ -12,7 +12,7 @@ namespace {
 
 // The first used slot, in table order, whose ID opens the item: its key text into currentKey and
 // its date B. 0, -12 or -11.
-int SearchOpeningGroup(CGroupConf& engine, const std::u16string& lockedPath, GroupDate& dateB) {
+[[nodiscard]] int SearchOpeningGroup(CGroupConf& engine, const std::u16string& lockedPath, GroupDate& dateB) {
     ChangeJobState& state = TheChangeJobState();
     const std::size_t used = CountUsedSlots();
     if (used == 0) {

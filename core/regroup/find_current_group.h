@@ -16,10 +16,10 @@ enum FindCurrentGroupResult : int {
 
 // Tries the used slots in table order with TestKeyOnFile on the engine's cipher area; sets
 // currentKey, changeDateFlag and changeResult.
-int FindCurrentGroup(CGroupConf& engine, const std::u16string& lockedPath);
+[[nodiscard]] int FindCurrentGroup(CGroupConf& engine, const std::u16string& lockedPath);
 
 // The same search for the change itself: a group whose date B has passed is taken, with
 // changeDateFlag 0. 0 found, -12 no group, -11 none opens it.
-int FindGroupForChange(CGroupConf& engine, const std::u16string& lockedPath);
+[[nodiscard]] int FindGroupForChange(CGroupConf& engine, const std::u16string& lockedPath);
 
 } // namespace kestrum::core

@@ -76,7 +76,7 @@ private:
     bool ok_ = false;
 };
 
-int WaitFor(pid_t pid) {
+[[nodiscard]] int WaitFor(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -150,7 +150,8 @@ ChildProcess::ChildProcess(pid_t pid) : pid_(pid) {
 }
 
 ChildProcess::~ChildProcess() {
-    Reap();
+    // A child still running runs on; nothing here waits for it.
+    (void)Reap();
     if (pidfd_ >= 0) {
         ::close(pidfd_);
     }

@@ -19,7 +19,7 @@ struct CapturedRun {
 
 // Runs argv (argv[0] found through PATH) with standard input and error on /dev/null, none of this
 // process's other descriptors, and its output read through a pipe; waits for it to end.
-CapturedRun RunAndCapture(const std::vector<std::string>& argv, std::size_t maxOutputBytes = 64 * 1024);
+[[nodiscard]] CapturedRun RunAndCapture(const std::vector<std::string>& argv, std::size_t maxOutputBytes = 64 * 1024);
 
 // A started program that this process may watch and must reap.
 class ChildProcess {
@@ -36,7 +36,7 @@ public:
     int pidfd() const { return pidfd_; }
 
     // Reaps the child if it has ended (never blocks); true once it has been reaped.
-    bool Reap();
+    [[nodiscard]] bool Reap();
     bool ended() const { return reaped_; }
 
 private:
@@ -48,6 +48,7 @@ private:
 // Starts argv (argv[0] found through PATH) in `workingFolder` with standard input on /dev/null
 // and none of this process's other descriptors but standard output and error; not waited for.
 // nullptr when it could not be started.
-std::unique_ptr<ChildProcess> StartProcess(const std::vector<std::string>& argv, const std::string& workingFolder);
+[[nodiscard]] std::unique_ptr<ChildProcess> StartProcess(const std::vector<std::string>& argv,
+                                                         const std::string& workingFolder);
 
 } // namespace kestrum::core

@@ -131,7 +131,7 @@ bool IsSeparator(char c) {
     return c == ' ' || c == '\t' || c == '\n';
 }
 
-bool SplitArguments(std::string_view exec, std::vector<RawArgument>& arguments) {
+[[nodiscard]] bool SplitArguments(std::string_view exec, std::vector<RawArgument>& arguments) {
     std::size_t i = 0;
     while (true) {
         while (i < exec.size() && IsSeparator(exec[i])) {

@@ -42,7 +42,7 @@ void RemoveViewFolder(const std::u16string& folder) {
 
 // An earlier view that crashed may have left its plain copy behind: an edited one is kept in
 // Recovered, and the rest goes before a new view starts.
-bool PrepareViewFolder(const std::u16string& folder) {
+[[nodiscard]] bool PrepareViewFolder(const std::u16string& folder) {
     RescueLeftoverView();
     RemoveViewFolder(folder);
     if (platform::CreateDirectories(platform::KestrumDataFolder(), 0700) != platform::FileResult::Ok) {
@@ -188,7 +188,8 @@ WriteBackOutcome TempViewSession::WriteBack() {
     const int result = RelockTempView(encryptor_, temporary_, std::string_view(key_.data()), lockedPath_);
     if (result == kRelockDone) {
         if (timesRead) {
-            journal_.SetNote(ViewTimeText(before.lastWrite));
+            // A note left older only makes a leftover copy count as changed and be kept: the safe side.
+            (void)journal_.SetNote(ViewTimeText(before.lastWrite));
         }
         lastFailure_ = Failure::None;
         return WriteBackOutcome::Written;
@@ -247,10 +248,13 @@ bool TempViewSession::SaveCopyAs(const std::u16string& target) {
 void TempViewSession::Cleanup() {
     // Edits the locked file lacks are never deleted with the view: unless the user kept them
     // elsewhere they go to Recovered, and the next start says where.
+    bool editsSafe = true;
     if (watch_ && !keptElsewhere_ && !temporary_.empty() && watch_->HasUnsavedEdits(ProbeFile(false))) {
-        KeepRecoveredCopy(temporary_);
+        editsSafe = !KeepRecoveredCopy(temporary_).empty();
     }
-    if (!folder_.empty()) {
+    // Edits that could not be moved stay in the view folder with its journal: the next start's
+    // rescue keeps them.
+    if (!folder_.empty() && editsSafe) {
         RemoveViewFolder(folder_);
     }
     WipeKeyText(key_);

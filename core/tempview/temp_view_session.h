@@ -63,14 +63,14 @@ public:
     // Wipes what an earlier view left in TempView (made 0700), decrypts the locked file into it,
     // keeps the opening key and wipes it from LockJobState, and opens the copy with its viewer.
     // Every failure has been reported and has removed TempView when it returns.
-    int Start(const std::u16string& lockedPath);
+    [[nodiscard]] int Start(const std::u16string& lockedPath);
     // kNoteCloseDocument when the viewer was seen holding the copy at once, else kNoteCloseApplication.
     int note() const { return note_; }
     const std::u16string& temporaryFile() const { return temporary_; }
     const std::u16string& lockedPath() const { return lockedPath_; }
 
     // Starts the watch thread after a successful Start; false when it cannot be started.
-    bool StartWatch(WatchHost& host);
+    [[nodiscard]] bool StartWatch(WatchHost& host);
     // Any thread: false once the watch has ended (its very last step).
     bool watchRunning() const { return watchRunning_.load(); }
     // Any thread: the watch is to end at its next wait.
@@ -85,11 +85,11 @@ public:
 
     // UI thread, once the watch has been joined: writes the copy back when it changed since it was
     // last seen, and answers whether the copy holds edits the locked file lacks.
-    bool FinishWriteBack();
+    [[nodiscard]] bool FinishWriteBack();
     // The message of the last failed write-back again, unless FinishWriteBack has just shown it.
     void ReportLastFailure();
     // Copies the plain copy to a place the user chose; false when the copy fails.
-    bool SaveCopyAs(const std::u16string& target);
+    [[nodiscard]] bool SaveCopyAs(const std::u16string& target);
     // Deletes TempView and wipes the key copy; safe to call again. A copy with edits the locked
     // file lacks that the user did not save elsewhere is moved to Recovered first.
     void Cleanup();

@@ -22,23 +22,23 @@ public:
 
     // Opens the file with its default application; started false when none is associated or it
     // could not be started.
-    virtual OpenedViewer Open(const std::u16string& file) = 0;
+    [[nodiscard]] virtual OpenedViewer Open(const std::u16string& file) = 0;
     // A viewer has the file open.
     virtual bool IsHeld(const std::u16string& file) = 0;
     // Some program works in the folder or has it open.
     virtual bool IsFolderInUse(const std::u16string& folder) = 0;
     // The waits of the watch over the folder and, when given, the viewer.
-    virtual std::unique_ptr<WatchEvents> Watch(const std::u16string& folder, ChildProcess* viewer) = 0;
+    [[nodiscard]] virtual std::unique_ptr<WatchEvents> Watch(const std::u16string& folder, ChildProcess* viewer) = 0;
 };
 
 // The desktop's default application (DefaultViewerCommand) started in the file's folder, the
 // holders found in /proc, the folder watched through inotify.
 class SystemViewDesktop : public ViewDesktop {
 public:
-    OpenedViewer Open(const std::u16string& file) override;
+    [[nodiscard]] OpenedViewer Open(const std::u16string& file) override;
     bool IsHeld(const std::u16string& file) override;
     bool IsFolderInUse(const std::u16string& folder) override;
-    std::unique_ptr<WatchEvents> Watch(const std::u16string& folder, ChildProcess* viewer) override;
+    [[nodiscard]] std::unique_ptr<WatchEvents> Watch(const std::u16string& folder, ChildProcess* viewer) override;
 };
 
 } // namespace kestrum::core

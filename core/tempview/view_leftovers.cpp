@@ -34,6 +34,7 @@ void RescueLeftoverView() {
     if (journaled && IsJournalOwnerRunning(record)) {
         return;
     }
+    bool copiesKept = true;
     std::vector<platform::DirEntry> entries;
     if (platform::ListDirectory(folder, entries) == platform::FileResult::Ok) {
         for (const platform::DirEntry& entry : entries) {
@@ -44,9 +45,13 @@ void RescueLeftoverView() {
             }
             const bool isCopy = !journaled || std::ranges::find(record.temporaries, path) != record.temporaries.end();
             if (isCopy && (!journaled || ChangedSinceWriteBack(path, record))) {
-                KeepRecoveredCopy(path);
+                copiesKept = !KeepRecoveredCopy(path).empty() && copiesKept;
             }
         }
+    }
+    // An edited copy that could not be moved is the only one: the folder waits for the next start.
+    if (!copiesKept) {
+        return;
     }
     // Its copies are kept above; a folder that stays is tried again at the next start.
     (void)DeleteFolderTree(folder);

@@ -31,7 +31,7 @@ enum class WatchStep {
     End,       // the view is over
 };
 
-enum class WriteBackOutcome {
+enum class [[nodiscard]] WriteBackOutcome{
     Written, // the locked file now holds the copy
     Failed,  // refused or failed; the user has been told
     NotRun,  // the view was ending and nothing was tried
@@ -43,7 +43,7 @@ public:
     // time right after the decryption, which the locked file holds.
     ViewWatch(bool watchingViewer, platform::FileTime decrypted);
 
-    WatchStep OnEvent(WatchEvent event, const ViewFileState& file);
+    [[nodiscard]] WatchStep OnEvent(WatchEvent event, const ViewFileState& file);
 
     // After WatchStep::WriteBack. A failed write-back is not taken as written back, though the
     // time counts as seen so that the same save is not tried again every second.
@@ -51,7 +51,7 @@ public:
 
     // The last check when the view ends, however it ends: WriteBack when the copy changed since
     // it was last seen, else Wait.
-    WatchStep FinalCheck(const ViewFileState& file);
+    [[nodiscard]] WatchStep FinalCheck(const ViewFileState& file);
 
     // The copy holds edits that the locked file lacks (its last write-back failed or never ran).
     bool HasUnsavedEdits(const ViewFileState& file) const;

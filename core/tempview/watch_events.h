@@ -16,7 +16,7 @@ public:
     virtual ~WatchEvents() = default;
 
     // Waits up to a second; Stopped from the first Stop on, whatever else happened.
-    virtual WatchEvent Next() = 0;
+    [[nodiscard]] virtual WatchEvent Next() = 0;
     // The viewer's end tells nothing any more; it is not waited for from now on.
     virtual void StopWatchingViewer() = 0;
     // Any thread: the watch is to end.
@@ -28,6 +28,6 @@ inline constexpr int kQuietMilliseconds = 1000;
 // The folder itself (not its sub-folders) and, when given, the viewer; the process is reaped when
 // its end is seen. Without inotify the waits still end every second, so only the "a file is still
 // being written" delay is lost; without a pidfd the viewer's end is asked after every wait.
-std::unique_ptr<WatchEvents> WatchFolderAndViewer(const std::u16string& folder, ChildProcess* viewer);
+[[nodiscard]] std::unique_ptr<WatchEvents> WatchFolderAndViewer(const std::u16string& folder, ChildProcess* viewer);
 
 } // namespace kestrum::core

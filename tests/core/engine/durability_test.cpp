@@ -87,7 +87,8 @@ TEST_F(DurabilityTest, ReadingTheSourceNeverRewindsItsLastWrite) {
     // A save lands while the lock reads: its newer time must stay, or a watch would miss it.
     HookedHost saving(platform::FaultPoint::Write,
                       [&](const ProgressJob&) { SetTimes(docs / "keep.txt", 3000000, 4000000); });
-    LockItem(ui, saving, U(docs / "keep.txt"), kGroupId, 1);
+    const int locked = LockItem(ui, saving, U(docs / "keep.txt"), kGroupId, 1);
+    EXPECT_EQ(locked, -84) << "the save counts as a change while the lock read";
     EXPECT_EQ(StampOf(docs / "keep.txt").write, 4000000);
 
     // Left alone, the access time the reading moved is set back and the last write untouched.

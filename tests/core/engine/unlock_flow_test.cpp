@@ -2,6 +2,7 @@
 // through a swap, delLock, expired and damaged files, a worker that cannot start, cancelling.
 #include <algorithm>
 
+#include "core/engine/job_folder.h"
 #include "core/engine/temp_view_decrypt.h"
 #include "core/engine/unlock_names.h"
 #include "core/format/lock_header.h"
@@ -19,6 +20,26 @@ protected:
         }
         EXPECT_EQ(Lock(docs / "Photos"), 0);
         return docs / "Photos.kvc";
+    }
+    // The size of the archive a locked folder holds, as its header says.
+    static std::uint64_t PlainSizeOf(const fs::path& locked) {
+        std::array<std::uint8_t, kLockHeaderBytes> header{};
+        const std::string bytes = ReadFile(locked);
+        std::copy_n(bytes.begin(), header.size(), header.begin());
+        UnchainLockHeader(header);
+        return ParseLockHeader(header).plainSize;
+    }
+    // Files in the work folders that hold data; the job journal holds only names.
+    std::vector<fs::path> FilledWorkFiles() const {
+        std::vector<fs::path> filled;
+        for (const fs::path& folder : {data() / "Work", data() / "Zip"}) {
+            for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+                if (entry.is_regular_file() && entry.path().filename() != "journal" && entry.file_size() > 0) {
+                    filled.push_back(entry.path());
+                }
+            }
+        }
+        return filled;
     }
     std::vector<std::string> Leftovers() const {
         std::vector<std::string> found;
@@ -229,11 +250,7 @@ TEST_F(UnlockFlowTest, LockedFolderUnpacksBesideAndLeavesAnUnrelatedArchive) {
 TEST_F(UnlockFlowTest, FailedUnpackingRemovesThePartialFolder) {
     const fs::path locked = LockedFolder();
     WriteFile(docs / "Photos.zip", "someone else's archive");
-    std::array<std::uint8_t, kLockHeaderBytes> header{};
-    const std::string bytes = ReadFile(locked);
-    std::copy_n(bytes.begin(), header.size(), header.begin());
-    UnchainLockHeader(header);
-    const std::uint64_t archive = ParseLockHeader(header).plainSize;
+    const std::uint64_t archive = PlainSizeOf(locked);
     int result;
     {
         // Decrypting and un-whitening write the archive twice; the unpacking fails after that.
@@ -245,6 +262,27 @@ TEST_F(UnlockFlowTest, FailedUnpackingRemovesThePartialFolder) {
     EXPECT_TRUE(fs::exists(locked));
     EXPECT_EQ(ReadFile(docs / "Photos.zip"), "someone else's archive");
     EXPECT_TRUE(WorkFoldersEmpty());
+}
+
+TEST_F(UnlockFlowTest, APartialFolderThatCannotGoAtOnceIsRemovedOnceDeletingWorks) {
+    const fs::path locked = LockedFolder();
+    const std::uint64_t archive = PlainSizeOf(locked);
+    int result;
+    {
+        platform::ScopedFault writeFails(platform::FaultPoint::Write, 2 * archive + 4000);
+        platform::ScopedFault deleteFails(platform::FaultPoint::Delete, 0);
+        result = Unlock(locked);
+    }
+    EXPECT_EQ(result, -66);
+    EXPECT_FALSE(fs::exists(docs / "Photos"));
+    // The partial tree stays recorded, and so does the job; the plain archive is emptied meanwhile.
+    EXPECT_EQ(Leftovers().size(), 1u);
+    EXPECT_FALSE(WorkFoldersEmpty());
+    EXPECT_TRUE(FilledWorkFiles().empty());
+    RecoverInterruptedJobs();
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_TRUE(WorkFoldersEmpty());
+    EXPECT_TRUE(fs::exists(locked));
 }
 
 TEST_F(UnlockFlowTest, ItemsAndTargetsAmongTheWorkFoldersAreRefused) {

@@ -182,7 +182,8 @@ TEST_F(KillPointTest, LockOfAFileOverAnOldFolderOfItsName) {
                     [&] {
                         kestrum::test::FakeEngineUi lockUi;
                         lockUi.AnswerOverwrite(IDOK);
-                        LockItem(lockUi, host, U(source), kIdA, 1);
+                        // Killed on its way; the check judges what is left.
+                        (void)LockItem(lockUi, host, U(source), kIdA, 1);
                     },
                     [&] {
                         if (fs::is_directory(target)) {
@@ -198,7 +199,8 @@ TEST_F(KillPointTest, LockOfAFileOverAnOldFolderOfItsName) {
 
 TEST_F(KillPointTest, LockOfAFolder) {
     RunAtEveryStep({"lock folder", [&] { WriteTree(docs, kTree); },
-                    [&] { LockItem(ui, host, U(docs / "tree"), kIdA, 1); },
+                    // Killed on its way; the check judges what is left.
+                    [&] { (void)LockItem(ui, host, U(docs / "tree"), kIdA, 1); },
                     [&] {
                         const Tree left = TreeBelow(docs, "tree");
                         if (fs::exists(docs / "tree.kvc")) {
@@ -219,7 +221,8 @@ TEST_F(KillPointTest, UnlockOfAFileAndOfAFolder) {
     const fs::path locked = docs / "report_txt.kvt";
     const fs::path lockedFolder = docs / "tree.kvc";
     RunAtEveryStep({"unlock file", [&] { fs::copy_file(originals / "report_txt.kvt", locked); },
-                    [&] { UnlockItem(ui, host, appEngine, U(locked), 1); },
+                    // Killed on its way; the check judges what is left.
+                    [&] { (void)UnlockItem(ui, host, appEngine, U(locked), 1); },
                     [&] {
                         if (fs::exists(docs / "report.txt")) {
                             EXPECT_EQ(ReadFile(docs / "report.txt"), kPlain);
@@ -230,7 +233,8 @@ TEST_F(KillPointTest, UnlockOfAFileAndOfAFolder) {
                         ExpectNothingLeft({"report.txt", "report_txt.kvt"});
                     }});
     RunAtEveryStep({"unlock folder", [&] { fs::copy_file(originals / "tree.kvc", lockedFolder); },
-                    [&] { UnlockItem(ui, host, appEngine, U(lockedFolder), 1); },
+                    // Killed on its way; the check judges what is left.
+                    [&] { (void)UnlockItem(ui, host, appEngine, U(lockedFolder), 1); },
                     [&] {
                         if (fs::exists(docs / "tree")) {
                             EXPECT_EQ(TreeBelow(docs, "tree"), kTree);
@@ -253,7 +257,8 @@ TEST_F(KillPointTest, UnlockOverAFolderTheUserAgreedToReplace) {
                     [&] {
                         kestrum::test::FakeEngineUi replacing;
                         replacing.AnswerOverwrite(IDOK);
-                        UnlockItem(replacing, host, appEngine, U(lockedFolder), 1);
+                        // Killed on its way; the check judges what is left.
+                        (void)UnlockItem(replacing, host, appEngine, U(lockedFolder), 1);
                     },
                     [&] {
                         // Each file is the old or the new one, whole; what only the old folder held stays.
@@ -277,7 +282,8 @@ TEST_F(KillPointTest, ChangeOfGroupAndViewWriteBack) {
                         [&] {
                             SetChangeGroupPath(U(item));
                             SetChangeGroupId(kIdB);
-                            ChangeGroupOfFile(ui, host);
+                            // Killed on its way; the check judges what is left.
+                            (void)ChangeGroupOfFile(ui, host);
                         },
                         [&] {
                             EXPECT_TRUE(Opens(item, kIdA) || Opens(item, kIdB));
@@ -292,7 +298,8 @@ TEST_F(KillPointTest, ChangeOfGroupAndViewWriteBack) {
     RunAtEveryStep({"view write-back", [&] { fs::copy_file(originals / "report_txt.kvt", locked); },
                     [&] {
                         CAesEnc writer;
-                        RelockTempView(writer, U(edited), kIdA, U(locked));
+                        // Killed on its way; the check judges what is left.
+                        (void)RelockTempView(writer, U(edited), kIdA, U(locked));
                     },
                     [&] {
                         const std::optional<std::string> plain = WholePlain(locked);

@@ -10,6 +10,7 @@
 #include "core/engine/recovered_copies.h"
 #include "core/engine/temp_view_decrypt.h"
 #include "core/tempview/temp_view_session.h"
+#include "core/tempview/view_leftovers.h"
 #include "platform/clock.h"
 #include "tests/core/engine/engine_fixture.h"
 #include "tests/core/tempview/scripted_desktop.h"
@@ -73,6 +74,22 @@ protected:
     void EndView() {
         session->StopWatch();
         session->JoinWatch();
+    }
+    // A view ended by a quit with an edit the read-only locked file refused: nobody can be asked
+    // where to keep the copy.
+    void EndWithARefusedEdit() {
+        const fs::path locked = Locked();
+        SetReadOnly(locked, true);
+        StartWatching(locked);
+        Save("refused edit");
+        Feed({WatchEvent::QuietSecond});
+        EndView();
+        EXPECT_TRUE(session->FinishWriteBack());
+    }
+    void ExpectKeptInRecovered(const std::string& content) {
+        const std::vector<std::u16string> kept = TakeUnannouncedCopies();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(ReadFile(fs::path(platform::ToUtf8(kept[0]))), content);
     }
     // What the locked file opens to now.
     std::string LockedContent(const fs::path& locked) {
@@ -218,19 +235,26 @@ TEST_F(SessionTest, ProgramInTheFolderKeepsTheViewOpen) {
 }
 
 TEST_F(SessionTest, EditsThatCouldNotBeWrittenBackAreKeptInRecovered) {
-    const fs::path locked = Locked();
-    SetReadOnly(locked, true);
-    StartWatching(locked);
-    Save("refused edit");
-    Feed({WatchEvent::QuietSecond});
-    // A quit: nobody can be asked where to keep the copy.
-    EndView();
-    EXPECT_TRUE(session->FinishWriteBack());
+    EndWithARefusedEdit();
     session->Cleanup();
     EXPECT_FALSE(fs::exists(View()));
-    const std::vector<std::u16string> kept = TakeUnannouncedCopies();
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(ReadFile(fs::path(platform::ToUtf8(kept[0]))), "refused edit");
+    ExpectKeptInRecovered("refused edit");
+}
+
+TEST_F(SessionTest, EditsThatCannotBeMovedToRecoveredWaitForTheNextStart) {
+    EndWithARefusedEdit();
+    {
+        platform::ScopedFault renameFails(platform::FaultPoint::Rename, 0);
+        session->Cleanup();
+        EXPECT_EQ(ReadFile(Copy()), "refused edit");
+        // The start's rescue cannot move it either, and leaves it too.
+        RescueLeftoverView();
+        EXPECT_EQ(ReadFile(Copy()), "refused edit");
+    }
+    EXPECT_TRUE(TakeUnannouncedCopies().empty());
+    RescueLeftoverView();
+    EXPECT_FALSE(fs::exists(View()));
+    ExpectKeptInRecovered("refused edit");
 }
 
 TEST_F(SessionTest, HeldAtOnceShowsTheDocumentNote) {
