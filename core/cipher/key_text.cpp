@@ -7,7 +7,7 @@ namespace {
 constexpr int kKeyBytes = 32;
 
 // Position among 0-9, A-Z, a-z, or -1.
-int SymbolValue(unsigned char c) {
+[[nodiscard]] int SymbolValue(unsigned char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }

@@ -26,7 +26,7 @@ void SeedOnFirstUse(random_detail::RandomGeneratorState& s) {
     s.w = static_cast<std::uint32_t>(reading >> 32);
 }
 
-std::uint8_t NextByte(random_detail::RandomGeneratorState& s) {
+[[nodiscard]] std::uint8_t NextByte(random_detail::RandomGeneratorState& s) {
     if (s.byteIndex == 4) {
         s.z = 36969u * (s.z & 0xFFFFu) + (s.z >> 16);
         s.w = 18000u * (s.w & 0xFFFFu) + (s.w >> 16);

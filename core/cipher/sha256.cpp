@@ -18,11 +18,11 @@ constexpr std::uint32_t kRoundConstants[64] = {
     0x748f82eeu, 0x78a5636fu, 0x84c87814u, 0x8cc70208u, 0x90befffau, 0xa4506cebu, 0xbef9a3f7u, 0xc67178f2u,
 };
 
-constexpr std::uint32_t Rotr(std::uint32_t x, int n) {
+[[nodiscard]] constexpr std::uint32_t Rotr(std::uint32_t x, int n) {
     return (x >> n) | (x << (32 - n));
 }
 
-std::uint32_t LoadBigEndian(const std::uint8_t* p) {
+[[nodiscard]] std::uint32_t LoadBigEndian(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 

@@ -25,7 +25,7 @@ using platform::FileResult;
 constexpr std::size_t kLengthFieldBytes = 8;
 constexpr std::int64_t kListBodyOffset = kLengthFieldBytes + kRandomBlockBytes;
 
-int EncryptListBody(const AesEncryptSchedule& schedule, File& plain, File& target, std::uint64_t mark) {
+[[nodiscard]] int EncryptListBody(const AesEncryptSchedule& schedule, File& plain, File& target, std::uint64_t mark) {
     const std::int64_t size = plain.Size();
     if (size < 0) {
         return detail::kCodeReadFailed;
@@ -48,7 +48,7 @@ int EncryptListBody(const AesEncryptSchedule& schedule, File& plain, File& targe
     return detail::EncryptBlocksToEnd(schedule, chain, plain, target);
 }
 
-int DecryptListBody(const AesDecryptSchedule& schedule, File& list, File& plain, bool clearMark) {
+[[nodiscard]] int DecryptListBody(const AesDecryptSchedule& schedule, File& list, File& plain, bool clearMark) {
     std::uint8_t length[kLengthFieldBytes];
     std::uint8_t random[kRandomBlockBytes];
     if (!list.Seek(0, platform::SeekOrigin::Begin) || list.Read(length, sizeof length) != sizeof length ||
@@ -64,8 +64,8 @@ int DecryptListBody(const AesDecryptSchedule& schedule, File& list, File& plain,
     return detail::DecryptBlocksToEnd(schedule, chain, remaining, list, plain);
 }
 
-int DecryptBodyBytes(const AesDecryptSchedule& schedule, std::span<const std::uint8_t> encrypted,
-                     std::span<std::uint8_t> plain, bool clearMark, std::size_t& kept) {
+[[nodiscard]] int DecryptBodyBytes(const AesDecryptSchedule& schedule, std::span<const std::uint8_t> encrypted,
+                                   std::span<std::uint8_t> plain, bool clearMark, std::size_t& kept) {
     kept = 0;
     if (encrypted.size() < static_cast<std::size_t>(kListBodyOffset)) {
         return detail::kCodeReadFailed;
@@ -85,8 +85,8 @@ int DecryptBodyBytes(const AesDecryptSchedule& schedule, std::span<const std::ui
     return detail::DecryptBlocks(schedule, chain, remaining, plain.data(), body, kept);
 }
 
-int EncryptBodyBytes(const AesEncryptSchedule& schedule, std::span<const std::uint8_t> plain,
-                     std::vector<std::uint8_t>& store, std::uint64_t mark) {
+[[nodiscard]] int EncryptBodyBytes(const AesEncryptSchedule& schedule, std::span<const std::uint8_t> plain,
+                                   std::vector<std::uint8_t>& store, std::uint64_t mark) {
     const auto offset = static_cast<std::size_t>(kListBodyOffset);
     store.assign(offset + detail::RoundUpToBlocks(plain.size()), 0);
     detail::StoreLe64(store.data(), (static_cast<std::uint64_t>(plain.size()) & 0xFFFFFFFFu) | mark);
@@ -103,7 +103,7 @@ int EncryptBodyBytes(const AesEncryptSchedule& schedule, std::span<const std::ui
 }
 
 // The folder the new file is written in before it replaces the target.
-std::u16string FolderOf(const std::u16string& path) {
+[[nodiscard]] std::u16string FolderOf(const std::u16string& path) {
     std::u16string folder(platform::FindFolder(path));
     return folder.empty() ? u"." : folder;
 }

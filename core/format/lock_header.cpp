@@ -31,7 +31,7 @@ void StoreSystemTime(std::uint8_t* out, const platform::SystemTime& time) {
     }
 }
 
-platform::SystemTime LoadSystemTime(const std::uint8_t* in) {
+[[nodiscard]] platform::SystemTime LoadSystemTime(const std::uint8_t* in) {
     platform::SystemTime time;
     time.wYear = LoadLe16(in);
     time.wMonth = LoadLe16(in + 2);
@@ -44,12 +44,12 @@ platform::SystemTime LoadSystemTime(const std::uint8_t* in) {
     return time;
 }
 
-bool HasLockTag(std::span<const std::uint8_t> plain) {
+[[nodiscard]] bool HasLockTag(std::span<const std::uint8_t> plain) {
     return std::memcmp(plain.data(), kLockTag, 4) == 0;
 }
 
 // Reads and unchains the whole header from the start of the file.
-bool ReadWholeHeader(platform::File& file, StoredLockHeader& plain) {
+[[nodiscard]] bool ReadWholeHeader(platform::File& file, StoredLockHeader& plain) {
     if (!file.IsOpen() || !file.Seek(0, platform::SeekOrigin::Begin) ||
         file.Read(plain.data(), plain.size()) != plain.size()) {
         return false;

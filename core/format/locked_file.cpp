@@ -38,7 +38,7 @@ constexpr std::size_t kChunkBytes = 256 * 1024;
 constexpr std::size_t kChunkBlocks = kChunkBytes / kBlock;
 // A body of this many bytes goes through a buffer of at most one chunk: a small file, the common
 // case, needs no quarter megabyte cleared and given back for every lock and unlock.
-std::size_t BodyBufferBytes(std::uint64_t bodyBytes) {
+[[nodiscard]] std::size_t BodyBufferBytes(std::uint64_t bodyBytes) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, (bodyBytes + kBlock - 1) / kBlock * kBlock));
 }
 
@@ -52,13 +52,13 @@ void MakeKey(const char* keyText, Key& key) {
     KeyFromText(key.data(), keyText);
 }
 
-bool WriteAll(File& file, const void* data, std::size_t length) {
+[[nodiscard]] bool WriteAll(File& file, const void* data, std::size_t length) {
     return file.Write(data, length) == length;
 }
 
 // The extension with its dot in the ANSI code page; all zero for a name without a base part, one
 // with no extension, or an extension that does not convert exactly.
-std::array<std::uint8_t, kLockExtensionBytes> RecordedExtension(const std::u16string& inputPath) {
+[[nodiscard]] std::array<std::uint8_t, kLockExtensionBytes> RecordedExtension(const std::u16string& inputPath) {
     std::array<std::uint8_t, kLockExtensionBytes> field{};
     const auto parts = platform::SplitPath(inputPath);
     if (!parts || parts->name.empty() || parts->extension.empty()) {
@@ -108,14 +108,14 @@ enum class Body { AsIs, Whitened };
 struct Written {
     File& file;
     LockRuleDigest& d2;
-    bool Put(const std::uint8_t* data, std::size_t length) {
+    [[nodiscard]] bool Put(const std::uint8_t* data, std::size_t length) {
         d2.Feed(data, length);
         return WriteAll(file, data, length);
     }
 };
 
-int EncryptBody(CipherContext& context, File& input, File& output, const std::u16string& inputPath,
-                std::uint32_t attributes, const HeaderTimes& times, Body body, std::uint8_t* d2Out) {
+[[nodiscard]] int EncryptBody(CipherContext& context, File& input, File& output, const std::u16string& inputPath,
+                              std::uint32_t attributes, const HeaderTimes& times, Body body, std::uint8_t* d2Out) {
     std::uint8_t r1[kRandomBlockBytes];
     FillRandom(r1, sizeof r1);
     const std::int64_t size = input.Size();
@@ -196,7 +196,7 @@ int EncryptBody(CipherContext& context, File& input, File& output, const std::u1
 }
 
 // R2 and the two encrypted blocks of D2.
-int WriteLockTrailer(CipherContext& context, File& output, const std::uint8_t* d2) {
+[[nodiscard]] int WriteLockTrailer(CipherContext& context, File& output, const std::uint8_t* d2) {
     std::uint8_t r2[kRandomBlockBytes];
     FillRandom(r2, sizeof r2);
     if (!WriteAll(output, r2, sizeof r2)) {
@@ -211,8 +211,9 @@ int WriteLockTrailer(CipherContext& context, File& output, const std::uint8_t* d
     return WriteAll(output, trailer, sizeof trailer) ? kEncryptFileDone : kEncryptFileWriteShort;
 }
 
-int WriteLockedFile(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,
-                    const std::u16string& inputPath, const std::u16string& outputPath, const char* keyText, Body body) {
+[[nodiscard]] int WriteLockedFile(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,
+                                  const std::u16string& inputPath, const std::u16string& outputPath,
+                                  const char* keyText, Body body) {
     Key key;
     WipeOnExit wipeKey(key.data(), key.size());
     MakeKey(keyText, key);
@@ -250,8 +251,8 @@ int WriteLockedFile(CipherContext& context, const HeaderTimes& times, std::uint3
 
 // Leaves d1Matches false unless the plain digest after the body was read and equals the digest
 // of the (still whitened) data as it was decrypted.
-int DecryptBody(CipherContext& context, File& locked, File& output, std::uint64_t plainSize, bool large, Body body,
-                bool& d1Matches) {
+[[nodiscard]] int DecryptBody(CipherContext& context, File& locked, File& output, std::uint64_t plainSize, bool large,
+                              Body body, bool& d1Matches) {
     d1Matches = false;
     const std::int64_t length = locked.Size();
     if (length < 0 || !locked.Seek(static_cast<std::int64_t>(kLockHeaderBytes), SeekOrigin::Begin)) {
@@ -323,8 +324,8 @@ int DecryptBody(CipherContext& context, File& locked, File& output, std::uint64_
 
 // How the output of a verified decryption ends: a work copy for UnWhiten keeps its owner-write
 // bit, a plain file gets the header's attributes whole and keeps its data when times fail.
-int ReadLockedFile(CipherContext& context, const std::u16string& lockedPath, const std::u16string& outputPath,
-                   const char* keyText, bool keep, Body body) {
+[[nodiscard]] int ReadLockedFile(CipherContext& context, const std::u16string& lockedPath,
+                                 const std::u16string& outputPath, const char* keyText, bool keep, Body body) {
     const std::u16string output = outputPath;
     HeaderTimes times;
     std::uint32_t attributes = 0;

@@ -25,7 +25,7 @@ constexpr std::size_t kTagBytes = 4;
 constexpr std::size_t kLengthFieldBytes = 8;
 constexpr std::size_t kBodyOffset = kTagBytes + kDigestBytes + kLengthFieldBytes + kRandomBlockBytes;
 
-int SealBody(const AesEncryptSchedule& schedule, File& plain, File& container) {
+[[nodiscard]] int SealBody(const AesEncryptSchedule& schedule, File& plain, File& container) {
     const std::int64_t size = plain.Size();
     if (size < 0 || !plain.Seek(0, SeekOrigin::Begin)) {
         return detail::kCodeReadFailed;
@@ -58,7 +58,8 @@ int SealBody(const AesEncryptSchedule& schedule, File& plain, File& container) {
     return detail::EncryptBlocksToEnd(schedule, chain, plain, container);
 }
 
-int OpenContainerBody(const AesDecryptSchedule& schedule, File& container, File& plain, std::uint8_t* storedDigest) {
+[[nodiscard]] int OpenContainerBody(const AesDecryptSchedule& schedule, File& container, File& plain,
+                                    std::uint8_t* storedDigest) {
     std::uint8_t length[kLengthFieldBytes];
     std::uint8_t random[kRandomBlockBytes];
     if (!container.Seek(kTagBytes, SeekOrigin::Begin) || container.Read(storedDigest, kDigestBytes) != kDigestBytes ||
@@ -71,7 +72,7 @@ int OpenContainerBody(const AesDecryptSchedule& schedule, File& container, File&
     return detail::DecryptBlocksToEnd(schedule, chain, detail::LoadLe64(length), container, plain);
 }
 
-bool VerifyContainerDigest(const std::u16string& outputPath, const std::uint8_t* storedDigest) {
+[[nodiscard]] bool VerifyContainerDigest(const std::u16string& outputPath, const std::uint8_t* storedDigest) {
     File output;
     if (output.Open(outputPath, "rb") != FileResult::Ok) {
         return false;

@@ -14,7 +14,7 @@ constexpr std::uint8_t kStartHigh = static_cast<std::uint8_t>(kWhitenStartWord >
 constexpr std::size_t kQuadsPerChunk = kWhitenChunkBytes / 8;
 
 // Eight bytes as a number whose low 16 bits are the first little-endian word, on any host.
-std::uint64_t LoadQuad(const std::uint8_t* p) {
+[[nodiscard]] std::uint64_t LoadQuad(const std::uint8_t* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
     if constexpr (std::endian::native == std::endian::big) {

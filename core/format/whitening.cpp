@@ -25,8 +25,8 @@ enum class Direction { Whiten, UnWhiten };
 
 // The shared loop. A source of one chunk or less is read and written whole; a longer one polls the
 // cancel flag before each buffer and counts the full chunks done.
-int TransformStream(CipherContext& context, File& in, File& out, std::uint64_t size, Direction direction,
-                    const std::atomic<bool>& cancelFlag, int cancelledCode) {
+[[nodiscard]] int TransformStream(CipherContext& context, File& in, File& out, std::uint64_t size, Direction direction,
+                                  const std::atomic<bool>& cancelFlag, int cancelledCode) {
     context.whitenChunksTotal.store(static_cast<std::int64_t>((size + kWhitenChunkBytes - 1) / kWhitenChunkBytes),
                                     std::memory_order_relaxed);
     context.whitenChunksDone.store(0, std::memory_order_relaxed);
@@ -60,8 +60,8 @@ int TransformStream(CipherContext& context, File& in, File& out, std::uint64_t s
     return detail::kCodeDone;
 }
 
-int RunPass(CipherContext& context, const std::u16string& outputPath, File& in, Direction direction,
-            std::uint64_t sizeLimit, const std::atomic<bool>& cancelFlag, int cancelledCode) {
+[[nodiscard]] int RunPass(CipherContext& context, const std::u16string& outputPath, File& in, Direction direction,
+                          std::uint64_t sizeLimit, const std::atomic<bool>& cancelFlag, int cancelledCode) {
     File out;
     if (out.Open(outputPath, "wb", platform::FileShare::Read, platform::FileCreation::Private) != FileResult::Ok) {
         return kPreWhitenOutputNotCreated;

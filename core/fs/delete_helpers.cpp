@@ -18,7 +18,7 @@ using platform::EntryKind;
 using platform::FileResult;
 
 // Without its trailing '/'s, so that looking at a link never resolves it.
-std::u16string WithoutTrailingSlashes(const std::u16string& path) {
+[[nodiscard]] std::u16string WithoutTrailingSlashes(const std::u16string& path) {
     auto end = path.size();
     while (end > 1 && path[end - 1] == u'/') {
         --end;
@@ -34,7 +34,7 @@ void ClearReadOnly(const std::u16string& path) {
     }
 }
 
-bool DeleteEntry(const std::u16string& path, EntryKind kind) {
+[[nodiscard]] bool DeleteEntry(const std::u16string& path, EntryKind kind) {
     switch (kind) {
     case EntryKind::Directory:
         return DeleteFolderTree(path) == kFolderTreeDeleted;

@@ -10,12 +10,12 @@ namespace kestrum::core {
 namespace {
 
 // Floor division, so that negative months and days roll back like positive ones roll on.
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+[[nodiscard]] std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
 // Howard Hinnant's days-from-civil for the proleptic Gregorian calendar, month 1..12.
-std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
+[[nodiscard]] std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
     y -= m <= 2;
     const std::int64_t era = FloorDiv(y, 400);
     const std::int64_t yoe = y - era * 400;
@@ -24,7 +24,7 @@ std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
     return era * 146097 + doe - 719468;
 }
 
-GroupDate CivilFromDays(std::int64_t z) {
+[[nodiscard]] GroupDate CivilFromDays(std::int64_t z) {
     z += 719468;
     const std::int64_t era = FloorDiv(z, 146097);
     const std::int64_t doe = z - era * 146097;
@@ -37,7 +37,7 @@ GroupDate CivilFromDays(std::int64_t z) {
     return GroupDate{static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(m), static_cast<std::uint16_t>(d)};
 }
 
-std::int64_t TodayNumber() {
+[[nodiscard]] std::int64_t TodayNumber() {
     return DayNumber(LocalToday());
 }
 

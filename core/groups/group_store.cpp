@@ -66,7 +66,7 @@ struct StorePaths {
     std::u16string image;
 };
 
-std::optional<StorePaths> MakeStorePaths() {
+[[nodiscard]] std::optional<StorePaths> MakeStorePaths() {
     StorePaths p;
     p.folder = platform::KestrumDataFolder();
     if (p.folder.size() >= platform::kMaxPath) {
@@ -85,14 +85,14 @@ std::optional<StorePaths> MakeStorePaths() {
     return p;
 }
 
-Digest DigestOf(std::span<const std::uint8_t> bytes) {
+[[nodiscard]] Digest DigestOf(std::span<const std::uint8_t> bytes) {
     Digest d{};
     Sha256Digest(bytes.data(), static_cast<std::int32_t>(bytes.size()), d.data());
     return d;
 }
 
 // Reads a whole file of at most `limit` bytes; a larger one gives Failed without reading it.
-platform::FileResult ReadWholeFile(const std::u16string& path, std::size_t limit, SecretBytes& out) {
+[[nodiscard]] platform::FileResult ReadWholeFile(const std::u16string& path, std::size_t limit, SecretBytes& out) {
     out.Clear();
     platform::File file;
     if (const auto r = file.Open(path, "rb"); r != platform::FileResult::Ok) {
@@ -147,12 +147,12 @@ void RemovePlainImageFile(const std::u16string& path) {
     DropPlainFile(path);
 }
 
-bool HasTag(std::span<const std::uint8_t> image, const char (&tag)[4]) {
+[[nodiscard]] bool HasTag(std::span<const std::uint8_t> image, const char (&tag)[4]) {
     return image.size() >= 4 && std::equal(std::begin(tag), std::end(tag), image.begin());
 }
 
 // Both forms are decrypted in memory: a plain image never reaches the disk, and reading needs no free space.
-bool DecryptCurrentForm(std::span<const std::uint8_t> stored, SecretBytes& plain) {
+[[nodiscard]] bool DecryptCurrentForm(std::span<const std::uint8_t> stored, SecretBytes& plain) {
     std::array<std::uint8_t, kStoreKeyBytes> key{};
     if (DeriveStoreKey(key) != kStoreKeyMade) {
         return false;
@@ -168,7 +168,7 @@ bool DecryptCurrentForm(std::span<const std::uint8_t> stored, SecretBytes& plain
     return decrypted == kStoreBodyDone;
 }
 
-bool DecryptLegacyForm(std::span<const std::uint8_t> stored, SecretBytes& plain) {
+[[nodiscard]] bool DecryptLegacyForm(std::span<const std::uint8_t> stored, SecretBytes& plain) {
     CipherContext context;
     plain.Resize(PlainBytesRoom(stored.size()));
     std::size_t kept = 0;
@@ -179,8 +179,9 @@ bool DecryptLegacyForm(std::span<const std::uint8_t> stored, SecretBytes& plain)
 }
 
 // Writes the encrypted image to a temporary file in the store's folder; its path on success.
-std::optional<std::u16string> WriteEncryptedCopy(const StorePaths& paths, std::span<const std::uint8_t> image,
-                                                 std::span<const std::uint8_t, kStoreKeyBytes> key) {
+[[nodiscard]] std::optional<std::u16string> WriteEncryptedCopy(const StorePaths& paths,
+                                                               std::span<const std::uint8_t> image,
+                                                               std::span<const std::uint8_t, kStoreKeyBytes> key) {
     CipherContext context;
     MakeEncryptKeySchedule(key.data(), context.encryptSchedule);
     std::vector<std::uint8_t> encrypted;
@@ -207,7 +208,7 @@ std::optional<std::u16string> WriteEncryptedCopy(const StorePaths& paths, std::s
 }
 
 // Only the store this run read or wrote may be replaced; none at all may be created.
-bool StoreMayBeReplaced(const StorePaths& paths) {
+[[nodiscard]] bool StoreMayBeReplaced(const StorePaths& paths) {
     if (!platform::ItemKind(paths.store)) {
         return true;
     }
@@ -219,7 +220,7 @@ bool StoreMayBeReplaced(const StorePaths& paths) {
 
 // Overwrites a regular file with zeros and makes that durable before the name goes, so the bytes do
 // not linger in the file system's free blocks under a simple unlink. A link goes as a link.
-bool ShredFile(const std::u16string& path) {
+[[nodiscard]] bool ShredFile(const std::u16string& path) {
     const std::optional<platform::EntryKind> kind = platform::ItemKind(path);
     if (!kind) {
         return true;
@@ -407,13 +408,13 @@ bool GroupStoreIsKept() {
 
 namespace {
 
-bool IsStoreTemporary(std::u16string_view name) {
+[[nodiscard]] bool IsStoreTemporary(std::u16string_view name) {
     return (name.starts_with(kStoreTempPrefix) && name.ends_with(kStoreTempExtension)) ||
            (name.starts_with(platform::kCopyTempPrefix) && name.ends_with(platform::kCopyTempExtension));
 }
 
 // The temporaries of saves that never reached their rename: a new store's, and a "~" copy cut short.
-bool ShredStoreTemporaries(const StorePaths& paths) {
+[[nodiscard]] bool ShredStoreTemporaries(const StorePaths& paths) {
     bool all = true;
     std::vector<platform::DirEntry> entries;
     if (platform::ListDirectory(paths.folder, entries) == platform::FileResult::Ok) {

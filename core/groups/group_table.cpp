@@ -8,12 +8,12 @@ namespace kestrum::core {
 
 namespace {
 
-std::string_view IdPrefix(std::string_view id) {
+[[nodiscard]] std::string_view IdPrefix(std::string_view id) {
     const std::size_t end = std::min<std::size_t>(id.find('\0'), static_cast<std::size_t>(kGroupIdFieldSize));
     return id.substr(0, end);
 }
 
-bool HasRelativeDates(const GroupRecord& r) {
+[[nodiscard]] bool HasRelativeDates(const GroupRecord& r) {
     const GroupDate relative{9999, 9999, 9999};
     return r.dateA == relative && r.dateB == relative;
 }

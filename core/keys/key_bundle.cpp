@@ -27,7 +27,7 @@ constexpr char kBundleTag[4] = {'Q', 'z', 'v', 'a'};
 constexpr std::size_t kDigestStride = kPackedGroupRecordSize + 4;
 constexpr std::u16string_view kPlainExtension = u".kestrumtmp";
 
-bool PlainImagePath(const std::u16string& path, std::u16string& plain) {
+[[nodiscard]] bool PlainImagePath(const std::u16string& path, std::u16string& plain) {
     plain = WithoutExtension(path);
     return AppendPathText(plain, kPlainExtension) == kAppendPathDone;
 }
@@ -37,7 +37,7 @@ std::string_view PasswordText(std::string_view password) {
     return capped.substr(0, std::min(capped.size(), capped.find('\0')));
 }
 
-bool WriteImage(const std::u16string& plainPath, const SecretBytes& image) {
+[[nodiscard]] bool WriteImage(const std::u16string& plainPath, const SecretBytes& image) {
     // An image left by an earlier run goes first (a link there goes itself, never what it leads
     // to); the new one is created new, so nothing planted at the name since can receive it.
     DeleteIfPresent(plainPath);
@@ -52,7 +52,7 @@ bool WriteImage(const std::u16string& plainPath, const SecretBytes& image) {
 
 // The whole image when it is no larger than the biggest bundle the table can take; an empty
 // buffer and kKeyBundleBadImage when it is larger.
-int ReadImage(const std::u16string& plainPath, SecretBytes& image) {
+[[nodiscard]] int ReadImage(const std::u16string& plainPath, SecretBytes& image) {
     platform::File plain;
     if (plain.Open(plainPath, "rb") != platform::FileResult::Ok) {
         return kKeyBundleUnreadable;

@@ -26,7 +26,7 @@ constexpr int kFirstErrorString = 256; // code 2; codes 2 to 7 are strings 256 t
 
 // Reads at most `limit` bytes of the file; false when it cannot be opened or read. `size` is the
 // file's whole size.
-bool ReadHead(const std::u16string& path, MemberKeyImage& image, std::size_t limit, std::int64_t& size) {
+[[nodiscard]] bool ReadHead(const std::u16string& path, MemberKeyImage& image, std::size_t limit, std::int64_t& size) {
     if (path.empty()) {
         return false;
     }
@@ -42,7 +42,7 @@ bool ReadHead(const std::u16string& path, MemberKeyImage& image, std::size_t lim
     return file.Read(image.data(), want) == want;
 }
 
-bool IsAllRelative(const GroupRecord& r) {
+[[nodiscard]] bool IsAllRelative(const GroupRecord& r) {
     for (const GroupDate* d : {&r.dateA, &r.dateB}) {
         if (d->year != kRelativeDateWord || d->month != kRelativeDateWord || d->day != kRelativeDateWord) {
             return false;
@@ -52,15 +52,15 @@ bool IsAllRelative(const GroupRecord& r) {
 }
 
 // 0/0/0, or a calendar date the date rules can judge.
-bool IsUsableDate(const GroupDate& d) {
+[[nodiscard]] bool IsUsableDate(const GroupDate& d) {
     return !IsDateSet(d) || (d.year >= 1900 && d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= 31);
 }
 
-bool HasPassed(const GroupDate& d) {
+[[nodiscard]] bool HasPassed(const GroupDate& d) {
     return IsDateSet(d) && IsDateNotPassed(d) == 0;
 }
 
-std::u16string ShownName(const GroupRecord& held) {
+[[nodiscard]] std::u16string ShownName(const GroupRecord& held) {
     std::u16string name;
     // Bytes that do not convert show as replacement characters in a shown name.
     (void)platform::FromAnsi(GroupNameText(held), name);

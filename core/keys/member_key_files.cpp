@@ -21,7 +21,7 @@ void ClearCancelFlags() {
     DecryptCancelFlag = false;
 }
 
-bool IsFullPath(std::u16string_view name) {
+[[nodiscard]] bool IsFullPath(std::u16string_view name) {
     return !name.empty() && name.front() == u'/';
 }
 

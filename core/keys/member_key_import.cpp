@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kRegistrationMode = 2;
 
-std::u16string PlainNameOf(const std::u16string& tamPath) {
+[[nodiscard]] std::u16string PlainNameOf(const std::u16string& tamPath) {
     return WithTmpExtension(platform::FindFileName(tamPath));
 }
 

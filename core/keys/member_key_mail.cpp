@@ -13,7 +13,7 @@ constexpr int kSubjectString = 144;
 constexpr int kBodyStrings[] = {145, 189, 190, 145, 197, 198};
 
 // The mail program receives texts in the thread code page: a character it lacks refuses the mail.
-bool FitsThreadCodePage(const std::u16string& text) {
+[[nodiscard]] bool FitsThreadCodePage(const std::u16string& text) {
     std::string bytes;
     const platform::ToCodePageResult result = platform::ToAnsi(text, '?', bytes);
     return result.converted() && !result.usedDefault;

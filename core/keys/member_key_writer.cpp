@@ -15,8 +15,9 @@ constexpr int kPathTooLongString = 295;
 
 // Writes the plain image (0600, truncating) and seals it into the target; the plain image stays
 // for DeleteWorkCopy only when the member key was made.
-int WriteMemberKey(const GroupRecord& source, std::uint32_t authority, const GroupDate& dateA, const GroupDate& dateB,
-                   const std::u16string& plainPath, const std::u16string& target, const PasswordBytes& key) {
+[[nodiscard]] int WriteMemberKey(const GroupRecord& source, std::uint32_t authority, const GroupDate& dateA,
+                                 const GroupDate& dateB, const std::u16string& plainPath, const std::u16string& target,
+                                 const PasswordBytes& key) {
     MemberKeyImage image = BuildMemberKeyImage(source, authority, dateA, dateB);
     detail::WipeOnExit wipeImage(image.data(), image.size());
     platform::File plain;

@@ -18,7 +18,7 @@ namespace kestrum::core {
 
 namespace {
 
-std::u16string LoginKey() {
+[[nodiscard]] std::u16string LoginKey() {
     return platform::ProfileSectionKey(u"Login");
 }
 

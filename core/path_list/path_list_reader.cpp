@@ -15,11 +15,11 @@ namespace {
 constexpr std::u16string_view kListExtension = u".tmp";
 constexpr std::size_t kUniqueLength = 6;
 
-bool IsUniqueCharacter(char16_t c) {
+[[nodiscard]] bool IsUniqueCharacter(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
-bool HasListNameForm(std::u16string_view name) {
+[[nodiscard]] bool HasListNameForm(std::u16string_view name) {
     for (const auto prefix : {kExtensionListPrefix, kTargetListPrefix}) {
         if (name.size() != prefix.size() + kUniqueLength + kListExtension.size() || !name.starts_with(prefix) ||
             !name.ends_with(kListExtension)) {
@@ -33,7 +33,7 @@ bool HasListNameForm(std::u16string_view name) {
     return false;
 }
 
-std::u16string_view WithoutTrailingSlashes(std::u16string_view folder) {
+[[nodiscard]] std::u16string_view WithoutTrailingSlashes(std::u16string_view folder) {
     while (folder.size() > 1 && folder.back() == u'/') {
         folder.remove_suffix(1);
     }
@@ -42,7 +42,7 @@ std::u16string_view WithoutTrailingSlashes(std::u16string_view folder) {
 
 // Reads to the end whatever size the file reports, but never more than one chunk past the limit, so that
 // a file that grows while it is read, or reports no size, is refused too.
-int ReadListBytes(std::u16string_view path, std::vector<std::uint8_t>& bytes) {
+[[nodiscard]] int ReadListBytes(std::u16string_view path, std::vector<std::uint8_t>& bytes) {
     platform::File file;
     if (file.Open(std::u16string(path), "rb") != platform::FileResult::Ok) {
         return kPathListCannotOpen;
@@ -75,7 +75,7 @@ int ReadListBytes(std::u16string_view path, std::vector<std::uint8_t>& bytes) {
     return kPathListRead;
 }
 
-std::u16string StripQuotes(std::u16string_view line) {
+[[nodiscard]] std::u16string StripQuotes(std::u16string_view line) {
     while (!line.empty() && line.back() == u'"') {
         line.remove_suffix(1);
     }

@@ -15,7 +15,7 @@ void AppendUnit(std::vector<std::uint8_t>& bytes, char16_t unit) {
     bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
 }
 
-std::vector<std::uint8_t> ListBytes(std::span<const std::u16string> paths, bool quoted) {
+[[nodiscard]] std::vector<std::uint8_t> ListBytes(std::span<const std::u16string> paths, bool quoted) {
     std::vector<std::uint8_t> bytes;
     for (const auto& path : paths) {
         if (quoted) {

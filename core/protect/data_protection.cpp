@@ -45,7 +45,7 @@ void DeriveKeys(const ProtectKey& key, std::u16string_view user, DerivedKeys& ou
 
 enum class KeyFile { kRead, kMissing, kRefused };
 
-KeyFile ReadKeyFile(const std::u16string& path, ProtectKey& key) {
+[[nodiscard]] KeyFile ReadKeyFile(const std::u16string& path, ProtectKey& key) {
     std::vector<std::uint8_t> bytes;
     const int read = platform::ReadPrivateFile(path, bytes, key.size(), platform::PrivateFileOwner::kUserOnly);
     if (read == platform::kPrivateFileMissing) {
@@ -61,7 +61,7 @@ KeyFile ReadKeyFile(const std::u16string& path, ProtectKey& key) {
 
 // Written under a name of its own and linked into place, so that two first uses at once agree on one key
 // and a reader never sees half a key.
-bool CreateKeyFile(const std::u16string& folder, const std::u16string& path) {
+[[nodiscard]] bool CreateKeyFile(const std::u16string& folder, const std::u16string& path) {
     std::array<std::uint8_t, 8> tag{};
     ProtectKey fresh{};
     if (!platform::FillSecureRandom(tag.data(), tag.size()) ||

@@ -8,7 +8,7 @@ namespace kestrum::core::settings {
 
 namespace {
 
-bool IsControl(char16_t unit) {
+[[nodiscard]] bool IsControl(char16_t unit) {
     return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
 }
 

@@ -25,12 +25,12 @@ constexpr std::array<SettingSpec, 13> kTable{{
 }};
 
 // A value that no choice of its radio group writes reads as the absent value.
-int InRangeOrAbsent(SettingId id, int low, int high) {
+[[nodiscard]] int InRangeOrAbsent(SettingId id, int low, int high) {
     const int value = ReadRawInt(id);
     return value >= low && value <= high ? value : SpecOf(id).absentInt;
 }
 
-int OnlyValueOr(SettingId id, int only, int otherwise) {
+[[nodiscard]] int OnlyValueOr(SettingId id, int only, int otherwise) {
     return ReadRawInt(id) == only ? only : otherwise;
 }
 

@@ -27,11 +27,11 @@ struct BmpLayout {
     std::span<const std::uint8_t> palette;
 };
 
-bool SupportedBitCount(std::uint16_t bitCount) {
+[[nodiscard]] bool SupportedBitCount(std::uint16_t bitCount) {
     return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 || bitCount == 32;
 }
 
-std::optional<BmpLayout> ReadLayout(std::span<const std::uint8_t> image) {
+[[nodiscard]] std::optional<BmpLayout> ReadLayout(std::span<const std::uint8_t> image) {
     if (image.size() < kFileHeaderBytes + kInfoHeaderBytes || image[0] != 'B' || image[1] != 'M') {
         return std::nullopt;
     }
@@ -75,7 +75,7 @@ std::optional<BmpLayout> ReadLayout(std::span<const std::uint8_t> image) {
 }
 
 // Colour of pixel x of a row of a picture without alpha, as blue, green, red.
-std::array<std::uint8_t, 3> OpaquePixel(const BmpLayout& layout, const std::uint8_t* row, int x) {
+[[nodiscard]] std::array<std::uint8_t, 3> OpaquePixel(const BmpLayout& layout, const std::uint8_t* row, int x) {
     switch (layout.bitCount) {
     case 24:
         return {row[x * 3], row[x * 3 + 1], row[x * 3 + 2]};

@@ -18,7 +18,7 @@ class SkinReader {
 public:
     explicit SkinReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-    bool Take(std::size_t count, std::span<const std::uint8_t>& out) {
+    [[nodiscard]] bool Take(std::size_t count, std::span<const std::uint8_t>& out) {
         if (bytes_.size() - position_ < count) {
             return false;
         }
@@ -26,7 +26,7 @@ public:
         position_ += count;
         return true;
     }
-    bool Take16(std::uint16_t& value) {
+    [[nodiscard]] bool Take16(std::uint16_t& value) {
         std::span<const std::uint8_t> field;
         if (!Take(2, field)) {
             return false;
@@ -34,7 +34,7 @@ public:
         value = LoadLe16(field.data());
         return true;
     }
-    bool Take32(std::uint32_t& value) {
+    [[nodiscard]] bool Take32(std::uint32_t& value) {
         std::span<const std::uint8_t> field;
         if (!Take(4, field)) {
             return false;
@@ -56,7 +56,7 @@ struct SkinHeader {
     std::uint32_t firstFrameBytes = 0;
 };
 
-bool ReadHeader(SkinReader& reader, SkinHeader& header) {
+[[nodiscard]] bool ReadHeader(SkinReader& reader, SkinHeader& header) {
     std::uint32_t length = 0;
     std::span<const std::uint8_t> encrypted;
     if (!reader.Take32(length) || length < kSkinHeaderBlock || length % kSkinHeaderBlock != 0 ||
@@ -78,7 +78,7 @@ bool ReadHeader(SkinReader& reader, SkinHeader& header) {
     return markers;
 }
 
-bool ReadFrame(SkinReader& reader, std::uint32_t pictureBytes, bool first, SkinFrame& frame) {
+[[nodiscard]] bool ReadFrame(SkinReader& reader, std::uint32_t pictureBytes, bool first, SkinFrame& frame) {
     if (!first && !reader.Take32(pictureBytes)) {
         return false;
     }
@@ -94,7 +94,7 @@ bool ReadFrame(SkinReader& reader, std::uint32_t pictureBytes, bool first, SkinF
     return true;
 }
 
-bool ReadSkin(TargetSkin& skin, std::span<const std::uint8_t> bytes) {
+[[nodiscard]] bool ReadSkin(TargetSkin& skin, std::span<const std::uint8_t> bytes) {
     SkinReader reader(bytes);
     SkinHeader header;
     if (!ReadHeader(reader, header) || header.frameCount == 0 || header.width == 0 || header.height == 0) {

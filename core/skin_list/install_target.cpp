@@ -10,7 +10,7 @@ namespace kestrum::core {
 
 namespace {
 
-std::u16string_view FileNameOf(std::u16string_view path) {
+[[nodiscard]] std::u16string_view FileNameOf(std::u16string_view path) {
     const std::size_t slash = path.find_last_of(u'/');
     return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
 }

@@ -20,7 +20,7 @@ constexpr std::size_t kMaxLineBytes = 260;
 // Five lines of a path each; a larger plain list is no list of ours.
 constexpr std::size_t kMaxListBytes = 64 * 1024;
 
-std::u16string DataPath(std::initializer_list<std::u16string_view> parts) {
+[[nodiscard]] std::u16string DataPath(std::initializer_list<std::u16string_view> parts) {
     std::u16string path = platform::KestrumDataFolder();
     if (path.empty()) {
         return {};
@@ -34,7 +34,7 @@ std::u16string DataPath(std::initializer_list<std::u16string_view> parts) {
 }
 
 // Text-mode lines: LF ends a line, a CR before it goes with it; a last line without LF counts.
-std::vector<std::string> SplitLines(const std::string& text) {
+[[nodiscard]] std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -53,7 +53,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-char32_t FoldCase(char16_t unit) {
+[[nodiscard]] char32_t FoldCase(char16_t unit) {
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     return utf8 != static_cast<locale_t>(nullptr)
                ? static_cast<char32_t>(towlower_l(unit, utf8))

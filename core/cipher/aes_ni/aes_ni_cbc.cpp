@@ -25,7 +25,7 @@ inline void LoadRoundKeys(const std::uint32_t* words, RoundKeys& keys) {
     }
 }
 
-inline __m128i Load(const std::uint8_t* p) {
+[[nodiscard]] inline __m128i Load(const std::uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
