@@ -38,7 +38,7 @@ private:
 class EntryWorkArea {
 public:
     // A deflater at the start of a stream, or null when zlib cannot provide one.
-    Deflater* FreshDeflater();
+    [[nodiscard]] Deflater* FreshDeflater();
     std::vector<unsigned char>& input();
     std::vector<unsigned char>& output();
 

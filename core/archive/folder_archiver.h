@@ -11,7 +11,7 @@
 
 namespace kestrum::core {
 
-enum ZipFolderResult : int {
+enum [[nodiscard]] ZipFolderResult : int{
     kZipFolderDone = 0,
     kZipFolderNamesConverted = -69,  // packed; convertedText lists the converted file names
     kZipFolderCancelled = -15,       // packCancel seen
@@ -30,7 +30,7 @@ enum ZipFolderResult : int {
     kZipFolderUnstorableName = -87,  // a name with bytes that are no text (refusedEntry)
 };
 
-enum UnzipFolderResult : int {
+enum [[nodiscard]] UnzipFolderResult : int{
     kUnzipFolderDone = 0,
     kUnzipFolderNamesChanged = -69, // unpacked; convertedText lists the changed names as full paths
     kUnzipFolderNotCreated = -68,   // unpacked as far as possible; a file could not be created

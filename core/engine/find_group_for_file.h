@@ -5,12 +5,12 @@
 
 namespace kestrum::core {
 
-enum FindGroupForFileResult : int {
+enum [[nodiscard]] FindGroupForFileResult : int{
     kGroupNotFound = 0, // unlockResult -12 (no group at all) or -11 (none opens it)
     kGroupFound = 1,    // unlockKey and unlockDateFlag set
 };
 
-enum FindGroupForFileCode : int {
+enum [[nodiscard]] FindGroupForFileCode : int{
     kNoGroupOpensFile = -11,
     kNoGroups = -12,
 };

@@ -11,7 +11,7 @@
 namespace kestrum::core {
 
 // The codes of LockItem beyond those of the pre-check, the worker and the format routines.
-enum LockItemResult : int {
+enum [[nodiscard]] LockItemResult : int{
     kLockItemDone = 0,
     kLockItemOverwriteDeclined = -15,
     kLockItemSourceNotDeleted = -80,

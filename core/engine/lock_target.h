@@ -17,7 +17,7 @@ enum LockTargetMode : int {
     kLockKeyBundle = 101,
 };
 
-enum MakeLockTargetResult : int {
+enum [[nodiscard]] MakeLockTargetResult : int{
     kLockTargetRefused = 0, // the code is in lockResult
     kLockTargetNamed = 1,
 };
@@ -41,10 +41,8 @@ enum LockTargetRefusal : int {
 [[nodiscard]] int MakeWorkLockName(const std::u16string& workFolder, const std::u16string& source,
                                    std::u16string& target);
 
-enum CheckLockTargetResult : int {
-    kLockTargetFree = 0,
-    kLockDateAPassed = -10,
-    kLockTargetExists = -13,
+enum [[nodiscard]] CheckLockTargetResult : int{
+    kLockTargetFree = 0, kLockDateAPassed = -10, kLockTargetExists = -13,
     // The source is the program's data folder, lies in it or holds it.
     kLockSourceInDataFolder = -94,
     // and the naming's refusals (-16, -65, -91)
@@ -55,7 +53,7 @@ enum CheckLockTargetResult : int {
 // also stored in lockResult.
 [[nodiscard]] int CheckLockTarget(EngineUi& ui, const std::u16string& source, std::string_view keyText, int mode);
 
-enum IsLockableSourceResult : int {
+enum [[nodiscard]] IsLockableSourceResult : int{
     kLockableSource = 0,
     kAlreadyLocked = -14, // a .kvt or .kvc name, case aside
 };

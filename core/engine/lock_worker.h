@@ -11,7 +11,7 @@
 namespace kestrum::core {
 
 // Codes of the lock worker, besides those of PreWhiten, EncryptFile and ZipFolder.
-enum LockWorkerResult : int {
+enum [[nodiscard]] LockWorkerResult : int{
     kLockDone = 0,
     kLockSourceUnreadable = -2,
     kLockNoKey = -12,

@@ -13,7 +13,7 @@
 
 namespace kestrum::core {
 
-enum PlaceFileResult : int {
+enum [[nodiscard]] PlaceFileResult : int{
     kPlaceFileDone = 0,
     kPlaceFileFailed = -30, // the old item, if any, is back as it was
 };

@@ -34,7 +34,7 @@ struct ProgressJob {
 };
 
 // How RunJob ended. In every case but kProgressNoThread the worker has run and been joined.
-enum ProgressRunResult : int {
+enum [[nodiscard]] ProgressRunResult : int{
     kProgressFinished = 1,
     kProgressCancelled = 2,
     // A quit request ended the dialog; the job still ran to its end.

@@ -17,6 +17,6 @@ namespace kestrum::core {
 [[nodiscard]] std::u16string KeepRecoveredCopy(const std::u16string& file);
 
 // The copies kept since the last call, and forgets them.
-std::vector<std::u16string> TakeUnannouncedCopies();
+[[nodiscard]] std::vector<std::u16string> TakeUnannouncedCopies();
 
 } // namespace kestrum::core

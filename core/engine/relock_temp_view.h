@@ -9,11 +9,8 @@
 
 namespace kestrum::core {
 
-enum RelockTempViewResult : int {
-    kRelockDone = 0,
-    kRelockNoKey = -12,
-    kRelockNotPlaced = -30,
-    kRelockPathTooLong = -65,
+enum [[nodiscard]] RelockTempViewResult : int{
+    kRelockDone = 0,          kRelockNoKey = -12, kRelockNotPlaced = -30, kRelockPathTooLong = -65,
     kRelockDateAPassed = -70, // nothing touched
     // and the codes of the lock worker (LockOneItem)
 };

@@ -10,7 +10,7 @@
 
 namespace kestrum::core {
 
-enum DecryptForTempViewResult : int {
+enum [[nodiscard]] DecryptForTempViewResult : int{
     kTempViewDecrypted = 0,
     kTempViewNotViewable = -14,  // not a .kvt name; a locked folder has no temporary view
     kTempViewNotLocked = -100,   // string 224 has been shown

@@ -12,11 +12,10 @@
 
 namespace kestrum::core {
 
-enum UnlockItemResult : int {
+enum [[nodiscard]] UnlockItemResult : int{
     kUnlockItemDone = 0,
     kUnlockItemNotUnlockable = -14, // not a .kvt or .kvc name
-    kUnlockItemOverwriteDeclined = -15,
-    kUnlockItemLockedNotDeleted = -81,
+    kUnlockItemOverwriteDeclined = -15, kUnlockItemLockedNotDeleted = -81,
     // The locked item or its plain target lies among the program's own work folders.
     kUnlockItemInDataFolder = -94,
     // The progress host could not start the worker: nothing was unlocked.
@@ -33,10 +32,8 @@ enum UnlockItemResult : int {
 // unlockSource and unlockConvertedNames. -100 shows nothing: its caller has reported it.
 void ShowUnlockResult(EngineUi& ui);
 
-enum UnlockKeyBundleResult : int {
-    kUnlockKeyBundleDone = 0,
-    kUnlockKeyBundleWrongKey = -11,
-    kUnlockKeyBundleTooLong = -82,
+enum [[nodiscard]] UnlockKeyBundleResult : int{
+    kUnlockKeyBundleDone = 0, kUnlockKeyBundleWrongKey = -11, kUnlockKeyBundleTooLong = -82,
     kUnlockKeyBundleNotLocked = -100,
     // and the worker's codes
 };

@@ -16,14 +16,14 @@ enum UnlockTargetMode : int {
     kUnlockToUnlockPath = 2, // also every other value
 };
 
-enum UnlockNameResult : int {
+enum [[nodiscard]] UnlockNameResult : int{
     kUnlockNameFormed = 0,
     kUnlockNameTooLong = -82,    // a path would reach 260 units
     kUnlockNoFolder = -90,       // unlockPath is not a folder (message 248 shown)
     kUnlockNameUnreadable = -92, // the header gives no safe name
 };
 
-enum MakeUnlockTargetResult : int {
+enum [[nodiscard]] MakeUnlockTargetResult : int{
     kUnlockTargetRefused = 0, // the code is in unlockResult
     kUnlockTargetFormed = 1,
 };

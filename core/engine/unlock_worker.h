@@ -14,7 +14,7 @@
 namespace kestrum::core {
 
 // Codes of the unlock worker, besides those of UnlockToPlainFile, UnzipFolder and the placement.
-enum UnlockWorkerResult : int {
+enum [[nodiscard]] UnlockWorkerResult : int{
     kUnlockDone = 0,
     kUnlockCancelled = -15,
     kUnlockHeaderUnreadable = -36,

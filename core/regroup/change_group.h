@@ -7,7 +7,7 @@
 
 namespace kestrum::core {
 
-enum ChangeGroupResult : int {
+enum [[nodiscard]] ChangeGroupResult : int{
     kChangeDone = 0,
     kChangeWorkCopyUnreadable = -2,
     kChangeNewDateAPassed = -10, // the new group's date A has passed

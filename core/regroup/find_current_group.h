@@ -8,7 +8,7 @@
 
 namespace kestrum::core {
 
-enum FindCurrentGroupResult : int {
+enum [[nodiscard]] FindCurrentGroupResult : int{
     kCurrentGroupFound = 0,       // currentKey set, date B not passed
     kCurrentGroupDateBPassed = 1, // currentKey set, changeResult -11
     kCurrentGroupNone = 2,        // changeResult -12 (empty table) or -11 (no group opens it)

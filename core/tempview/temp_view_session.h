@@ -19,7 +19,7 @@
 
 namespace kestrum::core {
 
-enum TempViewStartResult : int {
+enum [[nodiscard]] TempViewStartResult : int{
     kTempViewStarted = 0,
     kTempViewNotOpened = 1, // refused or not decrypted; ShowUnlockResult has reported it
     kTempViewNoViewer = 2,  // no application opens the copy; string 203 has been shown

@@ -7,7 +7,7 @@
 namespace kestrum::core {
 
 // What the watch's wait ended with.
-enum class WatchEvent {
+enum class [[nodiscard]] WatchEvent{
     FolderChanged, // something in the view folder was written; the quiet second starts again
     ViewerEnded,   // the watched viewer process ended
     QuietSecond,   // a second without a change: time for the check
@@ -24,7 +24,7 @@ struct ViewFileState {
 };
 
 // What the watch must do after an event.
-enum class WatchStep {
+enum class [[nodiscard]] WatchStep{
     Wait,      // nothing; wait for the next event
     NoteHeld,  // the viewer holds the file: the process is no longer watched, the note becomes 201
     WriteBack, // lock the changed copy back, then report with WriteBackDone
