@@ -111,7 +111,7 @@ struct ArchiveWriter::State {
         return pool.get();
     }
 
-    bool BeginEntry(const zip::StoredName& name, const EntryHeader& header, int method) {
+    [[nodiscard]] bool BeginEntry(const zip::StoredName& name, const EntryHeader& header, int method) {
         zip_fileinfo info{};
         info.dosDate = header.dosDateTime;
         info.external_fa = header.externalAttributes;
@@ -123,7 +123,7 @@ struct ArchiveWriter::State {
                                     Z_DEFAULT_STRATEGY, nullptr, 0, zip::kVersionMadeBy, 0) == ZIP_OK;
     }
 
-    bool Put(const unsigned char* data, std::size_t size) {
+    [[nodiscard]] bool Put(const unsigned char* data, std::size_t size) {
         return size == 0 || zipWriteInFileInZip(archive, data, static_cast<unsigned>(size)) == ZIP_OK;
     }
 

@@ -74,7 +74,7 @@ public:
     }
 
     // The written bytes still in the buffer into the file; false when they did not all go.
-    bool Flush() {
+    [[nodiscard]] bool Flush() {
         const std::size_t count = pending_;
         pending_ = 0;
         return count == 0 || file_.Write(buffer_.data(), count) == count;

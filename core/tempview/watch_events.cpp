@@ -80,7 +80,7 @@ public:
     }
 
 private:
-    bool ViewerHasEnded(bool pidfdReady) {
+    [[nodiscard]] bool ViewerHasEnded(bool pidfdReady) {
         if (viewer_->pidfd() >= 0) {
             return pidfdReady && viewer_->Reap();
         }
