@@ -1,5 +1,6 @@
 // A lock from the pre-check to the deletion of the source: overwriting, failures while placing,
 // delPlain, converted names, a worker that cannot start, and cancelling at every stage.
+#include "core/engine/job_folder.h"
 #include "core/engine/lock_target.h"
 #include "engine_fixture.h"
 
@@ -35,6 +36,20 @@ TEST_F(LockFlowTest, LocksBesideTheSourceAndDeletesIt) {
     EXPECT_EQ(run.percentAtEnd, 100);
     EXPECT_TRUE(WorkFoldersEmpty());
     EXPECT_TRUE(IsKeyTextEmpty(TheLockJobState().lockGroupId));
+}
+
+TEST_F(LockFlowTest, PackedArchiveThatCannotBeDeletedIsEmptied) {
+    WriteFile(docs / "tree" / "a.txt", Content(4000, 't'));
+    {
+        platform::ScopedFault deleteFails(platform::FaultPoint::Delete, 0);
+        // Locked; the source cannot go either.
+        EXPECT_EQ(Lock(docs / "tree"), kLockItemSourceNotDeleted);
+    }
+    EXPECT_TRUE(fs::is_regular_file(docs / "tree.kvc"));
+    EXPECT_EQ(ReadFile(docs / "tree" / "a.txt"), Content(4000, 't'));
+    EXPECT_TRUE(FilledFilesBelow({data() / "Work", data() / "Zip"}).empty());
+    RecoverInterruptedJobs();
+    EXPECT_TRUE(WorkFoldersEmpty());
 }
 
 TEST_F(LockFlowTest, DeclinedOverwriteChangesNothing) {

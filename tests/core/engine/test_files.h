@@ -1,9 +1,10 @@
 // File helpers for the engine and change-of-group tests: paths as UTF-16, whole-file reads and
-// writes, varied contents, the read-only bit and the names in a folder.
+// writes, varied contents, the read-only bit, the names in a folder and the files that hold data.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -55,6 +56,20 @@ inline std::vector<std::string> Names(const fs::path& folder) {
         names.push_back(entry.path().filename().string());
     }
     return names;
+}
+
+// The files below the folders that still hold data; a job's journal holds only names.
+inline std::vector<fs::path> FilledFilesBelow(std::initializer_list<fs::path> folders) {
+    std::vector<fs::path> filled;
+    for (const fs::path& folder : folders) {
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(folder, ignored)) {
+            if (entry.is_regular_file() && entry.path().filename() != "journal" && entry.file_size() > 0) {
+                filled.push_back(entry.path());
+            }
+        }
+    }
+    return filled;
 }
 
 } // namespace kestrum::core::test

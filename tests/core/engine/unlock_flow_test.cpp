@@ -29,18 +29,6 @@ protected:
         UnchainLockHeader(header);
         return ParseLockHeader(header).plainSize;
     }
-    // Files in the work folders that hold data; the job journal holds only names.
-    std::vector<fs::path> FilledWorkFiles() const {
-        std::vector<fs::path> filled;
-        for (const fs::path& folder : {data() / "Work", data() / "Zip"}) {
-            for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-                if (entry.is_regular_file() && entry.path().filename() != "journal" && entry.file_size() > 0) {
-                    filled.push_back(entry.path());
-                }
-            }
-        }
-        return filled;
-    }
     std::vector<std::string> Leftovers() const {
         std::vector<std::string> found;
         for (const std::string& name : Names(docs)) {
@@ -278,7 +266,7 @@ TEST_F(UnlockFlowTest, APartialFolderThatCannotGoAtOnceIsRemovedOnceDeletingWork
     // The partial tree stays recorded, and so does the job; the plain archive is emptied meanwhile.
     EXPECT_EQ(Leftovers().size(), 1u);
     EXPECT_FALSE(WorkFoldersEmpty());
-    EXPECT_TRUE(FilledWorkFiles().empty());
+    EXPECT_TRUE(FilledFilesBelow({data() / "Work", data() / "Zip"}).empty());
     RecoverInterruptedJobs();
     EXPECT_TRUE(Leftovers().empty());
     EXPECT_TRUE(WorkFoldersEmpty());

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/archive/folder_archiver.h"
+#include "core/engine/job_folder.h"
 #include "core/format/locked_file.h"
 #include "core/format/whitening.h"
+#include "core/fs/delete_helpers.h"
 #include "core/regroup/change_engine.h"
 #include "core/regroup/change_messages.h"
 #include "core/regroup/change_worker.h"
@@ -190,6 +192,25 @@ TEST_F(RegroupTest, FailedPlacementKeepsTheOldItem) {
     EXPECT_TRUE(IsReadOnly(item));
     EXPECT_TRUE(Opens(item, kIdA));
     ExpectNoLeftovers({"report_txt.kvt"});
+}
+
+TEST_F(RegroupTest, PlainCopiesThatCannotBeDeletedAreEmptiedAndSweptLater) {
+    const fs::path items[] = {LockFile("report.txt", Content(30000, 'e')), LockFolder("tree")};
+    for (const fs::path& item : items) {
+        SCOPED_TRACE(item.filename().string());
+        const std::string plain = PlainOf(item, kIdA);
+        {
+            platform::ScopedFault deleteFails(platform::FaultPoint::Delete, 0);
+            EXPECT_EQ(Change(item, kIdB), kChangeDone);
+        }
+        EXPECT_EQ(PlainOf(item, kIdB), plain);
+        EXPECT_TRUE(FilledFilesBelow({data() / "Work", data() / "Zip", data() / "ChGp"}).empty());
+        // As the start-up sweep does once deleting works again.
+        RecoverInterruptedJobs();
+        const bool chgpLeft = fs::exists(data() / "ChGp");
+        EXPECT_EQ(DeleteChangeGroupFolder(), chgpLeft ? kFolderTreeDeleted : kFolderTreeNotDeleted);
+    }
+    ExpectNoLeftovers({"report_txt.kvt", "tree.kvc"});
 }
 
 TEST_F(RegroupTest, RefusedItemsAreNeverReplaced) {
