@@ -2,6 +2,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/folders.h"
+#include "platform/in_memory_hive.h"
 #include "platform/registry_names.h"
 #include "platform/sqlite_db.h"
 #include "platform/text.h"
@@ -88,30 +89,22 @@ bool OpenHive(SqliteDatabase& db) {
     }
     // In WAL mode NORMAL keeps the file sound through a crash and may lose only the last writes to a power
     // loss, as the Windows registry's lazy flush does; FULL would sync the disk at every value written.
-    if (!UseWriteAheadLog(db) || !db.Exec("PRAGMA synchronous=NORMAL")) {
-        return false;
-    }
-    if (SchemaVersion(db) == kSchemaVersion) {
-        return true;
-    }
-    // Another process may be making the schema at the same moment; the write lock orders the two.
-    if (!db.Exec("BEGIN IMMEDIATE")) {
-        return false;
-    }
-    if (!db.Exec(kSchema) || !db.Exec("COMMIT")) {
-        // The transaction is already failing; a refused rollback ends with the connection.
-        (void)db.Exec("ROLLBACK");
-        return false;
-    }
-    return true;
+    return UseWriteAheadLog(db) && db.Exec("PRAGMA synchronous=NORMAL") && detail::EnsureHiveSchema(db);
 }
+
+// Set by the test seam's InMemoryHive only; a program's calls always open the hive file.
+thread_local SqliteDatabase* heldHive = nullptr;
 
 enum class Access { kRead, kWrite };
 
 // Runs body(db) inside one transaction of its own; the changes stay only when body gives kSuccess.
 template <typename Body> RegistryResult InTransaction(Access access, Body&& body) {
-    SqliteDatabase db;
-    if (!OpenHive(db) || !db.Exec(access == Access::kWrite ? "BEGIN IMMEDIATE" : "BEGIN")) {
+    SqliteDatabase opened;
+    if (heldHive == nullptr && !OpenHive(opened)) {
+        return RegistryResult::kFailure;
+    }
+    SqliteDatabase& db = heldHive != nullptr ? *heldHive : opened;
+    if (!db.Exec(access == Access::kWrite ? "BEGIN IMMEDIATE" : "BEGIN")) {
         return RegistryResult::kFailure;
     }
     const RegistryResult result = std::forward<Body>(body)(db);
@@ -231,6 +224,30 @@ bool IsWellFormed(const RegistryValue& value) {
 }
 
 } // namespace
+
+namespace detail {
+
+bool EnsureHiveSchema(SqliteDatabase& db) {
+    if (SchemaVersion(db) == kSchemaVersion) {
+        return true;
+    }
+    // Another process may be making the schema at the same moment; the write lock orders the two.
+    if (!db.Exec("BEGIN IMMEDIATE")) {
+        return false;
+    }
+    if (!db.Exec(kSchema) || !db.Exec("COMMIT")) {
+        // The transaction is already failing; a refused rollback ends with the connection.
+        (void)db.Exec("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+void HoldHive(SqliteDatabase* db) {
+    heldHive = db;
+}
+
+} // namespace detail
 
 RegistryValue RegistryValue::Dword(std::uint32_t value) {
     return {RegistryType::kDword,

@@ -10,12 +10,21 @@ SqliteDatabase::~SqliteDatabase() {
     }
 }
 
-bool SqliteDatabase::Open(const std::string& utf8Path, int busyTimeoutMs) {
-    if (sqlite3_open_v2(utf8Path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+bool SqliteDatabase::OpenName(const char* name, int flags) {
+    if (sqlite3_open_v2(name, &db_, flags, nullptr) != SQLITE_OK) {
         return false;
     }
     sqlite3_extended_result_codes(db_, 1);
-    return sqlite3_busy_timeout(db_, busyTimeoutMs) == SQLITE_OK;
+    return true;
+}
+
+bool SqliteDatabase::Open(const std::string& utf8Path, int busyTimeoutMs) {
+    return OpenName(utf8Path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW) &&
+           sqlite3_busy_timeout(db_, busyTimeoutMs) == SQLITE_OK;
+}
+
+bool SqliteDatabase::OpenInMemory() {
+    return OpenName(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
 bool SqliteDatabase::Exec(const char* sql) {

@@ -20,10 +20,14 @@ public:
 
     // Opens an existing file read-write; waits up to busyTimeoutMs for locks of other connections.
     [[nodiscard]] bool Open(const std::string& utf8Path, int busyTimeoutMs);
+    // A private database in memory that ends with the connection.
+    [[nodiscard]] bool OpenInMemory();
     [[nodiscard]] bool Exec(const char* sql);
     sqlite3* handle() const { return db_; }
 
 private:
+    bool OpenName(const char* name, int flags);
+
     sqlite3* db_ = nullptr;
 };
 

@@ -192,6 +192,16 @@ const std::u16string& ArchiveReader::BaseFolder() const {
 }
 
 ArchiveResult ArchiveReader::Open(const std::u16string& archivePath) {
+    zlib_filefunc64_def functions = zip::PlatformFileFunctions(state_->io);
+    return OpenWith(&archivePath, functions);
+}
+
+ArchiveResult ArchiveReader::Open(std::span<const std::uint8_t> archive) {
+    zlib_filefunc64_def functions = zip::MemoryArchiveFunctions();
+    return OpenWith(&archive, functions);
+}
+
+ArchiveResult ArchiveReader::OpenWith(const void* name, zlib_filefunc64_def& functions) {
     if (IsOpen()) {
         return ArchiveResult::NotReady;
     }
@@ -199,9 +209,8 @@ ArchiveResult ArchiveReader::Open(const std::u16string& archivePath) {
     if (base.empty() || (!EndsWithSlash(base) && AppendPathText(base, u"/") != kAppendPathDone)) {
         return ArchiveResult::CannotCreate;
     }
-    zlib_filefunc64_def functions = zip::PlatformFileFunctions(state_->io);
     state_->io.lastOpen = platform::FileResult::Ok;
-    unzFile archive = unzOpen2_64(&archivePath, &functions);
+    unzFile archive = unzOpen2_64(name, &functions);
     if (archive == nullptr) {
         return state_->io.lastOpen == platform::FileResult::Ok ? ArchiveResult::Corrupt : ArchiveResult::ReadFailed;
     }

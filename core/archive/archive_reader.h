@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "core/archive/archive_item.h"
 #include "core/archive/archive_result.h"
+
+struct zlib_filefunc64_def_s;
 
 namespace kestrum::core {
 
@@ -22,6 +25,8 @@ public:
     // folder with "/" appended (CannotCreate when that reaches 260 units). ReadFailed when the file
     // cannot be opened, Corrupt when it is no readable archive, NotReady when one is already open.
     ArchiveResult Open(const std::u16string& archivePath);
+    // The same for an archive held in memory, which must outlive the reader's use of it.
+    ArchiveResult Open(std::span<const std::uint8_t> archive);
 
     // Relative names are extracted below this folder; "/" is appended when it ends in neither "/"
     // nor "\". CannotCreate when the result would reach 260 units, BadArgument for an empty folder.
@@ -49,6 +54,9 @@ public:
     bool IsOpen() const;
 
 private:
+    // The file functions read the archive that `name` stands for, as minizip hands it on.
+    ArchiveResult OpenWith(const void* name, zlib_filefunc64_def_s& functions);
+
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "core/archive/archive_reader.h"
 #include "core/archive/archive_writer.h"
 
 namespace kestrum::core {
@@ -58,6 +60,9 @@ public:
     // reportedFolder when one is given (a folder unpacked under a temporary name).
     [[nodiscard]] int UnzipFolder(const std::u16string& archivePath, const std::u16string& targetFolder,
                                   const std::u16string& reportedFolder = {});
+    // The same for an archive held in memory.
+    [[nodiscard]] int UnzipFolder(std::span<const std::uint8_t> archive, const std::u16string& targetFolder,
+                                  const std::u16string& reportedFolder = {});
 
     // The converted names of the last operation that returned -69, one per line when several.
     std::u16string ConvertedNames() const { return convertedText; }
@@ -82,6 +87,9 @@ public:
 
 private:
     [[nodiscard]] int CountTree(const std::u16string& folder);
+    // The rest of UnzipFolder once the reader has opened the archive, with the result of that open.
+    [[nodiscard]] int UnzipFrom(ArchiveReader& reader, ArchiveResult opened, const std::u16string& targetFolder,
+                                const std::u16string& reportedFolder);
     [[nodiscard]] int PackTree(const std::u16string& folder, const std::u16string& entryName, bool belowConverted);
     void BuildConvertedText();
 

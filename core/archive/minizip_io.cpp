@@ -1,8 +1,10 @@
 #include "core/archive/minizip_io.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/file.h"
@@ -171,7 +173,76 @@ int TestError(voidpf, voidpf stream) {
     return static_cast<Stream*>(stream)->file().LastError() != FileResult::Ok ? 1 : 0;
 }
 
+// An archive held in memory, read only.
+struct MemoryArchive {
+    std::span<const std::uint8_t> bytes;
+    std::uint64_t position = 0;
+};
+
+voidpf OpenMemory(voidpf, const void* filename, int mode) {
+    const auto* bytes = static_cast<const std::span<const std::uint8_t>*>(filename);
+    if (bytes == nullptr || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) {
+        return nullptr;
+    }
+    return new MemoryArchive{*bytes};
+}
+
+uLong ReadMemory(voidpf, voidpf stream, void* buf, uLong size) {
+    auto* archive = static_cast<MemoryArchive*>(stream);
+    const std::uint64_t left =
+        archive->position < archive->bytes.size() ? archive->bytes.size() - archive->position : 0;
+    const auto taken = static_cast<uLong>(std::min<std::uint64_t>(size, left));
+    if (taken != 0) {
+        std::memcpy(buf, archive->bytes.data() + archive->position, taken);
+    }
+    archive->position += taken;
+    return taken;
+}
+
+uLong WriteMemory(voidpf, voidpf, const void*, uLong) {
+    return 0;
+}
+
+ZPOS64_T TellMemory(voidpf, voidpf stream) {
+    return static_cast<MemoryArchive*>(stream)->position;
+}
+
+// The distances come wrapped as in SeekFile; a position before the start is refused, one past the end
+// reads nothing, as in a file.
+long SeekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* archive = static_cast<MemoryArchive*>(stream);
+    const auto base = static_cast<std::int64_t>(origin == ZLIB_FILEFUNC_SEEK_CUR   ? archive->position
+                                                : origin == ZLIB_FILEFUNC_SEEK_END ? archive->bytes.size()
+                                                                                   : 0);
+    const auto distance = static_cast<std::int64_t>(offset);
+    if (distance < -base) {
+        return -1;
+    }
+    archive->position = static_cast<std::uint64_t>(base + distance);
+    return 0;
+}
+
+int CloseMemory(voidpf, voidpf stream) {
+    delete static_cast<MemoryArchive*>(stream);
+    return 0;
+}
+
+int TestMemoryError(voidpf, voidpf) {
+    return 0;
+}
+
 } // namespace
+
+zlib_filefunc64_def MemoryArchiveFunctions() {
+    return {.zopen64_file = OpenMemory,
+            .zread_file = ReadMemory,
+            .zwrite_file = WriteMemory,
+            .ztell64_file = TellMemory,
+            .zseek64_file = SeekMemory,
+            .zclose_file = CloseMemory,
+            .zerror_file = TestMemoryError,
+            .opaque = nullptr};
+}
 
 zlib_filefunc64_def PlatformFileFunctions(MinizipIoState& state) {
     zlib_filefunc64_def functions{};

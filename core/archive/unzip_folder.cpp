@@ -37,13 +37,24 @@ bool IsSafeBelowTop(std::u16string_view rest) {
 
 int FolderArchiver::UnzipFolder(const std::u16string& archivePath, const std::u16string& targetFolder,
                                 const std::u16string& reportedFolder) {
+    ArchiveReader reader;
+    return UnzipFrom(reader, reader.Open(archivePath), targetFolder, reportedFolder);
+}
+
+int FolderArchiver::UnzipFolder(std::span<const std::uint8_t> archive, const std::u16string& targetFolder,
+                                const std::u16string& reportedFolder) {
+    ArchiveReader reader;
+    return UnzipFrom(reader, reader.Open(archive), targetFolder, reportedFolder);
+}
+
+int FolderArchiver::UnzipFrom(ArchiveReader& reader, ArchiveResult opened, const std::u16string& targetFolder,
+                              const std::u16string& reportedFolder) {
     namesConverted = false;
     convertedNames.clear();
     convertedText.clear();
 
-    ArchiveReader reader;
     ArchiveItem item;
-    if (reader.Open(archivePath) != ArchiveResult::Ok) {
+    if (opened != ArchiveResult::Ok) {
         return kUnzipFolderBadArchive;
     }
     if (reader.GetItem(-1, item) != ArchiveResult::Ok || item.index < 1) {

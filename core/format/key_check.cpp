@@ -6,18 +6,17 @@
 #include "core/cipher/key_text.h"
 #include "core/format/file_digest.h"
 #include "core/format/lock_header.h"
+#include "core/format/memory_stream.h"
 #include "core/format/wipe.h"
 #include "platform/file.h"
 
 namespace kestrum::core {
 
-int ReadKeyCheck(const std::u16string& lockedPath, KeyCheck& check) {
-    platform::File file;
-    if (file.Open(lockedPath, "rb") != platform::FileResult::Ok) {
-        return kKeyCheckNotOpened;
-    }
+namespace {
+
+// The file's length must leave room for header, R1, D1, R2 and trailer: shorter, there is no trailer to test.
+template <typename Source> [[nodiscard]] int ReadKeyCheckFrom(Source& file, KeyCheck& check) {
     const std::int64_t length = file.Size();
-    // Shorter than header, R1, D1, R2 and trailer: there is no trailer to test.
     if (length < static_cast<std::int64_t>(kLockedFileOverhead)) {
         return kKeyCheckReadFailed;
     }
@@ -36,6 +35,21 @@ int ReadKeyCheck(const std::u16string& lockedPath, KeyCheck& check) {
         return kKeyCheckReadFailed;
     }
     return kKeyCheckRead;
+}
+
+} // namespace
+
+int ReadKeyCheck(const std::u16string& lockedPath, KeyCheck& check) {
+    platform::File file;
+    if (file.Open(lockedPath, "rb") != platform::FileResult::Ok) {
+        return kKeyCheckNotOpened;
+    }
+    return ReadKeyCheckFrom(file, check);
+}
+
+int ReadKeyCheck(std::span<const std::uint8_t> locked, KeyCheck& check) {
+    detail::MemoryReader reader(locked);
+    return ReadKeyCheckFrom(reader, check);
 }
 
 int TestKeyOnCheck(CipherContext& context, const KeyCheck& check, const char* keyText) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/cipher/cipher_context.h"
@@ -23,6 +24,8 @@ enum [[nodiscard]] ReadKeyCheckResult : int{
 };
 
 [[nodiscard]] int ReadKeyCheck(const std::u16string& lockedPath, KeyCheck& check);
+// The same from a locked file held whole in memory.
+[[nodiscard]] int ReadKeyCheck(std::span<const std::uint8_t> locked, KeyCheck& check);
 
 enum [[nodiscard]] TestKeyOnCheckResult : int{
     kKeyOpens = 0, // the key text opens the file the check was read from

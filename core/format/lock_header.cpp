@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/format/byte_order.h"
+#include "core/format/memory_stream.h"
 
 namespace kestrum::core {
 namespace {
@@ -49,13 +50,72 @@ void StoreSystemTime(std::uint8_t* out, const platform::SystemTime& time) {
 }
 
 // Reads and unchains the whole header from the start of the file.
-[[nodiscard]] bool ReadWholeHeader(platform::File& file, StoredLockHeader& plain) {
+template <typename Source> [[nodiscard]] bool ReadWholeHeader(Source& file, StoredLockHeader& plain) {
     if (!file.IsOpen() || !file.Seek(0, platform::SeekOrigin::Begin) ||
         file.Read(plain.data(), plain.size()) != plain.size()) {
         return false;
     }
     UnchainLockHeader(plain);
     return true;
+}
+
+template <typename Source>
+[[nodiscard]] int ReadLockHeaderFrom(HeaderTimes& times, std::uint32_t& attributes, std::uint32_t& largeFlag,
+                                     std::uint64_t& plainSize, Source& file) {
+    StoredLockHeader plain;
+    if (!ReadWholeHeader(file, plain)) {
+        return kReadLockHeaderReadFailed;
+    }
+    if (!HasLockTag(plain)) {
+        return kReadLockHeaderBadTag;
+    }
+    const LockHeader header = ParseLockHeader(plain);
+    if (header.version > kLockVersion) {
+        return kReadLockHeaderNewerVersion;
+    }
+    times = header.times;
+    attributes = header.attributes;
+    largeFlag = header.largeFlag;
+    plainSize = header.plainSize;
+    return kReadLockHeaderDone;
+}
+
+template <typename Source>
+[[nodiscard]] int ReadHeaderTimesFrom(HeaderTimes& times, std::uint32_t& attributes, Source& file) {
+    StoredLockHeader plain;
+    if (!ReadWholeHeader(file, plain)) {
+        return kReadHeaderTimesReadFailed;
+    }
+    const LockHeader header = ParseLockHeader(plain);
+    times = header.times;
+    attributes = header.attributes;
+    return kReadHeaderTimesDone;
+}
+
+template <typename Source>
+[[nodiscard]] int ReadHeaderExtensionFrom(std::array<char, kLockExtensionBytes + 1>& extension, Source& file) {
+    StoredLockHeader plain;
+    if (!ReadWholeHeader(file, plain)) {
+        return kReadHeaderExtensionReadFailed;
+    }
+    std::copy_n(plain.begin() + kExtensionOffset, kLockExtensionBytes, extension.begin());
+    extension[kLockExtensionBytes] = '\0';
+    return kReadHeaderExtensionDone;
+}
+
+template <typename Source> [[nodiscard]] int IsLockedFileFrom(Source& file) {
+    std::array<std::uint8_t, kLockHeaderProbeBytes> plain;
+    if (!file.Seek(0, platform::SeekOrigin::Begin) || file.Read(plain.data(), plain.size()) != plain.size()) {
+        return kIsLockedFileReadFailed;
+    }
+    UnchainLockHeader(plain);
+    if (!HasLockTag(plain)) {
+        return kIsLockedFileBadTag;
+    }
+    if (LoadLe32(plain.data() + kVersionOffset) > kLockVersion) {
+        return kIsLockedFileNewerVersion;
+    }
+    return kIsLockedFileYes;
 }
 
 } // namespace
@@ -104,43 +164,31 @@ LockHeader ParseLockHeader(std::span<const std::uint8_t, kLockHeaderBytes> plain
 
 int ReadLockHeader(HeaderTimes& times, std::uint32_t& attributes, std::uint32_t& largeFlag, std::uint64_t& plainSize,
                    platform::File file) {
-    StoredLockHeader plain;
-    if (!ReadWholeHeader(file, plain)) {
-        return kReadLockHeaderReadFailed;
-    }
-    if (!HasLockTag(plain)) {
-        return kReadLockHeaderBadTag;
-    }
-    const LockHeader header = ParseLockHeader(plain);
-    if (header.version > kLockVersion) {
-        return kReadLockHeaderNewerVersion;
-    }
-    times = header.times;
-    attributes = header.attributes;
-    largeFlag = header.largeFlag;
-    plainSize = header.plainSize;
-    return kReadLockHeaderDone;
+    return ReadLockHeaderFrom(times, attributes, largeFlag, plainSize, file);
+}
+
+int ReadLockHeader(HeaderTimes& times, std::uint32_t& attributes, std::uint32_t& largeFlag, std::uint64_t& plainSize,
+                   std::span<const std::uint8_t> locked) {
+    detail::MemoryReader reader(locked);
+    return ReadLockHeaderFrom(times, attributes, largeFlag, plainSize, reader);
 }
 
 int ReadHeaderTimes(HeaderTimes& times, std::uint32_t& attributes, platform::File file) {
-    StoredLockHeader plain;
-    if (!ReadWholeHeader(file, plain)) {
-        return kReadHeaderTimesReadFailed;
-    }
-    const LockHeader header = ParseLockHeader(plain);
-    times = header.times;
-    attributes = header.attributes;
-    return kReadHeaderTimesDone;
+    return ReadHeaderTimesFrom(times, attributes, file);
+}
+
+int ReadHeaderTimes(HeaderTimes& times, std::uint32_t& attributes, std::span<const std::uint8_t> locked) {
+    detail::MemoryReader reader(locked);
+    return ReadHeaderTimesFrom(times, attributes, reader);
 }
 
 int ReadHeaderExtension(std::array<char, kLockExtensionBytes + 1>& extension, platform::File file) {
-    StoredLockHeader plain;
-    if (!ReadWholeHeader(file, plain)) {
-        return kReadHeaderExtensionReadFailed;
-    }
-    std::copy_n(plain.begin() + kExtensionOffset, kLockExtensionBytes, extension.begin());
-    extension[kLockExtensionBytes] = '\0';
-    return kReadHeaderExtensionDone;
+    return ReadHeaderExtensionFrom(extension, file);
+}
+
+int ReadHeaderExtension(std::array<char, kLockExtensionBytes + 1>& extension, std::span<const std::uint8_t> locked) {
+    detail::MemoryReader reader(locked);
+    return ReadHeaderExtensionFrom(extension, reader);
 }
 
 int IsLockedFile(const std::u16string& path) {
@@ -148,18 +196,12 @@ int IsLockedFile(const std::u16string& path) {
     if (file.Open(path, "rb") != platform::FileResult::Ok) {
         return kIsLockedFileNotOpened;
     }
-    std::array<std::uint8_t, kLockHeaderProbeBytes> plain;
-    if (!file.Seek(0, platform::SeekOrigin::Begin) || file.Read(plain.data(), plain.size()) != plain.size()) {
-        return kIsLockedFileReadFailed;
-    }
-    UnchainLockHeader(plain);
-    if (!HasLockTag(plain)) {
-        return kIsLockedFileBadTag;
-    }
-    if (LoadLe32(plain.data() + kVersionOffset) > kLockVersion) {
-        return kIsLockedFileNewerVersion;
-    }
-    return kIsLockedFileYes;
+    return IsLockedFileFrom(file);
+}
+
+int IsLockedFile(std::span<const std::uint8_t> locked) {
+    detail::MemoryReader reader(locked);
+    return IsLockedFileFrom(reader);
 }
 
 } // namespace kestrum::core

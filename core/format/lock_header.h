@@ -54,9 +54,12 @@ enum [[nodiscard]] ReadLockHeaderResult : int{
     kReadLockHeaderReadFailed = -36,
 };
 
-// Reads the header from the start of the file; closes the file.
+// Reads the header from the start of the file; closes the file. Each reader of this header also takes
+// a locked file held whole in memory.
 [[nodiscard]] int ReadLockHeader(HeaderTimes& times, std::uint32_t& attributes, std::uint32_t& largeFlag,
                                  std::uint64_t& plainSize, platform::File file);
+[[nodiscard]] int ReadLockHeader(HeaderTimes& times, std::uint32_t& attributes, std::uint32_t& largeFlag,
+                                 std::uint64_t& plainSize, std::span<const std::uint8_t> locked);
 
 enum [[nodiscard]] ReadHeaderTimesResult : int{
     kReadHeaderTimesDone = 0,
@@ -65,6 +68,7 @@ enum [[nodiscard]] ReadHeaderTimesResult : int{
 
 // Checks neither tag nor version; closes the file.
 [[nodiscard]] int ReadHeaderTimes(HeaderTimes& times, std::uint32_t& attributes, platform::File file);
+[[nodiscard]] int ReadHeaderTimes(HeaderTimes& times, std::uint32_t& attributes, std::span<const std::uint8_t> locked);
 
 enum [[nodiscard]] ReadHeaderExtensionResult : int{
     kReadHeaderExtensionDone = 0,
@@ -75,6 +79,8 @@ enum [[nodiscard]] ReadHeaderExtensionResult : int{
 // closes the file. The field comes from the file, not from us: it is returned unchecked, and the
 // unlock side must refuse separators, "..", and control characters before it names anything.
 [[nodiscard]] int ReadHeaderExtension(std::array<char, kLockExtensionBytes + 1>& extension, platform::File file);
+[[nodiscard]] int ReadHeaderExtension(std::array<char, kLockExtensionBytes + 1>& extension,
+                                      std::span<const std::uint8_t> locked);
 
 enum [[nodiscard]] IsLockedFileResult : int{
     kIsLockedFileYes = 0,           kIsLockedFileNotOpened = -2,   kIsLockedFileBadTag = -3,
@@ -83,5 +89,6 @@ enum [[nodiscard]] IsLockedFileResult : int{
 
 // A locked file this version can read: tag and version from its first 320 bytes.
 [[nodiscard]] int IsLockedFile(const std::u16string& path);
+[[nodiscard]] int IsLockedFile(std::span<const std::uint8_t> locked); // never kIsLockedFileNotOpened
 
 } // namespace kestrum::core

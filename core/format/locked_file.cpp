@@ -15,6 +15,7 @@
 #include "core/format/key_check.h"
 #include "core/format/lock_header.h"
 #include "core/format/locked_layout.h"
+#include "core/format/memory_stream.h"
 #include "core/format/plain_twin.h"
 #include "core/format/result_codes.h"
 #include "core/format/whiten_transform.h"
@@ -47,12 +48,16 @@ constexpr int kBodyStopped = 1;
 
 using Key = std::array<std::uint8_t, kAesKeyBytes>;
 
-void MakeKey(const char* keyText, Key& key) {
-    key.fill(0);
-    KeyFromText(key.data(), keyText);
-}
+// The AES key of a key text, wiped when the scope ends.
+struct ScopedKey {
+    explicit ScopedKey(const char* keyText) { KeyFromText(key.data(), keyText); }
+    ~ScopedKey() { detail::Wipe(key.data(), key.size()); }
+    ScopedKey(const ScopedKey&) = delete;
+    ScopedKey& operator=(const ScopedKey&) = delete;
+    Key key{};
+};
 
-[[nodiscard]] bool WriteAll(File& file, const void* data, std::size_t length) {
+template <typename Sink> [[nodiscard]] bool WriteAll(Sink& file, const void* data, std::size_t length) {
     return file.Write(data, length) == length;
 }
 
@@ -105,8 +110,8 @@ private:
 // un-whitened on the way out).
 enum class Body { AsIs, Whitened };
 
-struct Written {
-    File& file;
+template <typename Sink> struct Written {
+    Sink& file;
     LockRuleDigest& d2;
     [[nodiscard]] bool Put(const std::uint8_t* data, std::size_t length) {
         d2.Feed(data, length);
@@ -114,7 +119,8 @@ struct Written {
     }
 };
 
-[[nodiscard]] int EncryptBody(CipherContext& context, File& input, File& output, const std::u16string& inputPath,
+template <typename Source, typename Sink>
+[[nodiscard]] int EncryptBody(CipherContext& context, Source& input, Sink& output, const std::u16string& inputPath,
                               std::uint32_t attributes, const HeaderTimes& times, Body body, std::uint8_t* d2Out) {
     std::uint8_t r1[kRandomBlockBytes];
     FillRandom(r1, sizeof r1);
@@ -129,7 +135,7 @@ struct Written {
     const bool large = plainSize >= kLargeFileThreshold;
     LockRuleDigest d1Digest(large);
     LockRuleDigest d2Digest(large);
-    Written out{output, d2Digest};
+    Written<Sink> out{output, d2Digest};
 
     LockHeader header;
     header.extension = RecordedExtension(inputPath);
@@ -196,7 +202,8 @@ struct Written {
 }
 
 // R2 and the two encrypted blocks of D2.
-[[nodiscard]] int WriteLockTrailer(CipherContext& context, File& output, const std::uint8_t* d2) {
+template <typename Sink>
+[[nodiscard]] int WriteLockTrailer(CipherContext& context, Sink& output, const std::uint8_t* d2) {
     std::uint8_t r2[kRandomBlockBytes];
     FillRandom(r2, sizeof r2);
     if (!WriteAll(output, r2, sizeof r2)) {
@@ -211,12 +218,21 @@ struct Written {
     return WriteAll(output, trailer, sizeof trailer) ? kEncryptFileDone : kEncryptFileWriteShort;
 }
 
+// The key, the body and the trailer, into a file or a buffer alike.
+template <typename Source, typename Sink>
+[[nodiscard]] int LockBody(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,
+                           const std::u16string& inputPath, Source& input, Sink& output, const char* keyText,
+                           Body body) {
+    const ScopedKey made(keyText);
+    MakeEncryptKeySchedule(made.key.data(), context.encryptSchedule);
+    std::uint8_t d2[kDigestBytes];
+    const int result = EncryptBody(context, input, output, inputPath, attributes, times, body, d2);
+    return result == kEncryptFileDone ? WriteLockTrailer(context, output, d2) : result;
+}
+
 [[nodiscard]] int WriteLockedFile(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,
                                   const std::u16string& inputPath, const std::u16string& outputPath,
                                   const char* keyText, Body body) {
-    Key key;
-    WipeOnExit wipeKey(key.data(), key.size());
-    MakeKey(keyText, key);
     File input;
     if (input.Open(inputPath, "rb") != FileResult::Ok) {
         return kEncryptFileInputNotOpened;
@@ -225,14 +241,9 @@ struct Written {
     if (output.Open(outputPath, "wb") != FileResult::Ok) {
         return kEncryptFileOutputNotCreated;
     }
-    MakeEncryptKeySchedule(key.data(), context.encryptSchedule);
-    std::uint8_t d2[kDigestBytes];
-    int result = EncryptBody(context, input, output, inputPath, attributes, times, body, d2);
+    const int result = LockBody(context, times, attributes, inputPath, input, output, keyText, body);
     // Only read from; its close cannot lose data.
     (void)input.Close();
-    if (result == kEncryptFileDone) {
-        result = WriteLockTrailer(context, output, d2);
-    }
     const int closed = detail::CloseWritten(output);
     if (result == kEncryptFileCancelled) {
         // A partial locked output holds no plain data.
@@ -251,7 +262,8 @@ struct Written {
 
 // Leaves d1Matches false unless the plain digest after the body was read and equals the digest
 // of the (still whitened) data as it was decrypted.
-[[nodiscard]] int DecryptBody(CipherContext& context, File& locked, File& output, std::uint64_t plainSize, bool large,
+template <typename Source, typename Sink>
+[[nodiscard]] int DecryptBody(CipherContext& context, Source& locked, Sink& output, std::uint64_t plainSize, bool large,
                               Body body, bool& d1Matches) {
     d1Matches = false;
     const std::int64_t length = locked.Size();
@@ -322,6 +334,30 @@ struct Written {
     return kDecryptFileDone;
 }
 
+// What an unlock reports for the header reader's result; kDecryptFileDone to go on.
+[[nodiscard]] int HeaderVerdict(int read) {
+    switch (read) {
+    case kReadLockHeaderDone:
+        return kDecryptFileDone;
+    case kReadLockHeaderBadTag:
+        return kDecryptFileNotLocked;
+    case kReadLockHeaderNewerVersion:
+        return kDecryptFileNewerVersion;
+    default:
+        return kDecryptFileReadFailed;
+    }
+}
+
+// What a decrypted body comes to, a cancel (its flag cleared) first; a body that failed leaves data
+// that cannot be trusted, whatever its digest says. Anything but kDecryptFileDone drops the output.
+[[nodiscard]] int BodyVerdict(int result, bool d1Matches) {
+    if (result == kBodyStopped || DecryptCancelFlag.load()) {
+        DecryptCancelFlag.store(false);
+        return kDecryptFileCancelled;
+    }
+    return d1Matches && result == kDecryptFileDone ? kDecryptFileDone : kDecryptFileDigestMismatch;
+}
+
 // How the output of a verified decryption ends: a work copy for UnWhiten keeps its owner-write
 // bit, a plain file gets the header's attributes whole and keeps its data when times fail.
 [[nodiscard]] int ReadLockedFile(CipherContext& context, const std::u16string& lockedPath,
@@ -336,20 +372,12 @@ struct Written {
         if (locked.Open(lockedPath, "rb") != FileResult::Ok) {
             return kDecryptFileReadFailed;
         }
-        switch (ReadLockHeader(times, attributes, largeFlag, plainSize, std::move(locked))) {
-        case kReadLockHeaderDone:
-            break;
-        case kReadLockHeaderBadTag:
-            return kDecryptFileNotLocked;
-        case kReadLockHeaderNewerVersion:
-            return kDecryptFileNewerVersion;
-        default:
-            return kDecryptFileReadFailed;
+        const int header = HeaderVerdict(ReadLockHeader(times, attributes, largeFlag, plainSize, std::move(locked)));
+        if (header != kDecryptFileDone) {
+            return header;
         }
     }
-    Key key;
-    WipeOnExit wipeKey(key.data(), key.size());
-    MakeKey(keyText, key);
+    const ScopedKey made(keyText);
     if (DecryptCancelFlag.exchange(false)) {
         return kDecryptFileCancelled;
     }
@@ -362,7 +390,7 @@ struct Written {
     if (plain.Open(output, "wb", platform::FileShare::Read, platform::FileCreation::Private) != FileResult::Ok) {
         return kDecryptFileOutputNotCreated;
     }
-    MakeDecryptKeySchedule(key.data(), context.decryptSchedule);
+    MakeDecryptKeySchedule(made.key.data(), context.decryptSchedule);
     bool d1Matches = false;
     int result = DecryptBody(context, locked, plain, plainSize, IsLargeFlagSet(largeFlag), body, d1Matches);
     // Only read from; its close cannot lose data.
@@ -370,15 +398,9 @@ struct Written {
     if (detail::CloseWritten(plain) != detail::kCodeDone && result == kDecryptFileDone) {
         result = kDecryptFileWriteShort;
     }
-    if (result == kBodyStopped || DecryptCancelFlag.load()) {
+    if (const int verdict = BodyVerdict(result, d1Matches); verdict != kDecryptFileDone) {
         DropPlainFile(output);
-        DecryptCancelFlag.store(false);
-        return kDecryptFileCancelled;
-    }
-    // A body that failed leaves data that cannot be trusted, whatever its digest says.
-    if (!d1Matches || result != kDecryptFileDone) {
-        DropPlainFile(output);
-        return kDecryptFileDigestMismatch;
+        return verdict;
     }
     if (!keep) {
         DropPlainFile(output);
@@ -394,6 +416,43 @@ struct Written {
     // Attributes are no content; a failure leaves the file whole and writable.
     (void)platform::SetFileAttributes(output, attributes & ~platform::kFileAttributeReadOnly);
     return timesSet ? kDecryptFileDone : kDecryptFileTimesNotSet;
+}
+
+void WipeAndClear(std::vector<std::uint8_t>& bytes) {
+    detail::Wipe(bytes.data(), bytes.size());
+    bytes.clear();
+}
+
+[[nodiscard]] int ReadLockedBytes(CipherContext& context, std::span<const std::uint8_t> locked,
+                                  std::vector<std::uint8_t>& plain, const char* keyText, Body body) {
+    WipeAndClear(plain);
+    HeaderTimes times;
+    std::uint32_t attributes = 0;
+    std::uint32_t largeFlag = 0;
+    std::uint64_t plainSize = 0;
+    const int header = HeaderVerdict(ReadLockHeader(times, attributes, largeFlag, plainSize, locked));
+    if (header != kDecryptFileDone) {
+        return header;
+    }
+    const ScopedKey made(keyText);
+    if (DecryptCancelFlag.exchange(false)) {
+        return kDecryptFileCancelled;
+    }
+    MakeDecryptKeySchedule(made.key.data(), context.decryptSchedule);
+    // The plain data never outgrows the locked bytes: no reallocation leaves a copy of it behind.
+    plain.reserve(locked.size());
+    detail::MemoryReader input(locked);
+    detail::MemoryWriter output(plain);
+    bool d1Matches = false;
+    const int result = DecryptBody(context, input, output, plainSize, IsLargeFlagSet(largeFlag), body, d1Matches);
+    if (const int verdict = BodyVerdict(result, d1Matches); verdict != kDecryptFileDone) {
+        WipeAndClear(plain);
+        return verdict;
+    }
+    if (body == Body::Whitened) {
+        context.whitenChunksDone.store(0, std::memory_order_relaxed);
+    }
+    return kDecryptFileDone;
 }
 
 } // namespace
@@ -448,6 +507,36 @@ int DecryptFile(CipherContext& context, const std::u16string& lockedPath, const 
 int UnlockToPlainFile(CipherContext& context, const std::u16string& lockedPath, const std::u16string& outputPath,
                       const char* keyText, bool keep) {
     return ReadLockedFile(context, lockedPath, outputPath, keyText, keep, Body::Whitened);
+}
+
+int LockPlainBytes(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,
+                   const std::u16string& plainName, std::span<const std::uint8_t> plain,
+                   std::vector<std::uint8_t>& locked, const char* keyText) {
+    locked.clear();
+    locked.reserve(plain.size() + kLockedFileOverhead + kBlock);
+    detail::MemoryReader input(plain);
+    detail::MemoryWriter output(locked);
+    const int result = LockBody(context, times, attributes, plainName, input, output, keyText, Body::Whitened);
+    if (result != kEncryptFileDone) {
+        // Locked bytes hold no plain data.
+        locked.clear();
+        if (result == kEncryptFileCancelled) {
+            EncryptCancelFlag.store(false);
+        }
+        return result;
+    }
+    context.whitenChunksDone.store(0, std::memory_order_relaxed);
+    return kEncryptFileDone;
+}
+
+int DecryptBytes(CipherContext& context, std::span<const std::uint8_t> locked, std::vector<std::uint8_t>& plain,
+                 const char* keyText) {
+    return ReadLockedBytes(context, locked, plain, keyText, Body::AsIs);
+}
+
+int UnlockToPlainBytes(CipherContext& context, std::span<const std::uint8_t> locked, std::vector<std::uint8_t>& plain,
+                       const char* keyText) {
+    return ReadLockedBytes(context, locked, plain, keyText, Body::Whitened);
 }
 
 int TestKeyOnFile(CipherContext& context, const std::u16string& lockedPath, const char* keyText) {

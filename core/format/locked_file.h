@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "core/cipher/cipher_context.h"
 #include "core/format/cancel_flags.h"
@@ -74,6 +76,20 @@ enum [[nodiscard]] DecryptFileResult : int{
 // ignored) and attributes whole, as UnWhiten gives them. DecryptFile's codes but -49.
 [[nodiscard]] int UnlockToPlainFile(CipherContext& context, const std::u16string& lockedPath,
                                     const std::u16string& outputPath, const char* keyText, bool keep);
+
+// In memory, for a locked file held whole: LockPlainFile's bytes for the plain data, the recorded
+// extension taken from plainName. Its codes but those of opening files; locked is empty on failure.
+[[nodiscard]] int LockPlainBytes(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,
+                                 const std::u16string& plainName, std::span<const std::uint8_t> plain,
+                                 std::vector<std::uint8_t>& locked, const char* keyText);
+
+// DecryptFile and UnlockToPlainFile with keep set, in memory: the checked plain data replaces what
+// plain held; the header's times and attributes are the caller's to read (ReadLockHeader). Their
+// codes but those of files (-46, -47, -49); plain is wiped and empty on every failure.
+[[nodiscard]] int DecryptBytes(CipherContext& context, std::span<const std::uint8_t> locked,
+                               std::vector<std::uint8_t>& plain, const char* keyText);
+[[nodiscard]] int UnlockToPlainBytes(CipherContext& context, std::span<const std::uint8_t> locked,
+                                     std::vector<std::uint8_t>& plain, const char* keyText);
 
 enum [[nodiscard]] TestKeyOnFileResult : int{
     kTestKeyOnFileOpens = 0,

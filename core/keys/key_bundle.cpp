@@ -11,6 +11,9 @@
 #include "core/engine/lock_job_state.h"
 #include "core/engine/lock_target.h"
 #include "core/engine/unlock_item.h"
+#include "core/format/key_check.h"
+#include "core/format/locked_file.h"
+#include "core/format/wipe.h"
 #include "core/fs/path_append.h"
 #include "core/groups/group_image.h"
 #include "core/groups/group_table.h"
@@ -50,8 +53,12 @@ std::string_view PasswordText(std::string_view password) {
     return plain.Close() == platform::FileResult::Ok && written;
 }
 
-// The whole image when it is no larger than the biggest bundle the table can take; an empty
-// buffer and kKeyBundleBadImage when it is larger.
+// No larger than the biggest bundle the table can take.
+[[nodiscard]] bool FitsTheTable(std::uint64_t imageBytes) {
+    return imageBytes <= kImageFrameSize + kGroupTableSlots * kPackedGroupRecordSize;
+}
+
+// The whole image when it fits the table; an empty buffer and kKeyBundleBadImage when it is larger.
 [[nodiscard]] int ReadImage(const std::u16string& plainPath, SecretBytes& image) {
     platform::File plain;
     if (plain.Open(plainPath, "rb") != platform::FileResult::Ok) {
@@ -61,8 +68,7 @@ std::string_view PasswordText(std::string_view password) {
     if (size < 0) {
         return kKeyBundleUnreadable;
     }
-    constexpr std::int64_t kLargest = kImageFrameSize + kGroupTableSlots * kPackedGroupRecordSize;
-    if (size > kLargest) {
+    if (!FitsTheTable(static_cast<std::uint64_t>(size))) {
         return kKeyBundleBadImage;
     }
     image.Resize(static_cast<std::size_t>(size));
@@ -157,6 +163,26 @@ int ReadKeyBundle(ProgressHost& host, const std::u16string& bundlePath, std::str
     const int result = ReadImage(plainPath, image);
     DeleteIfPresent(plainPath);
     return result != kKeyBundleLoaded ? result : LoadKeyBundleImage(image.span());
+}
+
+int ReadKeyBundle(std::span<const std::uint8_t> bundle, std::string_view password) {
+    if (IsLockedFile(bundle) != kIsLockedFileYes) {
+        return kKeyBundleNotUnlocked;
+    }
+    KeyText key{};
+    SetKeyText(key, PasswordText(password));
+    CipherContext context;
+    KeyCheck check;
+    std::vector<std::uint8_t> image;
+    const bool unlocked = ReadKeyCheck(bundle, check) == kKeyCheckRead &&
+                          TestKeyOnCheck(context, check, key.data()) == kKeyOpens &&
+                          UnlockToPlainBytes(context, bundle, image, key.data()) == kDecryptFileDone;
+    WipeKeyText(key);
+    detail::WipeOnExit wipeImage(image.data(), image.size());
+    if (!unlocked) {
+        return kKeyBundleNotUnlocked;
+    }
+    return FitsTheTable(image.size()) ? LoadKeyBundleImage(image) : kKeyBundleBadImage;
 }
 
 int LoadKeyBundleImage(std::span<const std::uint8_t> image) {

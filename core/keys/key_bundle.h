@@ -43,6 +43,9 @@ enum [[nodiscard]] ReadKeyBundleResult : int{
 // afterwards on every path.
 [[nodiscard]] int ReadKeyBundle(ProgressHost& host, const std::u16string& bundlePath, std::string_view password);
 
+// The same for a bundle held whole in memory, unlocked there: no plain image is ever written.
+int ReadKeyBundle(std::span<const std::uint8_t> bundle, std::string_view password);
+
 // The step after the unlock, on the plain image in memory: kKeyBundleLoaded with the table replaced,
 // or kKeyBundleBadImage with it unchanged.
 [[nodiscard]] int LoadKeyBundleImage(std::span<const std::uint8_t> image);

@@ -1,19 +1,27 @@
-// Fuzz entry point for UnzipFolder: the input is unpacked as an archive into a scratch target, and
-// nothing may appear, change or vanish outside that target.
+// Fuzz entry point for UnzipFolder: the input is unpacked as an archive, read from memory, into a
+// scratch target, and nothing may appear, change or vanish outside that target. The code pages that
+// decode the stored names are kept in a private hive in memory, never in the user's.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <set>
+#include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "core/archive/folder_archiver.h"
+#include "platform/in_memory_hive.h"
 #include "platform/text.h"
+#include "tests/core/format/fuzz_scratch.h"
 
 namespace {
 
@@ -36,7 +44,6 @@ void RemoveTree(const fs::path& target) {
 
 struct Scratch {
     fs::path root;
-    fs::path archive;
     fs::path parent;
     fs::path target;
     fs::path outsideFile;
@@ -46,16 +53,9 @@ struct Scratch {
 // Made once per process and kept to its end, when an exit handler removes it.
 const Scratch& MakeScratch() {
     static const Scratch* scratch = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kestrum-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
         auto* made = new Scratch;
         Scratch& s = *made;
-        s.root = pattern;
-        s.archive = s.root / "input.zip";
+        s.root = kestrum::test::MakeScratchFolder();
         s.parent = s.root / "box";
         s.target = s.parent / "target";
         s.outsideFile = s.root / "outside.txt";
@@ -69,19 +69,71 @@ const Scratch& MakeScratch() {
     return *scratch;
 }
 
-std::string Content(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-bool Below(const fs::path& path, const fs::path& folder) {
-    const auto relative = path.lexically_relative(folder);
-    return !relative.empty() && *relative.begin() != "..";
-}
-
 [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "outside the target: %s\n", what.c_str());
     std::abort();
+}
+
+// Plain system calls into buffers on the stack: this runs for every input, and opendir or a stream
+// would allocate for each folder and file.
+using Listing = std::map<std::string, unsigned char>;
+
+// The names in a folder with their kinds (DT_DIR, DT_LNK, ...), "." and ".." left out.
+Listing List(const fs::path& folder) {
+    Listing names;
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return names;
+    }
+    alignas(dirent64) char buffer[4096];
+    for (;;) {
+        const long got = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            unsigned char type = entry->d_type;
+            if (type == DT_UNKNOWN) {
+                struct stat info {};
+                type = fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ? DT_UNKNOWN
+                       : S_ISLNK(info.st_mode)                                     ? DT_LNK
+                       : S_ISDIR(info.st_mode)                                     ? DT_DIR
+                                                                                   : DT_REG;
+            }
+            names.emplace(name, type);
+        }
+    }
+    close(fd);
+    return names;
+}
+
+bool Holds(const fs::path& file, std::string_view expected) {
+    const int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char buffer[64];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    close(fd);
+    return got >= 0 && std::string_view(buffer, static_cast<std::size_t>(got)) == expected;
+}
+
+// Unpacking makes folders and files only, never a link.
+void CheckNoLinks(const fs::path& folder) {
+    for (const auto& [name, type] : List(folder)) {
+        if (type == DT_LNK) {
+            Fail("a link was made: " + (folder / name).string());
+        }
+        if (type == DT_DIR) {
+            CheckNoLinks(folder / name);
+        }
+    }
 }
 
 } // namespace
@@ -90,33 +142,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > kMaxInput) {
         return 0;
     }
+    static const kestrum::platform::InMemoryHive hive;
     const Scratch& s = MakeScratch();
-    {
-        std::ofstream out(s.archive, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
-
     kestrum::core::FolderArchiver archiver;
     // Any outcome will do; what it leaves on disk is what is checked.
-    (void)archiver.UnzipFolder(kestrum::platform::FromUtf8(s.archive.string()),
+    (void)archiver.UnzipFolder(std::span<const std::uint8_t>(data, size),
                                kestrum::platform::FromUtf8(s.target.string()));
 
-    const std::set<fs::path> expected = {s.archive, s.parent, s.outsideFile, s.siblingFile};
-    for (auto it = fs::recursive_directory_iterator(s.root); it != fs::recursive_directory_iterator(); ++it) {
-        const fs::path& path = it->path();
-        if (path == s.target || Below(path, s.target)) {
-            if (it->is_symlink()) {
-                Fail("a link was made: " + path.string());
-            }
-            continue;
-        }
-        if (!expected.contains(path)) {
-            Fail(path.string());
-        }
+    if (List(s.root) != Listing{{"box", DT_DIR}, {"outside.txt", DT_REG}}) {
+        Fail("the scratch folder holds something new");
     }
-    if (Content(s.outsideFile) != "outside" || Content(s.siblingFile) != "sibling") {
+    Listing box = List(s.parent);
+    const auto target = box.find("target");
+    const bool unpacked = target != box.end();
+    if (unpacked) {
+        if (target->second != DT_DIR) {
+            Fail("the target is no folder");
+        }
+        CheckNoLinks(s.target);
+        box.erase(target);
+    }
+    if (box != Listing{{"sibling.txt", DT_REG}}) {
+        Fail("the target's folder holds something new");
+    }
+    if (!Holds(s.outsideFile, "outside") || !Holds(s.siblingFile, "sibling")) {
         Fail("a file beside the target changed");
     }
-    RemoveTree(s.target);
+    if (unpacked) {
+        RemoveTree(s.target);
+    }
     return 0;
 }

@@ -2,6 +2,8 @@
 // unpacking over an existing tree without writing through links or losing a replaced file.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "core/archive/folder_archiver.h"
 #include "platform/code_page.h"
 #include "platform/fault_injection.h"
@@ -41,6 +43,13 @@ protected:
     int Unzip(const fs::path& target) const {
         FolderArchiver archiver;
         return Unzip(archiver, target);
+    }
+    // The archive read from memory instead of its file.
+    int UnzipFromMemory(const fs::path& target) const {
+        const std::string bytes = test::ReadBytes(Archive());
+        FolderArchiver archiver;
+        return archiver.UnzipFolder(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                                    test::U16(target));
     }
     void Pack(const fs::path& top) const {
         FolderArchiver archiver;
@@ -97,6 +106,10 @@ TEST_F(UnzipFolderTest, ATreeComesBackWithNamesTimesAndReadOnlyFiles) {
         EXPECT_EQ(ModifiedSeconds(Target() / item.name), ModifiedSeconds(top / item.name));
         EXPECT_EQ(test::IsReadOnly(Target() / item.name), item.readOnly);
     }
+    const fs::path fromMemory = user.root() / "m" / "Unlocked";
+    ASSERT_EQ(UnzipFromMemory(fromMemory), kUnzipFolderDone);
+    EXPECT_EQ(test::TreeListing(fromMemory), test::TreeListing(top));
+    EXPECT_EQ(test::ReadBytes(fromMemory / "表/能力.txt"), items[1].content);
 }
 
 struct RefusedCase {
@@ -124,6 +137,7 @@ TEST_F(UnzipFolderTest, ArchivesThatLeaveTheirTopFolderWriteNothing) {
         fs::create_directories(user.root() / "u");
         test::CraftArchive(Archive(), c.entries);
         EXPECT_EQ(Unzip(Target()), kUnzipFolderBadArchive);
+        EXPECT_EQ(UnzipFromMemory(Target()), kUnzipFolderBadArchive);
         EXPECT_TRUE(fs::is_empty(user.root() / "u"));
         EXPECT_FALSE(fs::exists(user.root() / "x"));
         EXPECT_FALSE(fs::exists(outside));
@@ -132,6 +146,7 @@ TEST_F(UnzipFolderTest, ArchivesThatLeaveTheirTopFolderWriteNothing) {
                  fs::last_write_time("/etc/x") > fs::file_time_type::clock::now() - std::chrono::minutes(5));
     test::WriteBytes(Archive(), "PK\x03\x04 but nothing more");
     EXPECT_EQ(Unzip(Target()), kUnzipFolderBadArchive);
+    EXPECT_EQ(UnzipFromMemory(Target()), kUnzipFolderBadArchive);
 }
 
 TEST_F(UnzipFolderTest, DamagedEntriesFailWithoutLeavingTheirFile) {
@@ -158,6 +173,8 @@ TEST_F(UnzipFolderTest, DamagedEntriesFailWithoutLeavingTheirFile) {
         fs::remove_all(user.root() / "u");
         test::CraftArchive(Archive(), {{"a/"}, entry});
         EXPECT_EQ(Unzip(Target()), kUnzipFolderEntryFailed);
+        EXPECT_EQ(test::TreeListing(Target()), std::vector<std::string>{});
+        EXPECT_EQ(UnzipFromMemory(Target()), kUnzipFolderEntryFailed);
         EXPECT_EQ(test::TreeListing(Target()), std::vector<std::string>{});
     }
 }

@@ -13,6 +13,21 @@
 
 namespace kestrum::test {
 
+// A new private folder (0700, made by mkdtemp), memory-backed where the machine has one: an execution
+// should never wait for a disk.
+inline std::filesystem::path MakeScratchFolder() {
+    std::error_code ignored;
+    const char* base = std::getenv("TMPDIR");
+    const std::string folder = std::filesystem::is_directory("/dev/shm", ignored) ? "/dev/shm"
+                               : base != nullptr && *base != 0                    ? base
+                                                                                  : "/tmp";
+    std::string pattern = folder + "/kestrum-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::abort();
+    }
+    return pattern;
+}
+
 class FuzzScratch {
 public:
     static FuzzScratch& Get() {
@@ -66,17 +81,7 @@ public:
 
 private:
     FuzzScratch() {
-        // A memory-backed folder where there is one: an execution should never wait for a disk.
-        std::error_code ignored;
-        const char* base = std::getenv("TMPDIR");
-        const std::string folder = std::filesystem::is_directory("/dev/shm", ignored) ? "/dev/shm"
-                                   : base != nullptr && *base != 0                    ? base
-                                                                                      : "/tmp";
-        std::string pattern = folder + "/kestrum-fuzz-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        folder_ = pattern;
+        folder_ = MakeScratchFolder();
         users_ = folder_.string() + "-user";
     }
 

@@ -14,6 +14,7 @@
 #include "core/cipher/random_test_seam.h"
 #include "core/cipher/sha256.h"
 #include "core/format/header_times.h"
+#include "core/format/key_check.h"
 #include "core/format/lock_header.h"
 #include "core/format/locked_file.h"
 #include "core/format/locked_layout.h"
@@ -47,6 +48,13 @@ platform::File OpenForReading(const fs::path& path) {
     platform::File file;
     EXPECT_EQ(file.Open(U16(path), "rb"), platform::FileResult::Ok) << path;
     return file;
+}
+
+// TestKeyOnFile's answer for a locked file held in memory.
+int TestKeyOnBytes(CipherContext& context, const Bytes& locked, const char* key) {
+    KeyCheck check;
+    const int read = ReadKeyCheck(locked, check);
+    return read != kKeyCheckRead ? read : TestKeyOnCheck(context, check, key);
 }
 
 class LockedFileTest : public kestrum::test::FreshUserTest {
@@ -204,6 +212,47 @@ TEST_P(OnePassTest, WritesTheTwoPassBytesAndUnlocksThem) {
     EXPECT_EQ(ReadBytes(Path("back.dat")), original);
     EXPECT_EQ(context.decBlocksDone.load(),
               std::max<std::int64_t>(static_cast<std::int64_t>(BodyBytes(size) / 16) - 1, 0));
+}
+
+// The forms for bytes in memory write and read what the file forms do, from the same random stream.
+TEST_P(OnePassTest, InMemoryFormsMatchTheFiles) {
+    const std::size_t size = GetParam();
+    const Bytes original = Pattern(size, static_cast<std::uint32_t>(size) + 9);
+    const fs::path plain = Path("plain.dat");
+    WriteBytes(plain, original);
+    const HeaderTimes times{
+        {2024, 2, 4, 29, 23, 59, 58, 999}, {2001, 1, 1, 1, 0, 0, 0, 0}, {2010, 6, 2, 15, 12, 30, 0, 0}};
+    std::uint8_t seeded;
+    FillRandom(&seeded, 1);
+    const auto start = core::test::ReadRandomGeneratorState();
+    ASSERT_EQ(LockPlainFile(context, times, 0x21, U16(plain), U16(Path("file.kvt")), kGroupId), kEncryptFileDone);
+    core::test::SetRandomGeneratorState(start);
+    Bytes locked;
+    ASSERT_EQ(LockPlainBytes(context, times, 0x21, U16(plain), original, locked, kGroupId), kEncryptFileDone);
+    ASSERT_EQ(locked, ReadBytes(Path("file.kvt")));
+    EXPECT_EQ(context.whitenChunksDone.load(), 0);
+
+    Bytes back{1, 2, 3};
+    ASSERT_EQ(UnlockToPlainBytes(context, locked, back, kGroupId), kDecryptFileDone);
+    EXPECT_EQ(back, original);
+    ASSERT_EQ(DecryptBytes(context, locked, back, kGroupId), kDecryptFileDone);
+    ASSERT_EQ(DecryptFile(context, U16(Path("file.kvt")), U16(Path("whitened")), kGroupId, true), kDecryptFileDone);
+    EXPECT_EQ(back, ReadBytes(Path("whitened")));
+
+    EXPECT_EQ(IsLockedFile(locked), kIsLockedFileYes);
+    HeaderTimes read;
+    std::uint32_t attributes = 0, largeFlag = 0;
+    std::uint64_t plainSize = 0;
+    ASSERT_EQ(ReadLockHeader(read, attributes, largeFlag, plainSize, locked), kReadLockHeaderDone);
+    EXPECT_EQ(read, times);
+    EXPECT_EQ(attributes, 0x21u);
+    EXPECT_EQ(largeFlag, size >= 1'000'000 ? 1u : 0u);
+    EXPECT_EQ(plainSize, size);
+    std::array<char, kLockExtensionBytes + 1> extension;
+    ASSERT_EQ(ReadHeaderExtension(extension, locked), kReadHeaderExtensionDone);
+    EXPECT_STREQ(extension.data(), ".dat");
+    EXPECT_EQ(TestKeyOnBytes(context, locked, kGroupId), kKeyOpens);
+    EXPECT_EQ(TestKeyOnBytes(context, locked, kOtherGroupId), kKeyDoesNotOpen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OnePassTest,
@@ -367,6 +416,13 @@ TEST_P(LockVersionTest, NewerVersionsAreRefused) {
     EXPECT_EQ(ReadLockHeader(times, attributes, largeFlag, plainSize, OpenForReading(locked)), c.isLocked);
     EXPECT_EQ(DecryptFile(context, U16(locked), U16(Path("out")), kGroupId, true), c.decrypt);
     EXPECT_EQ(fs::exists(Path("out")), c.decrypt == kDecryptFileDone);
+
+    const Bytes bytes = ReadBytes(locked);
+    EXPECT_EQ(IsLockedFile(bytes), c.isLocked);
+    EXPECT_EQ(ReadLockHeader(times, attributes, largeFlag, plainSize, bytes), c.isLocked);
+    Bytes plain;
+    EXPECT_EQ(DecryptBytes(context, bytes, plain, kGroupId), c.decrypt);
+    EXPECT_EQ(plain.empty(), c.decrypt != kDecryptFileDone);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -401,6 +457,10 @@ TEST_F(LockedFileTest, ProbeNeedsOnly320Bytes) {
         EXPECT_EQ(ReadLockHeader(times, attributes, largeFlag, plainSize, OpenForReading(cut)),
                   kReadLockHeaderReadFailed)
             << length;
+        const Bytes bytes = ReadBytes(cut);
+        EXPECT_EQ(IsLockedFile(bytes), length < 320 ? kIsLockedFileReadFailed : kIsLockedFileYes) << length;
+        EXPECT_EQ(ReadLockHeader(times, attributes, largeFlag, plainSize, bytes), kReadLockHeaderReadFailed);
+        EXPECT_EQ(ReadHeaderTimes(times, attributes, bytes), kReadHeaderTimesReadFailed);
     }
 }
 
@@ -446,6 +506,13 @@ TEST_P(DamagedLockTest, DamageNeverUnlocksAndLeavesNoOutput) {
     EXPECT_EQ(DecryptFile(context, U16(locked), U16(out), c.key, true), c.decrypt);
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(TestKeyOnFile(context, U16(locked), c.key), c.testKey);
+
+    const Bytes bytes = ReadBytes(locked);
+    Bytes plain;
+    EXPECT_EQ(DecryptBytes(context, bytes, plain, c.key), c.decrypt);
+    EXPECT_EQ(UnlockToPlainBytes(context, bytes, plain, c.key), c.decrypt);
+    EXPECT_TRUE(plain.empty());
+    EXPECT_EQ(TestKeyOnBytes(context, bytes, c.key), c.testKey);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -600,6 +667,24 @@ TEST_F(LockedFileTest, OnePassUnlockRefusesDamageAndCancelAndLeavesNoOutput) {
     FlipByte(locked, 360 + 280'000);
     EXPECT_EQ(UnlockToPlainFile(context, U16(locked), U16(out), kGroupId, true), kDecryptFileDigestMismatch);
     EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(LockedFileTest, InMemoryFormsStopOnCancelAndKeepNothing) {
+    const Bytes original = Pattern(300'000);
+    Bytes locked;
+    EncryptCancelFlag = true;
+    EXPECT_EQ(LockPlainBytes(context, HeaderTimes{}, 0, u"a.bin", original, locked, kGroupId), kEncryptFileCancelled);
+    EXPECT_TRUE(locked.empty());
+    EXPECT_FALSE(EncryptCancelFlag);
+    ASSERT_EQ(LockPlainBytes(context, HeaderTimes{}, 0, u"a.bin", original, locked, kGroupId), kEncryptFileDone);
+    Bytes plain;
+    DecryptCancelFlag = true;
+    EXPECT_EQ(UnlockToPlainBytes(context, locked, plain, kGroupId), kDecryptFileCancelled);
+    EXPECT_TRUE(plain.empty());
+    EXPECT_FALSE(DecryptCancelFlag);
+    plain = original;
+    EXPECT_EQ(UnlockToPlainBytes(context, locked, plain, kOtherGroupId), kDecryptFileDigestMismatch);
+    EXPECT_TRUE(plain.empty());
 }
 
 TEST_F(LockedFileTest, OnePassLockStopsOnCancelAndRefusesFourGibibytes) {

@@ -32,6 +32,12 @@ void FillTable(const std::vector<GroupRecord>& records) {
     }
 }
 
+// The bundle file as ReadKeyBundle's in-memory form takes it.
+std::vector<std::uint8_t> BytesOf(const fs::path& path) {
+    const std::string bytes = ReadFile(path);
+    return {bytes.begin(), bytes.end()};
+}
+
 class KeyBundleTest : public KeysTest {
 protected:
     fs::path bundle() const { return docs / "backup.kgt"; }
@@ -70,6 +76,9 @@ TEST_F(KeyBundleTest, WrittenBundleRestoresTheTableExactly) {
         EXPECT_TRUE(TheGroupTable() == saved);
         EXPECT_EQ(CountUsedSlots(), static_cast<std::size_t>(count));
         EXPECT_FALSE(fs::exists(plain()));
+        FillTable(Records(5));
+        ASSERT_EQ(ReadKeyBundle(BytesOf(bundle()), "backup pw"), kKeyBundleLoaded);
+        EXPECT_TRUE(TheGroupTable() == saved);
         fs::remove(bundle());
     }
     EXPECT_TRUE(ui.calls().empty());
@@ -97,6 +106,14 @@ TEST_F(KeyBundleTest, WrongPasswordLeavesTable) {
     EXPECT_EQ(ReadKeyBundle(host, U(bundle()), "wrong"), kKeyBundleNotUnlocked);
     EXPECT_TRUE(TheGroupTable() == before);
     EXPECT_FALSE(fs::exists(plain()));
+    std::vector<std::uint8_t> bytes = BytesOf(bundle());
+    EXPECT_EQ(ReadKeyBundle(bytes, "wrong"), kKeyBundleNotUnlocked);
+    bytes[0] ^= 1;
+    EXPECT_EQ(ReadKeyBundle(bytes, "right"), kKeyBundleNotUnlocked);
+    bytes[0] ^= 1;
+    bytes[400] ^= 1;
+    EXPECT_EQ(ReadKeyBundle(bytes, "right"), kKeyBundleNotUnlocked);
+    EXPECT_TRUE(TheGroupTable() == before);
 }
 
 TEST_F(KeyBundleTest, UnsoundImagesLeaveTable) {
@@ -124,6 +141,8 @@ TEST_F(KeyBundleTest, UnsoundImagesLeaveTable) {
         EXPECT_EQ(ReadKeyBundle(host, U(bundle()), "pw"), kKeyBundleBadImage);
         EXPECT_TRUE(TheGroupTable() == before);
         EXPECT_FALSE(fs::exists(plain()));
+        EXPECT_EQ(ReadKeyBundle(BytesOf(bundle()), "pw"), kKeyBundleBadImage);
+        EXPECT_TRUE(TheGroupTable() == before);
         fs::remove(bundle());
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.image.data());
         EXPECT_EQ(LoadKeyBundleImage(std::span<const std::uint8_t>(bytes, c.image.size())), kKeyBundleBadImage);

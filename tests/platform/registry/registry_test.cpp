@@ -1,3 +1,4 @@
+#include "platform/in_memory_hive.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "tests/support/fresh_user.h"
@@ -200,6 +201,27 @@ TEST_F(RegistryTest, ADamagedHiveFailsAndIsLeftAlone) {
     std::stringstream content;
     content << std::ifstream(hive, std::ios::binary).rdbuf();
     EXPECT_EQ(content.str(), garbage);
+}
+
+TEST_F(RegistryTest, AnInMemoryHiveStandsInForTheFileOnItsThreadOnly) {
+    ASSERT_EQ(SetDwordValue(kLogin, u"file", 1, MissingKey::kCreate), RegistryResult::kSuccess);
+    {
+        const InMemoryHive hive;
+        ASSERT_TRUE(hive.opened());
+        std::uint32_t number = 0;
+        EXPECT_EQ(GetDwordValue(kLogin, u"file", number), RegistryResult::kNotFound);
+        ASSERT_EQ(SetDwordValue(kLogin, u"memory", 2, MissingKey::kCreate), RegistryResult::kSuccess);
+        ASSERT_EQ(GetDwordValue(kLogin, u"memory", number), RegistryResult::kSuccess);
+        EXPECT_EQ(number, 2u);
+        std::thread([] {
+            std::uint32_t seen = 0;
+            EXPECT_EQ(GetDwordValue(kLogin, u"file", seen), RegistryResult::kSuccess);
+            EXPECT_EQ(SetDwordValue(kLogin, u"other thread", 3), RegistryResult::kSuccess);
+        }).join();
+    }
+    std::vector<std::u16string> names;
+    ASSERT_EQ(ListValues(kLogin, names), RegistryResult::kSuccess);
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"file", u"other thread"}));
 }
 
 TEST_F(RegistryTest, ThreadsWriteAtTheSameTime) {
