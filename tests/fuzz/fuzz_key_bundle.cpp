@@ -2,7 +2,7 @@
 // as the reader loads it once the bundle is unlocked. An image of a sound size is also locked under a
 // backup password as the bundle writer locks it and read back whole, in memory, so that the records
 // reach the table through the real locked file too. The code pages that name the recorded extension
-// are kept in a private hive in memory, never in the user's.
+// come from a private hive in memory (see private_user.h).
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -10,7 +10,7 @@
 #include "core/format/lock_header.h"
 #include "core/format/locked_file.h"
 #include "core/keys/key_bundle.h"
-#include "platform/in_memory_hive.h"
+#include "tests/fuzz/private_user.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void LockAndRead(std::span<const std::uint8_t> image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kestrum::core;
-    static const kestrum::platform::InMemoryHive hive;
+    kestrum::test::UsePrivateUser();
     const std::span<const std::uint8_t> image(data, size);
     if (LoadKeyBundleImage(image) == kKeyBundleLoaded) {
         LockAndRead(image);

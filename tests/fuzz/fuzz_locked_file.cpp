@@ -3,8 +3,8 @@
 // is locked as a plain file with the header's times and attributes and must unlock to itself. Then
 // the fuzzed header, with a sound tag, replaces the written one, and the probe, the header readers,
 // the times a kept output would get, the key test and a full unlock read the result, so that every
-// field meets a real body behind the digest. The code pages that name the recorded extension are
-// kept in a private hive in memory, never in the user's.
+// field meets a real body behind the digest. The code pages that name the recorded extension come
+// from a private hive in memory (see private_user.h).
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -15,7 +15,7 @@
 #include "core/format/lock_header.h"
 #include "core/format/locked_file.h"
 #include "platform/file_times.h"
-#include "platform/in_memory_hive.h"
+#include "tests/fuzz/private_user.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void ReadEveryWay(std::span<const std::uint8_t> locked) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const kestrum::platform::InMemoryHive hive;
+    kestrum::test::UsePrivateUser();
     std::array<std::uint8_t, kLockHeaderBytes> plainHeader{};
     std::copy_n(data, std::min(size, plainHeader.size()), plainHeader.begin());
     LockHeader header = ParseLockHeader(plainHeader);

@@ -1,10 +1,12 @@
 // Fuzz entry point: any bytes as a handed-over path list, read line by line in both encodings as
-// the receiver reads it.
+// the receiver reads it. The code pages of the 8-bit lines come from a private hive in memory and the
+// user's folders lie in a scratch folder, never in a real account.
 #include <cstdint>
 #include <span>
 #include <string>
 
 #include "core/path_list/path_list_file.h"
+#include "tests/fuzz/private_user.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ void ReadAllLines(std::span<const std::uint8_t> bytes, bool utf16) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    kestrum::test::UsePrivateUser();
     const std::span<const std::uint8_t> input(data, size);
     ReadAllLines(input, false);
     ReadAllLines(input, true);

@@ -14,6 +14,7 @@
 #include "platform/in_memory_hive.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "tests/fuzz/sqlite_pool.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
+    static const bool pooled = (kestrum::test::SqlitePool::Install(), true);
+    (void)pooled;
     static const InMemoryHive hive;
     if (!hive.opened()) {
         std::abort();
@@ -75,11 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RegistryValueInfo info;
     // Only crashes count here; any result is fine.
     (void)QueryValueInfo(key, kName, info);
-    std::uint32_t number = 0;
-    (void)GetDwordValue(key, kName, number);
     std::vector<std::uint8_t> bytes;
     (void)GetBinaryValue(key, kName, bytes);
-    GetProfileInt(kSection, kName, -1);
+    // GetDwordValue, through the profile reader.
+    (void)GetProfileInt(kSection, kName, -1);
     kestrum::app::ReadGidIndexItems(GetProfileString(kSection, kName, u""));
     return 0;
 }

@@ -1,6 +1,6 @@
 // Fuzz entry point for UnzipFolder: the input is unpacked as an archive, read from memory, into a
 // scratch target, and nothing may appear, change or vanish outside that target. The code pages that
-// decode the stored names are kept in a private hive in memory, never in the user's.
+// decode the stored names come from a private hive in memory (see private_user.h).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +19,9 @@
 #include <unistd.h>
 
 #include "core/archive/folder_archiver.h"
-#include "platform/in_memory_hive.h"
 #include "platform/text.h"
 #include "tests/core/format/fuzz_scratch.h"
+#include "tests/fuzz/private_user.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > kMaxInput) {
         return 0;
     }
-    static const kestrum::platform::InMemoryHive hive;
+    kestrum::test::UsePrivateUser();
     const Scratch& s = MakeScratch();
     kestrum::core::FolderArchiver archiver;
     // Any outcome will do; what it leaves on disk is what is checked.
