@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -221,11 +222,20 @@ std::optional<CodePages> ReadStoredCodePages() {
 }
 
 // The pair of the hive last looked at; a process normally sees one hive, tests a fresh one per user.
+// The hive's place follows from XDG_CONFIG_HOME and HOME alone, so their values tell whether it moved:
+// comparing them costs no conversion and no look at the disk, which every name converted would pay.
 struct StoredPagesCache {
     std::mutex mutex;
-    std::u16string hive;
+    bool filled = false;
+    std::string configHome;
+    std::string home;
     CodePages pages;
 };
+
+std::string_view VariableOrEmpty(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
 
 StoredPagesCache& Cache() {
     static StoredPagesCache cache;
@@ -237,8 +247,9 @@ StoredPagesCache& Cache() {
 CodePages SystemCodePages() {
     StoredPagesCache& cache = Cache();
     const std::lock_guard lock(cache.mutex);
-    const std::u16string hive = RegistryHivePath();
-    if (!cache.hive.empty() && cache.hive == hive) {
+    const std::string_view configHome = VariableOrEmpty("XDG_CONFIG_HOME");
+    const std::string_view home = VariableOrEmpty("HOME");
+    if (cache.filled && cache.configHome == configHome && cache.home == home) {
         return cache.pages;
     }
     std::optional<CodePages> pages = ReadStoredCodePages();
@@ -255,7 +266,9 @@ CodePages SystemCodePages() {
             return chosen;
         }
     }
-    cache.hive = hive;
+    cache.filled = true;
+    cache.configHome = configHome;
+    cache.home = home;
     cache.pages = *pages;
     return *pages;
 }

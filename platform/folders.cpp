@@ -59,7 +59,7 @@ bool IsDirectory(const std::string& path) {
 }
 
 // Makes the missing folders of an absolute path; the ones made are private to the user. The folders
-// are asked for on every conversion of a name, so one that exists costs a single look.
+// are asked for on every call of the hive, so one that exists costs a single look.
 void MakeFolders(const std::string& path) {
     if (IsDirectory(path)) {
         return;

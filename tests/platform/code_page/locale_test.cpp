@@ -127,6 +127,24 @@ TEST(SystemCodePages, StoredPairWinsAndAnUnknownOneIsChosenAnew) {
     }
 }
 
+TEST(SystemCodePages, AMovedConfigFolderOrHomeReadsThemAgain) {
+    test::FreshUser user;
+    user.setEnv("LC_ALL", "el_GR.UTF-8");
+    auto storeAndRead = [](std::uint32_t ansi, std::uint32_t oem) {
+        EXPECT_EQ(SetDwordValue(kCodePageKey, u"ACP", ansi, MissingKey::kCreate), RegistryResult::kSuccess);
+        EXPECT_EQ(SetDwordValue(kCodePageKey, u"OEMCP", oem, MissingKey::kCreate), RegistryResult::kSuccess);
+        return SystemCodePages().ansi;
+    };
+    EXPECT_EQ(storeAndRead(1251, 866), 1251u);
+    user.setEnv("XDG_CONFIG_HOME", (user.root() / "other config").string());
+    EXPECT_EQ(storeAndRead(1250, 852), 1250u);
+    // Back to the first hive, under HOME, which kept its pair; then HOME alone moves.
+    user.setEnv("XDG_CONFIG_HOME", std::nullopt);
+    EXPECT_EQ(SystemCodePages().ansi, 1251u);
+    user.setEnv("HOME", (user.root() / "other home").string());
+    EXPECT_EQ(storeAndRead(1254, 857), 1254u);
+}
+
 struct LanguageCase {
     Variable language, lcAll, lcMessages, lang;
     int expected;
