@@ -124,7 +124,7 @@ template <typename Body> RegistryResult InTransaction(Access access, Body&& body
 std::optional<std::int64_t> FindChild(const SqliteDatabase& db, std::int64_t parent, std::u16string_view name,
                                       bool& failed) {
     SqliteStatement query(db, "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
-    if (!query.Bind(1, parent) || !query.Bind(2, Utf16ToBytes(FoldRegistryName(name)))) {
+    if (!query.Bind(1, parent) || !query.Bind(2, FoldedNameBytes(name))) {
         failed = true;
         return std::nullopt;
     }
@@ -168,8 +168,8 @@ KeyLookup MakeKey(const SqliteDatabase& db, const std::vector<std::u16string_vie
             continue;
         }
         SqliteStatement insert(db, "INSERT INTO keys(parent, name, fold) VALUES (?1, ?2, ?3) RETURNING id");
-        if (!insert.Bind(1, id) || !insert.Bind(2, Utf16ToBytes(part)) ||
-            !insert.Bind(3, Utf16ToBytes(FoldRegistryName(part))) || !insert.Step()) {
+        if (!insert.Bind(1, id) || !insert.Bind(2, Utf16ToBytes(part)) || !insert.Bind(3, FoldedNameBytes(part)) ||
+            !insert.Step()) {
             return {RegistryResult::kFailure, 0};
         }
         id = insert.ColumnInt(0);
@@ -348,8 +348,7 @@ RegistryResult SetValue(std::u16string_view keyPath, std::u16string_view name, c
         // A value written again keeps the letter case of its first name, as a key does.
         SqliteStatement upsert(db, "INSERT INTO vals(key, name, fold, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
                                    "ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
-        if (!upsert.Bind(1, key) || !upsert.Bind(2, Utf16ToBytes(name)) ||
-            !upsert.Bind(3, Utf16ToBytes(FoldRegistryName(name))) ||
+        if (!upsert.Bind(1, key) || !upsert.Bind(2, Utf16ToBytes(name)) || !upsert.Bind(3, FoldedNameBytes(name)) ||
             !upsert.Bind(4, static_cast<std::int64_t>(value.type)) || !upsert.Bind(5, value.data)) {
             return RegistryResult::kFailure;
         }
@@ -379,7 +378,7 @@ RegistryResult GetValue(std::u16string_view keyPath, std::u16string_view name, R
     const RegistryResult result =
         WithKey(keyPath, Access::kRead, MissingKey::kFail, [&](SqliteDatabase& db, std::int64_t key) {
             SqliteStatement query(db, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
-            if (!query.Bind(1, key) || !query.Bind(2, Utf16ToBytes(FoldRegistryName(name)))) {
+            if (!query.Bind(1, key) || !query.Bind(2, FoldedNameBytes(name))) {
                 return RegistryResult::kFailure;
             }
             if (!query.Step()) {
@@ -439,7 +438,7 @@ RegistryResult QueryValueInfo(std::u16string_view keyPath, std::u16string_view n
     const RegistryResult result =
         WithKey(keyPath, Access::kRead, MissingKey::kFail, [&](SqliteDatabase& db, std::int64_t key) {
             SqliteStatement query(db, "SELECT type, length(data) FROM vals WHERE key = ?1 AND fold = ?2");
-            if (!query.Bind(1, key) || !query.Bind(2, Utf16ToBytes(FoldRegistryName(name)))) {
+            if (!query.Bind(1, key) || !query.Bind(2, FoldedNameBytes(name))) {
                 return RegistryResult::kFailure;
             }
             if (!query.Step()) {
@@ -458,7 +457,7 @@ RegistryResult QueryValueInfo(std::u16string_view keyPath, std::u16string_view n
 RegistryResult DeleteValue(std::u16string_view keyPath, std::u16string_view name) {
     return WithKey(keyPath, Access::kWrite, MissingKey::kFail, [&](SqliteDatabase& db, std::int64_t key) {
         SqliteStatement remove(db, "DELETE FROM vals WHERE key = ?1 AND fold = ?2 RETURNING 1");
-        if (!remove.Bind(1, key) || !remove.Bind(2, Utf16ToBytes(FoldRegistryName(name)))) {
+        if (!remove.Bind(1, key) || !remove.Bind(2, FoldedNameBytes(name))) {
             return RegistryResult::kFailure;
         }
         const bool removed = remove.Step();

@@ -1,5 +1,7 @@
 #include "platform/registry_names.h"
 
+#include <algorithm>
+
 namespace kestrum::platform {
 
 namespace {
@@ -15,6 +17,16 @@ char16_t FoldUnit(char16_t c) {
     return c;
 }
 
+template <typename UnitMap> std::vector<std::uint8_t> LittleEndianBytes(std::u16string_view text, UnitMap map) {
+    std::vector<std::uint8_t> bytes(2 * text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = map(text[i]);
+        bytes[2 * i] = static_cast<std::uint8_t>(unit & 0xFF);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(unit >> 8);
+    }
+    return bytes;
+}
+
 } // namespace
 
 std::optional<std::vector<std::u16string_view>> SplitKeyPath(std::u16string_view path) {
@@ -22,6 +34,7 @@ std::optional<std::vector<std::u16string_view>> SplitKeyPath(std::u16string_view
     if (path.empty()) {
         return parts;
     }
+    parts.reserve(1 + std::count(path.begin(), path.end(), u'\\'));
     while (true) {
         const auto separator = path.find(u'\\');
         const std::u16string_view part = path.substr(0, separator);
@@ -45,20 +58,17 @@ std::u16string FoldRegistryName(std::u16string_view name) {
 }
 
 std::vector<std::uint8_t> Utf16ToBytes(std::u16string_view text) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(2 * text.size());
-    for (char16_t unit : text) {
-        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-    }
-    return bytes;
+    return LittleEndianBytes(text, [](char16_t unit) { return unit; });
+}
+
+std::vector<std::uint8_t> FoldedNameBytes(std::u16string_view name) {
+    return LittleEndianBytes(name, FoldUnit);
 }
 
 std::u16string BytesToUtf16(const std::vector<std::uint8_t>& bytes) {
-    std::u16string text;
-    text.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        text += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+    std::u16string text(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     }
     return text;
 }

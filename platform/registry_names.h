@@ -22,6 +22,8 @@ std::u16string FoldRegistryName(std::u16string_view name);
 
 // UTF-16 units as little-endian bytes and back (an odd last byte is dropped).
 std::vector<std::uint8_t> Utf16ToBytes(std::u16string_view text);
+// Utf16ToBytes(FoldRegistryName(name)) in one pass: how the hive stores a name for matching.
+std::vector<std::uint8_t> FoldedNameBytes(std::u16string_view name);
 std::u16string BytesToUtf16(const std::vector<std::uint8_t>& bytes);
 
 } // namespace kestrum::platform

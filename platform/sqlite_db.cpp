@@ -2,9 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace kestrum::platform {
 
 SqliteDatabase::~SqliteDatabase() {
+    for (const auto& [text, kept] : kept_) {
+        sqlite3_finalize(kept.stmt);
+    }
     if (db_ != nullptr) {
         sqlite3_close_v2(db_);
     }
@@ -28,20 +33,54 @@ bool SqliteDatabase::OpenInMemory() {
 }
 
 bool SqliteDatabase::Exec(const char* sql) {
-    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    // A script of several statements runs once, at a hive's making; only single ones are kept.
+    if (std::strchr(sql, ';') != nullptr) {
+        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    SqliteStatement statement(*this, sql);
+    while (statement.Step()) {
+    }
+    return !statement.failed();
 }
 
-SqliteStatement::SqliteStatement(const SqliteDatabase& db, const char* sql) {
-    resultCode_ = sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr);
-    if (resultCode_ != SQLITE_OK) {
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-        failed_ = true;
+sqlite3_stmt* SqliteDatabase::TakeStatement(const char* sql, int& resultCode) const {
+    resultCode = SQLITE_OK;
+    const auto found = kept_.find(std::string_view(sql));
+    if (found != kept_.end() && !found->second.inUse) {
+        found->second.inUse = true;
+        return found->second.stmt;
     }
+    sqlite3_stmt* stmt = nullptr;
+    resultCode = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (resultCode != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    if (found == kept_.end()) {
+        kept_.emplace(sqlite3_sql(stmt), KeptStatement{stmt, true});
+    }
+    return stmt;
 }
+
+void SqliteDatabase::ReturnStatement(sqlite3_stmt* stmt) const {
+    const auto found = kept_.find(std::string_view(sqlite3_sql(stmt)));
+    if (found == kept_.end() || found->second.stmt != stmt) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    // Reset ends the statement's read of the database, so a kept statement holds no transaction open.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    found->second.inUse = false;
+}
+
+SqliteStatement::SqliteStatement(const SqliteDatabase& db, const char* sql)
+    : db_(db), stmt_(db.TakeStatement(sql, resultCode_)), failed_(stmt_ == nullptr) {}
 
 SqliteStatement::~SqliteStatement() {
-    sqlite3_finalize(stmt_);
+    if (stmt_ != nullptr) {
+        db_.ReturnStatement(stmt_);
+    }
 }
 
 bool SqliteStatement::Bind(int index, std::int64_t value) {

@@ -1,9 +1,13 @@
 // Small owners of a SQLite connection and its statements, for the registry hive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -22,15 +26,37 @@ public:
     [[nodiscard]] bool Open(const std::string& utf8Path, int busyTimeoutMs);
     // A private database in memory that ends with the connection.
     [[nodiscard]] bool OpenInMemory();
+    // Runs every statement of sql to its end.
     [[nodiscard]] bool Exec(const char* sql);
     sqlite3* handle() const { return db_; }
 
 private:
+    friend class SqliteStatement;
+
     bool OpenName(const char* name, int flags);
+    // This text's kept statement when it is free, else a newly prepared one; nullptr on error.
+    sqlite3_stmt* TakeStatement(const char* sql, int& resultCode) const;
+    // Frees the kept statement for its next use; any other is finalized.
+    void ReturnStatement(sqlite3_stmt* stmt) const;
+
+    struct KeptStatement {
+        sqlite3_stmt* stmt;
+        bool inUse;
+    };
+    // Finds a text without copying it.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
 
     sqlite3* db_ = nullptr;
+    // Preparing costs far more than running the registry's small statements, and a registry call runs
+    // the same few texts again and again. One statement is kept per text; a text used twice at once
+    // gets a second statement that is not kept.
+    mutable std::unordered_map<std::string, KeptStatement, TextHash, std::equal_to<>> kept_;
 };
 
+// One use of a statement of the connection's, which takes it back (reset, bindings cleared) at the end.
 class SqliteStatement {
 public:
     SqliteStatement(const SqliteDatabase& db, const char* sql);
@@ -54,9 +80,11 @@ public:
     bool ColumnIsNull(int column) const;
 
 private:
+    const SqliteDatabase& db_;
+    // Before stmt_, which the constructor takes with the code of its preparing.
+    int resultCode_ = 0;
     sqlite3_stmt* stmt_ = nullptr;
     bool failed_ = false;
-    int resultCode_ = 0;
 };
 
 } // namespace kestrum::platform
