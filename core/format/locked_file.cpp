@@ -21,6 +21,7 @@
 #include "core/format/whiten_transform.h"
 #include "core/format/wipe.h"
 #include "platform/code_page.h"
+#include "platform/direct_writer.h"
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
 #include "platform/path.h"
@@ -241,7 +242,16 @@ template <typename Source, typename Sink>
     if (output.Open(outputPath, "wb") != FileResult::Ok) {
         return kEncryptFileOutputNotCreated;
     }
-    const int result = LockBody(context, times, attributes, inputPath, input, output, keyText, body);
+    int result = kEncryptFileDone;
+    {
+        const std::int64_t plainSize = input.Size();
+        platform::DirectWriter writer(
+            output, detail::LockedFileLength(static_cast<std::uint64_t>(std::max<std::int64_t>(plainSize, 0))));
+        result = LockBody(context, times, attributes, inputPath, input, writer, keyText, body);
+        if (result == kEncryptFileDone && !writer.Finish()) {
+            result = kEncryptFileWriteShort;
+        }
+    }
     // Only read from; its close cannot lose data.
     (void)input.Close();
     const int closed = detail::CloseWritten(output);
@@ -392,7 +402,14 @@ template <typename Source, typename Sink>
     }
     MakeDecryptKeySchedule(made.key.data(), context.decryptSchedule);
     bool d1Matches = false;
-    int result = DecryptBody(context, locked, plain, plainSize, IsLargeFlagSet(largeFlag), body, d1Matches);
+    int result = kDecryptFileDone;
+    {
+        platform::DirectWriter writer(plain, plainSize);
+        result = DecryptBody(context, locked, writer, plainSize, IsLargeFlagSet(largeFlag), body, d1Matches);
+        if (result == kDecryptFileDone && !writer.Finish()) {
+            result = kDecryptFileWriteShort;
+        }
+    }
     // Only read from; its close cannot lose data.
     (void)locked.Close();
     if (detail::CloseWritten(plain) != detail::kCodeDone && result == kDecryptFileDone) {
@@ -472,6 +489,10 @@ bool BodyFitsLayout(std::int64_t lockedLength, std::uint64_t plainSize, std::uin
         return plainSize == 0;
     }
     return plainSize > (blocks - 1) * kBlock && plainSize <= bodyBytes;
+}
+
+std::uint64_t LockedFileLength(std::uint64_t plainSize) {
+    return kLockedFileOverhead + (plainSize + kBlock - 1) / kBlock * kBlock;
 }
 
 } // namespace detail

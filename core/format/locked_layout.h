@@ -10,4 +10,7 @@ namespace kestrum::core::detail {
 // no body); gives the number of body blocks. The reader touches nothing of a file that fails this.
 [[nodiscard]] bool BodyFitsLayout(std::int64_t lockedLength, std::uint64_t plainSize, std::uint64_t& blocks);
 
+// The length of the locked file of a plain item of this size.
+[[nodiscard]] std::uint64_t LockedFileLength(std::uint64_t plainSize);
+
 } // namespace kestrum::core::detail

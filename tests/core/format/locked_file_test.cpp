@@ -184,8 +184,8 @@ TEST_P(LockedFileSizeTest, LocksToTheLayoutAndUnlocksByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Sizes, LockedFileSizeTest, ::testing::Values(0, 1, 16, 17, 33, 999'999, 1'000'000, 1'000'017));
 
 // The one pass must write exactly what the whitened work copy and EncryptFile write from the same
-// random stream, at sizes around its buffer, the large-file rule and the whitening chunks, and
-// unlock both forms.
+// random stream, at sizes around its buffer, the large-file rule, the whitening chunks and the
+// output that goes to the disk directly, and unlock both forms.
 class OnePassTest : public LockedFileTest, public ::testing::WithParamInterface<std::size_t> {};
 
 TEST_P(OnePassTest, WritesTheTwoPassBytesAndUnlocksThem) {
@@ -256,7 +256,8 @@ TEST_P(OnePassTest, InMemoryFormsMatchTheFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OnePassTest,
-                         ::testing::Values(0, 1, 31, 33, 262'144, 262'161, 999'999, 1'000'000, 1'000'017, 3'000'001));
+                         ::testing::Values(0, 1, 31, 33, 262'144, 262'161, 999'999, 1'000'000, 1'000'017, 3'000'001,
+                                           16'777'233));
 
 TEST_F(LockedFileTest, EmptyFileHasTheDigestOfTheEmptyMessage) {
     const Bytes locked = ReadBytes(LockedSample(0));
@@ -568,6 +569,7 @@ TEST(LockedLayoutTest, PlainSizeMustEndInTheLastBlock) {
         EXPECT_EQ(detail::BodyFitsLayout(c.length, c.plainSize, blocks), c.fits) << c.length << " " << c.plainSize;
         if (c.fits) {
             EXPECT_EQ(blocks, c.blocks) << c.length;
+            EXPECT_EQ(detail::LockedFileLength(c.plainSize), static_cast<std::uint64_t>(c.length));
         }
     }
 }
