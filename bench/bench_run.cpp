@@ -49,7 +49,7 @@ int LockFolder(CipherContext& context, const std::u16string& folder, const std::
 
 int UnlockFolder(CipherContext& context, const std::u16string& locked, const std::u16string& folder) {
     const std::u16string archive = folder + u".zip";
-    int result = UnlockToPlainFile(context, locked, archive, kGroupId, true);
+    int result = UnlockToPlainFile(context, locked, archive, kGroupId, true, PlainOutputUse::ReadAgain);
     if (result == kDecryptFileDone) {
         FolderArchiver archiver;
         result = archiver.UnzipFolder(archive, folder);

@@ -10,7 +10,7 @@
 
 namespace kestrum::core {
 
-int DecryptInOnePass(CAesDec& engine, const std::u16string& output) {
+int DecryptInOnePass(CAesDec& engine, const std::u16string& output, PlainOutputUse use) {
     const LockJobState& state = TheLockJobState();
     engine.EnterStage(kUnlockDecrypting);
     if (DecryptCancelFlag.exchange(false)) {
@@ -18,7 +18,7 @@ int DecryptInOnePass(CAesDec& engine, const std::u16string& output) {
     }
     engine.EnterStage(kUnlockUnWhitening);
     return UnlockToPlainFile(engine.cipher, state.unlockSource, output, state.unlockKey.data(),
-                             state.unlockDateFlag != 0);
+                             state.unlockDateFlag != 0, use);
 }
 
 int UnlockIntoPlace(CAesDec& engine, JobFolders& folders, const std::u16string& target, ExistingPlain existing,
@@ -30,7 +30,7 @@ int UnlockIntoPlace(CAesDec& engine, JobFolders& folders, const std::u16string& 
     if (AppendPath(plain, u"plain-output") != kAppendPathDone) {
         return kUnWhitenOutputNotCreated;
     }
-    int result = DecryptInOnePass(engine, plain);
+    int result = DecryptInOnePass(engine, plain, PlainOutputUse::Result);
     if (result == kDecryptFileDone) {
         const Placement how{.hiddenPrefix = u".KSU",
                             .attributes = OldAttributes::Drop,

@@ -8,6 +8,7 @@
 #include "core/engine/job_folder.h"
 #include "core/engine/place_file.h"
 #include "core/engine/unlock_engine.h"
+#include "core/format/locked_file.h"
 
 namespace kestrum::core {
 
@@ -19,7 +20,7 @@ enum class ExistingPlain {
 // Stages 1 and 2 of an unlock in one pass: unlockSource decrypted with unlockKey (unlockDateFlag as
 // keep flag), checked and un-whitened into output, which gets the header's times and attributes.
 // A Cancel in stage 1 ends the job there. UnlockToPlainFile's codes.
-[[nodiscard]] int DecryptInOnePass(CAesDec& engine, const std::u16string& output);
+[[nodiscard]] int DecryptInOnePass(CAesDec& engine, const std::u16string& output, PlainOutputUse use);
 
 // DecryptInOnePass into the job's work folder, then the plain file placed at target; a placement
 // that fails gives -3 (the output cannot be created) and leaves the target as it was. mode: the

@@ -56,7 +56,7 @@ int DecryptToTarget(CAesDec& engine, JobFolders& folders) {
     if (MakeZipCopyPath(folders.zip(), state.unlockSource, archive) != kUnlockNameFormed) {
         return kUnlockPathTooLong;
     }
-    int result = DecryptInOnePass(engine, archive);
+    int result = DecryptInOnePass(engine, archive, PlainOutputUse::ReadAgain);
     if (result == kDecryptFileDone) {
         engine.EnterStage(kUnlockUnpacking);
         result = engine.archiver.unpackCancel

@@ -371,7 +371,8 @@ template <typename Source, typename Sink>
 // How the output of a verified decryption ends: a work copy for UnWhiten keeps its owner-write
 // bit, a plain file gets the header's attributes whole and keeps its data when times fail.
 [[nodiscard]] int ReadLockedFile(CipherContext& context, const std::u16string& lockedPath,
-                                 const std::u16string& outputPath, const char* keyText, bool keep, Body body) {
+                                 const std::u16string& outputPath, const char* keyText, bool keep, Body body,
+                                 PlainOutputUse use) {
     const std::u16string output = outputPath;
     HeaderTimes times;
     std::uint32_t attributes = 0;
@@ -404,7 +405,8 @@ template <typename Source, typename Sink>
     bool d1Matches = false;
     int result = kDecryptFileDone;
     {
-        platform::DirectWriter writer(plain, plainSize);
+        // Expecting nothing keeps an output that is read again in the page cache.
+        platform::DirectWriter writer(plain, use == PlainOutputUse::Result ? plainSize : 0);
         result = DecryptBody(context, locked, writer, plainSize, IsLargeFlagSet(largeFlag), body, d1Matches);
         if (result == kDecryptFileDone && !writer.Finish()) {
             result = kDecryptFileWriteShort;
@@ -522,12 +524,13 @@ int LockPlainFile(CipherContext& context, const HeaderTimes& times, std::uint32_
 
 int DecryptFile(CipherContext& context, const std::u16string& lockedPath, const std::u16string& outputPath,
                 const char* keyText, bool keep) {
-    return ReadLockedFile(context, lockedPath, outputPath, keyText, keep, Body::AsIs);
+    // Its output is a work copy that the change of group reads again.
+    return ReadLockedFile(context, lockedPath, outputPath, keyText, keep, Body::AsIs, PlainOutputUse::ReadAgain);
 }
 
 int UnlockToPlainFile(CipherContext& context, const std::u16string& lockedPath, const std::u16string& outputPath,
-                      const char* keyText, bool keep) {
-    return ReadLockedFile(context, lockedPath, outputPath, keyText, keep, Body::Whitened);
+                      const char* keyText, bool keep, PlainOutputUse use) {
+    return ReadLockedFile(context, lockedPath, outputPath, keyText, keep, Body::Whitened, use);
 }
 
 int LockPlainBytes(CipherContext& context, const HeaderTimes& times, std::uint32_t attributes,

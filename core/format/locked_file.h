@@ -71,11 +71,16 @@ enum [[nodiscard]] DecryptFileResult : int{
 [[nodiscard]] int DecryptFile(CipherContext& context, const std::u16string& lockedPath,
                               const std::u16string& outputPath, const char* keyText, bool keep);
 
+// What becomes of a plain output. A large result goes straight to the disk; an output that its caller
+// reads again at once (a folder's archive before it is unpacked) stays in the page cache.
+enum class PlainOutputUse { Result, ReadAgain };
+
 // Unlocks in one pass: decrypted, checked against the plain digest and un-whitened on the way into
 // the output (created 0600), which with keep set then gets the header's times (a failure there is
 // ignored) and attributes whole, as UnWhiten gives them. DecryptFile's codes but -49.
 [[nodiscard]] int UnlockToPlainFile(CipherContext& context, const std::u16string& lockedPath,
-                                    const std::u16string& outputPath, const char* keyText, bool keep);
+                                    const std::u16string& outputPath, const char* keyText, bool keep,
+                                    PlainOutputUse use = PlainOutputUse::Result);
 
 // In memory, for a locked file held whole: LockPlainFile's bytes for the plain data, the recorded
 // extension taken from plainName. Its codes but those of opening files; locked is empty on failure.

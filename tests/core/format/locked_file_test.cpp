@@ -27,6 +27,10 @@
 #include "tests/core/format/format_test_files.h"
 #include "tests/support/fresh_user.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace kestrum::core {
 namespace {
 
@@ -653,6 +657,34 @@ TEST_F(LockedFileTest, FullDiskIsReportedAsAShortWrite) {
         EXPECT_EQ(DecryptFile(context, U16(locked), U16(Path("out")), kGroupId, true), kDecryptFileDigestMismatch);
     }
     EXPECT_FALSE(fs::exists(Path("out")));
+}
+
+// The share of a file's pages that sit in the page cache.
+double ResidentShare(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto size = static_cast<std::size_t>(fs::file_size(path));
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    const bool known = mapped != MAP_FAILED && ::mincore(mapped, size, resident.data()) == 0;
+    if (mapped != MAP_FAILED) {
+        ::munmap(mapped, size);
+    }
+    return known ? static_cast<double>(std::count_if(resident.begin(), resident.end(),
+                                                     [](unsigned char flags) { return (flags & 1) != 0; })) /
+                       static_cast<double>(resident.size())
+                 : -1;
+}
+
+// A folder's archive is unpacked right after its unlock: it must not have to come back from the disk.
+TEST_F(LockedFileTest, AnOutputThatIsReadAgainStaysInThePageCache) {
+    const fs::path locked = LockedSample(17 << 20);
+    const fs::path out = Path("archive.zip");
+    ASSERT_EQ(UnlockToPlainFile(context, U16(locked), U16(out), kGroupId, true, PlainOutputUse::ReadAgain),
+              kDecryptFileDone);
+    EXPECT_GT(ResidentShare(out), 0.9);
+    EXPECT_EQ(ReadBytes(out), Pattern(17 << 20));
 }
 
 TEST_F(LockedFileTest, OnePassUnlockRefusesDamageAndCancelAndLeavesNoOutput) {
