@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/cipher/aes_cbc.h"
 #include "core/format/result_codes.h"
 #include "core/format/wipe.h"
 
@@ -20,12 +21,8 @@ std::size_t RoundUpToBlocks(std::size_t bytes) {
 }
 
 int EncryptBlocks(const AesEncryptSchedule& schedule, std::uint8_t* chain, std::uint8_t* buffer, std::size_t bytes) {
-    for (std::size_t at = 0; at < bytes; at += kBlock) {
-        if (EncryptBlockCbc(buffer + at, buffer + at, chain, schedule) != kBlockDone) {
-            return kCodeEncryptRefused;
-        }
-    }
-    return kCodeDone;
+    return EncryptCbcBlocks(buffer, buffer, bytes / kBlock, chain, schedule) == kBlockDone ? kCodeDone
+                                                                                           : kCodeEncryptRefused;
 }
 
 int DecryptBlocks(const AesDecryptSchedule& schedule, std::uint8_t* chain, std::uint64_t& remaining,
@@ -34,21 +31,21 @@ int DecryptBlocks(const AesDecryptSchedule& schedule, std::uint8_t* chain, std::
     const std::size_t whole = RoundUpToBlocks(got);
     std::fill(buffer + got, buffer + whole, 0);
     kept = 0;
+    if (DecryptCbcBlocks(buffer, buffer, whole / kBlock, chain, schedule) != kBlockDone) {
+        return kCodeDecryptRefused;
+    }
     for (std::size_t at = 0; at < whole; at += kBlock) {
         const std::size_t read = std::min(kBlock, got - at);
-        std::uint8_t block[kBlock];
-        WipeOnExit wipeBlock(block, sizeof block);
-        if (DecryptBlockCbc(buffer + at, block, chain, schedule) != kBlockDone) {
-            return kCodeDecryptRefused;
-        }
         const std::size_t keep = (remaining >= 1 && remaining <= 15) ? static_cast<std::size_t>(remaining) : kBlock;
         // kept never passes at: each block gives back at most the 16 bytes it took.
-        std::memcpy(buffer + kept, block, keep);
+        std::memmove(buffer + kept, buffer + at, keep);
         kept += keep;
         if (remaining > read) {
             remaining -= read;
         }
     }
+    // What was cut off the blocks is plain data too.
+    Wipe(buffer + kept, whole - kept);
     return kCodeDone;
 }
 
