@@ -1,5 +1,7 @@
 // One lock or unlock per run, for scripts/bench to time beside other tools on the same files:
 //   bench_run lock <plain> <locked>          bench_run unlock <locked> <plain>
+//   bench_run unlockflush <locked> <plain>   (the unlock, then the output flushed to the disk, as the
+//                                            engines flush it before they place it)
 //   bench_run lockfolder <folder> <locked>   bench_run unlockfolder <locked> <folder>
 //   bench_run findkey <locked> <n>           (the right key tried after n - 1 wrong ones)
 //   bench_run aespath - -                    (prints the AES path this machine takes)
@@ -15,6 +17,7 @@
 #include "core/format/header_times.h"
 #include "core/format/key_check.h"
 #include "core/format/locked_file.h"
+#include "platform/durable_file.h"
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
 #include "platform/text.h"
@@ -86,7 +89,8 @@ void TellPeakMemory() {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: bench_run lock|unlock|lockfolder|unlockfolder|findkey|aespath <from> <to>\n");
+        std::fprintf(stderr,
+                     "usage: bench_run lock|unlock|unlockflush|lockfolder|unlockfolder|findkey|aespath <from> <to>\n");
         return 2;
     }
     const std::string what = argv[1];
@@ -98,6 +102,11 @@ int main(int argc, char** argv) {
         result = Lock(context, from, to);
     } else if (what == "unlock") {
         result = UnlockToPlainFile(context, from, to, kGroupId, true);
+    } else if (what == "unlockflush") {
+        result = UnlockToPlainFile(context, from, to, kGroupId, true);
+        if (result == 0 && platform::SyncFile(to) != platform::FileResult::Ok) {
+            result = 1;
+        }
     } else if (what == "lockfolder") {
         result = LockFolder(context, from, to);
     } else if (what == "unlockfolder") {
