@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/memory_stream.h"
 
 namespace kestrum::core::zip {
 
@@ -173,30 +174,16 @@ int TestError(voidpf, voidpf stream) {
     return static_cast<Stream*>(stream)->file().LastError() != FileResult::Ok ? 1 : 0;
 }
 
-// An archive held in memory, read only.
-struct MemoryArchive {
-    std::span<const std::uint8_t> bytes;
-    std::uint64_t position = 0;
-};
-
 voidpf OpenMemory(voidpf, const void* filename, int mode) {
     const auto* bytes = static_cast<const std::span<const std::uint8_t>*>(filename);
     if (bytes == nullptr || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) {
         return nullptr;
     }
-    return new MemoryArchive{*bytes};
+    return new platform::MemoryReader(*bytes);
 }
 
 uLong ReadMemory(voidpf, voidpf stream, void* buf, uLong size) {
-    auto* archive = static_cast<MemoryArchive*>(stream);
-    const std::uint64_t left =
-        archive->position < archive->bytes.size() ? archive->bytes.size() - archive->position : 0;
-    const auto taken = static_cast<uLong>(std::min<std::uint64_t>(size, left));
-    if (taken != 0) {
-        std::memcpy(buf, archive->bytes.data() + archive->position, taken);
-    }
-    archive->position += taken;
-    return taken;
+    return static_cast<uLong>(static_cast<platform::MemoryReader*>(stream)->Read(buf, size));
 }
 
 uLong WriteMemory(voidpf, voidpf, const void*, uLong) {
@@ -204,26 +191,20 @@ uLong WriteMemory(voidpf, voidpf, const void*, uLong) {
 }
 
 ZPOS64_T TellMemory(voidpf, voidpf stream) {
-    return static_cast<MemoryArchive*>(stream)->position;
+    return static_cast<ZPOS64_T>(static_cast<platform::MemoryReader*>(stream)->Tell());
 }
 
 // The distances come wrapped as in SeekFile; a position before the start is refused, one past the end
 // reads nothing, as in a file.
 long SeekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    auto* archive = static_cast<MemoryArchive*>(stream);
-    const auto base = static_cast<std::int64_t>(origin == ZLIB_FILEFUNC_SEEK_CUR   ? archive->position
-                                                : origin == ZLIB_FILEFUNC_SEEK_END ? archive->bytes.size()
-                                                                                   : 0);
-    const auto distance = static_cast<std::int64_t>(offset);
-    if (distance < -base) {
-        return -1;
-    }
-    archive->position = static_cast<std::uint64_t>(base + distance);
-    return 0;
+    const platform::SeekOrigin from = origin == ZLIB_FILEFUNC_SEEK_CUR   ? platform::SeekOrigin::Current
+                                      : origin == ZLIB_FILEFUNC_SEEK_END ? platform::SeekOrigin::End
+                                                                         : platform::SeekOrigin::Begin;
+    return static_cast<platform::MemoryReader*>(stream)->Seek(static_cast<std::int64_t>(offset), from) ? 0 : -1;
 }
 
 int CloseMemory(voidpf, voidpf stream) {
-    delete static_cast<MemoryArchive*>(stream);
+    delete static_cast<platform::MemoryReader*>(stream);
     return 0;
 }
 

@@ -1,5 +1,5 @@
 // SHA-256 of a file's bytes streamed through a fixed buffer, so no digest needs memory in
-// proportion to the file. Works on a platform::File or a MemoryReader alike.
+// proportion to the file. Works on a platform::File or a platform::MemoryReader alike.
 #pragma once
 
 #include <algorithm>

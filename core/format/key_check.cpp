@@ -6,9 +6,9 @@
 #include "core/cipher/key_text.h"
 #include "core/format/file_digest.h"
 #include "core/format/lock_header.h"
-#include "core/format/memory_stream.h"
 #include "core/format/wipe.h"
 #include "platform/file.h"
+#include "platform/memory_stream.h"
 
 namespace kestrum::core {
 
@@ -48,7 +48,7 @@ int ReadKeyCheck(const std::u16string& lockedPath, KeyCheck& check) {
 }
 
 int ReadKeyCheck(std::span<const std::uint8_t> locked, KeyCheck& check) {
-    detail::MemoryReader reader(locked);
+    platform::MemoryReader reader(locked);
     return ReadKeyCheckFrom(reader, check);
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/format/byte_order.h"
-#include "core/format/memory_stream.h"
+#include "platform/memory_stream.h"
 
 namespace kestrum::core {
 namespace {
@@ -169,7 +169,7 @@ int ReadLockHeader(HeaderTimes& times, std::uint32_t& attributes, std::uint32_t&
 
 int ReadLockHeader(HeaderTimes& times, std::uint32_t& attributes, std::uint32_t& largeFlag, std::uint64_t& plainSize,
                    std::span<const std::uint8_t> locked) {
-    detail::MemoryReader reader(locked);
+    platform::MemoryReader reader(locked);
     return ReadLockHeaderFrom(times, attributes, largeFlag, plainSize, reader);
 }
 
@@ -178,7 +178,7 @@ int ReadHeaderTimes(HeaderTimes& times, std::uint32_t& attributes, platform::Fil
 }
 
 int ReadHeaderTimes(HeaderTimes& times, std::uint32_t& attributes, std::span<const std::uint8_t> locked) {
-    detail::MemoryReader reader(locked);
+    platform::MemoryReader reader(locked);
     return ReadHeaderTimesFrom(times, attributes, reader);
 }
 
@@ -187,7 +187,7 @@ int ReadHeaderExtension(std::array<char, kLockExtensionBytes + 1>& extension, pl
 }
 
 int ReadHeaderExtension(std::array<char, kLockExtensionBytes + 1>& extension, std::span<const std::uint8_t> locked) {
-    detail::MemoryReader reader(locked);
+    platform::MemoryReader reader(locked);
     return ReadHeaderExtensionFrom(extension, reader);
 }
 
@@ -200,7 +200,7 @@ int IsLockedFile(const std::u16string& path) {
 }
 
 int IsLockedFile(std::span<const std::uint8_t> locked) {
-    detail::MemoryReader reader(locked);
+    platform::MemoryReader reader(locked);
     return IsLockedFileFrom(reader);
 }
 

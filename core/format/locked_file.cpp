@@ -15,7 +15,6 @@
 #include "core/format/key_check.h"
 #include "core/format/lock_header.h"
 #include "core/format/locked_layout.h"
-#include "core/format/memory_stream.h"
 #include "core/format/plain_twin.h"
 #include "core/format/result_codes.h"
 #include "core/format/whiten_transform.h"
@@ -24,6 +23,7 @@
 #include "platform/direct_writer.h"
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
+#include "platform/memory_stream.h"
 #include "platform/path.h"
 
 namespace kestrum::core {
@@ -460,8 +460,8 @@ void WipeAndClear(std::vector<std::uint8_t>& bytes) {
     MakeDecryptKeySchedule(made.key.data(), context.decryptSchedule);
     // The plain data never outgrows the locked bytes: no reallocation leaves a copy of it behind.
     plain.reserve(locked.size());
-    detail::MemoryReader input(locked);
-    detail::MemoryWriter output(plain);
+    platform::MemoryReader input(locked);
+    platform::MemoryWriter output(plain);
     bool d1Matches = false;
     const int result = DecryptBody(context, input, output, plainSize, IsLargeFlagSet(largeFlag), body, d1Matches);
     if (const int verdict = BodyVerdict(result, d1Matches); verdict != kDecryptFileDone) {
@@ -538,8 +538,8 @@ int LockPlainBytes(CipherContext& context, const HeaderTimes& times, std::uint32
                    std::vector<std::uint8_t>& locked, const char* keyText) {
     locked.clear();
     locked.reserve(plain.size() + kLockedFileOverhead + kBlock);
-    detail::MemoryReader input(plain);
-    detail::MemoryWriter output(locked);
+    platform::MemoryReader input(plain);
+    platform::MemoryWriter output(locked);
     const int result = LockBody(context, times, attributes, plainName, input, output, keyText, Body::Whitened);
     if (result != kEncryptFileDone) {
         // Locked bytes hold no plain data.

@@ -1,5 +1,5 @@
-// Byte buffers read and written with the calls of platform::File that the locked-file code makes, so
-// that one body of code serves files on disk and images held in memory.
+// Byte buffers read and written with the calls of File that the readers and writers of our formats
+// make, so that one body of code serves files on disk and images held in memory.
 #pragma once
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 
 #include "platform/file.h"
 
-namespace kestrum::core::detail {
+namespace kestrum::platform {
 
 class MemoryReader {
 public:
@@ -19,12 +19,11 @@ public:
 
     bool IsOpen() const { return true; }
     std::int64_t Size() const { return static_cast<std::int64_t>(bytes_.size()); }
+    std::int64_t Tell() const { return position_; }
 
     // As a file's seek: anywhere from the start on, the end and beyond included.
-    [[nodiscard]] bool Seek(std::int64_t offset, platform::SeekOrigin origin) {
-        const std::int64_t base = origin == platform::SeekOrigin::Begin     ? 0
-                                  : origin == platform::SeekOrigin::Current ? position_
-                                                                            : Size();
+    [[nodiscard]] bool Seek(std::int64_t offset, SeekOrigin origin) {
+        const std::int64_t base = origin == SeekOrigin::Begin ? 0 : origin == SeekOrigin::Current ? position_ : Size();
         if (offset < -base) {
             return false;
         }
@@ -62,4 +61,4 @@ private:
     std::vector<std::uint8_t>& bytes_;
 };
 
-} // namespace kestrum::core::detail
+} // namespace kestrum::platform
