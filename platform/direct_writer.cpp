@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/fault_injection.h"
@@ -18,6 +19,8 @@ namespace {
 
 // Direct I/O wants buffers, offsets and lengths in whole sectors; no disk of ours has larger ones.
 constexpr std::size_t kSector = 4096;
+// Pieces start on a huge page: kPieceBytes is a whole number of them.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Two pieces written at once keep more of the disk's queue busy than one; with one filling and two
 // waiting the caller rarely waits.
 constexpr int kMostPieces = 5;
@@ -100,9 +103,8 @@ std::size_t DirectWriter::Write(const void* data, std::size_t count) {
         }
         const std::size_t take = std::min(allowed - done, kPieceBytes - filled_);
         std::memcpy(filling_.get() + filled_, from + done, take);
-        filled_ += take;
         done += take;
-        if (filled_ == kPieceBytes && !Queue(kPieceBytes)) {
+        if (!Placed(take)) {
             return done;
         }
     }
@@ -110,6 +112,36 @@ std::size_t DirectWriter::Write(const void* data, std::size_t count) {
         Fail(injected);
     }
     return done;
+}
+
+std::uint8_t* DirectWriter::Room(std::size_t& count) {
+    if (!direct_ || finished_ || LastError() != FileResult::Ok || (!filling_ && !NextPiece())) {
+        return nullptr;
+    }
+    count = std::min(count, kPieceBytes - filled_);
+    return filling_.get() + filled_;
+}
+
+bool DirectWriter::Commit(std::size_t count) {
+    if (!filling_ || count > kPieceBytes - filled_) {
+        Fail(FileResult::Failed);
+        return false;
+    }
+    FileResult injected = FileResult::Ok;
+    const std::size_t allowed = WriteAllowance(count, &injected);
+    if (!Placed(allowed)) {
+        return false;
+    }
+    if (allowed < count) {
+        Fail(injected);
+        return false;
+    }
+    return true;
+}
+
+bool DirectWriter::Placed(std::size_t count) {
+    filled_ += count;
+    return filled_ < kPieceBytes || Queue(kPieceBytes);
 }
 
 // A spare piece, or a new one while there are fewer than kMostPieces; otherwise waits for the disk.
@@ -124,11 +156,14 @@ bool DirectWriter::NextPiece() {
         spare_.pop_front();
         return true;
     }
-    filling_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kSector, kPieceBytes)));
+    filling_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kHugePage, kPieceBytes)));
     if (!filling_) {
         error_ = FileResult::Failed;
         return false;
     }
+    // Fresh memory faults in a page at a time, which costs more than writing the piece to the disk;
+    // in huge pages it takes two faults. Without them the piece is simply slower to fill the first time.
+    (void)::madvise(filling_.get(), kPieceBytes, MADV_HUGEPAGE);
     ++pieces_;
     return true;
 }

@@ -35,6 +35,11 @@ public:
     // Writes what is left and waits for every piece; false when anything failed. The file's position
     // is then its end.
     [[nodiscard]] bool Finish();
+    // For a caller that makes its bytes in place, when direct(): room for up to `count` bytes in the
+    // piece being filled (count is cut to what fits), nullptr on an error. The bytes made there are
+    // taken by Commit as Write takes them.
+    [[nodiscard]] std::uint8_t* Room(std::size_t& count);
+    [[nodiscard]] bool Commit(std::size_t count);
     [[nodiscard]] FileResult LastError() const;
     // Whether pieces go out by direct I/O (for tests; the bytes are the same either way).
     bool direct() const { return direct_; }
@@ -54,6 +59,8 @@ private:
     };
 
     [[nodiscard]] bool NextPiece();
+    // Counts `count` bytes placed at the end of the filling piece; a full piece goes to the writers.
+    [[nodiscard]] bool Placed(std::size_t count);
     [[nodiscard]] bool Queue(std::size_t count);
     void WriterLoop();
     [[nodiscard]] bool WriteAt(const std::uint8_t* data, std::size_t count, std::int64_t offset);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "core/cipher/aes_cbc.h"
@@ -10,6 +11,7 @@
 #include "core/cipher/random.h"
 #include "core/cipher/sha256.h"
 #include "core/format/block_stream.h"
+#include "core/format/body_decrypt.h"
 #include "core/format/format_constants.h"
 #include "core/format/header_times.h"
 #include "core/format/key_check.h"
@@ -37,11 +39,10 @@ using platform::SeekOrigin;
 constexpr std::size_t kBlock = kAesBlockBytes;
 // A whole number of AES blocks and of whitening chunks.
 constexpr std::size_t kChunkBytes = 256 * 1024;
-constexpr std::size_t kChunkBlocks = kChunkBytes / kBlock;
-// A body of this many bytes goes through a buffer of at most one chunk: a small file, the common
+// A body of this many bytes goes through a buffer of at most `most` bytes: a small file, the common
 // case, needs no quarter megabyte cleared and given back for every lock and unlock.
-[[nodiscard]] std::size_t BodyBufferBytes(std::uint64_t bodyBytes) {
-    return static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, (bodyBytes + kBlock - 1) / kBlock * kBlock));
+[[nodiscard]] std::size_t BodyBufferBytes(std::uint64_t bodyBytes, std::size_t most = kChunkBytes) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(most, (bodyBytes + kBlock - 1) / kBlock * kBlock));
 }
 
 // The body step stopped on DecryptCancelFlag; never a result of its own.
@@ -93,6 +94,9 @@ public:
         Sha256Update(state_, data, length);
     }
 
+    // False once a large file's digest has all the bytes it covers.
+    [[nodiscard]] bool Takes() const { return !large_ || left_ > 0; }
+
     void Finish(std::uint8_t* digest) {
         if (large_) {
             const std::uint8_t zero = 0;
@@ -105,6 +109,51 @@ private:
     Sha256State state_;
     bool large_;
     std::uint64_t left_;
+};
+
+// Where the plain bytes of a body are made: in place in a direct writer's piece, which saves a copy
+// of every byte, or in a buffer of our own that is then written.
+template <typename Sink> class PlainRoom {
+public:
+    PlainRoom(Sink& output, std::uint64_t bodyBytes, std::size_t most) : output_(output) {
+        if constexpr (std::is_same_v<Sink, platform::DirectWriter>) {
+            inPlace_ = output.direct();
+        }
+        if (!inPlace_) {
+            buffer_.resize(BodyBufferBytes(bodyBytes, most));
+        }
+    }
+    ~PlainRoom() { detail::Wipe(buffer_.data(), buffer_.size()); }
+    PlainRoom(const PlainRoom&) = delete;
+    PlainRoom& operator=(const PlainRoom&) = delete;
+
+    // Room for `bytes`, whole blocks, cut to what fits; nullptr when the output has failed.
+    [[nodiscard]] std::uint8_t* Take(std::size_t& bytes) {
+        if constexpr (std::is_same_v<Sink, platform::DirectWriter>) {
+            if (inPlace_) {
+                std::uint8_t* room = output_.Room(bytes);
+                bytes = bytes / kBlock * kBlock;
+                return bytes > 0 ? room : nullptr;
+            }
+        }
+        bytes = std::min(bytes, buffer_.size());
+        return buffer_.data();
+    }
+
+    // The first `keep` bytes of what Take gave go to the output.
+    [[nodiscard]] bool Put(const std::uint8_t* data, std::size_t keep) {
+        if constexpr (std::is_same_v<Sink, platform::DirectWriter>) {
+            if (inPlace_) {
+                return output_.Commit(keep);
+            }
+        }
+        return WriteAll(output_, data, keep);
+    }
+
+private:
+    Sink& output_;
+    bool inPlace_ = false;
+    std::vector<std::uint8_t> buffer_;
 };
 
 // Which body is read or written: the data as it stands, or plain data whitened on the way in (and
@@ -304,33 +353,46 @@ template <typename Source, typename Sink>
     LockRuleDigest d1Digest(large);
     std::uint8_t chain[kBlock];
     std::memcpy(chain, r1, kBlock);
-    std::vector<std::uint8_t> buffer(BodyBufferBytes(blocks * kBlock));
-    WipeOnExit wipeBuffer(buffer.data(), buffer.size());
+    detail::BodyThreads threads(detail::BodyThreads::HelpersFor(blocks * kBlock));
+    const std::size_t batchBytes =
+        threads.shares() == 1 ? kChunkBytes : threads.shares() * detail::BodyThreads::kShareBytes;
+    PlainRoom room(output, blocks * kBlock, batchBytes);
     std::uint64_t left = blocks;
     while (left > 0) {
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunkBlocks));
-        const std::size_t bytes = count * kBlock;
-        if (locked.Read(buffer.data(), bytes) != bytes) {
+        std::size_t bytes = static_cast<std::size_t>(std::min<std::uint64_t>(left * kBlock, batchBytes));
+        std::uint8_t* const data = room.Take(bytes);
+        if (data == nullptr) {
+            return kDecryptFileWriteShort;
+        }
+        const std::size_t count = bytes / kBlock;
+        if (locked.Read(data, bytes) != bytes) {
             return kDecryptFileReadFailed;
         }
         left -= count;
-        if (DecryptCbcBlocks(buffer.data(), buffer.data(), count, chain, context.decryptSchedule) != kBlockDone) {
+        const bool last = left == 0;
+        const std::size_t keep = last ? bytes - kBlock + lastBlockBytes : bytes;
+        // The digest is of the whitened data: while it takes bytes, un-whitening waits for it.
+        const bool digestFirst = d1Digest.Takes();
+        const std::size_t unWhitenNow = body == Body::Whitened && !digestFirst ? keep : 0;
+        if (detail::DecryptShared(threads, data, count, chain, context.decryptSchedule, unWhitenNow) != kBlockDone) {
             return kDecryptFileBlockRefused;
         }
         // The last block is not counted; the cancel after it is DecryptFile's own check.
-        const bool last = left == 0;
         context.decBlocksDone.fetch_add(static_cast<std::int64_t>(last ? count - 1 : count), std::memory_order_relaxed);
         if (!last && DecryptCancelFlag.load(std::memory_order_relaxed)) {
             return kBodyStopped;
         }
-        const std::size_t keep = last ? bytes - kBlock + lastBlockBytes : bytes;
-        d1Digest.Feed(buffer.data(), keep);
+        if (digestFirst) {
+            d1Digest.Feed(data, keep);
+        }
         if (body == Body::Whitened) {
-            detail::UnWhitenChunks(buffer.data(), keep);
+            if (digestFirst) {
+                detail::UnWhitenShared(threads, data, keep);
+            }
             context.whitenChunksDone.fetch_add(static_cast<std::int64_t>(keep / kWhitenChunkBytes),
                                                std::memory_order_relaxed);
         }
-        if (!WriteAll(output, buffer.data(), keep)) {
+        if (!room.Put(data, keep)) {
             return kDecryptFileWriteShort;
         }
     }

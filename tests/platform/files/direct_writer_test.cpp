@@ -70,6 +70,56 @@ TEST_F(DirectWriterTest, TheFileHoldsExactlyTheBytesWritten) {
     }
 }
 
+// Bytes made in place in the pieces, between ordinary writes, land where writes of theirs would.
+TEST_F(DirectWriterTest, BytesMadeInPlaceLandInTheirOrder) {
+    const std::string bytes = Pattern(3 * kDirectFrom + 4099);
+    File file;
+    ASSERT_EQ(file.Open(Path("out.bin"), "wb"), FileResult::Ok);
+    {
+        DirectWriter writer(file, bytes.size());
+        if (!writer.direct()) {
+            GTEST_SKIP() << "no direct I/O here: callers write instead";
+        }
+        std::size_t done = 0;
+        for (std::size_t step = 0; done < bytes.size(); ++step) {
+            std::size_t want = std::min<std::size_t>(step % 3 == 0 ? 3 * 1024 * 1024 + 16 : 4099, bytes.size() - done);
+            if (step % 5 == 4) {
+                ASSERT_EQ(writer.Write(bytes.data() + done, want), want);
+            } else {
+                std::uint8_t* room = writer.Room(want);
+                ASSERT_NE(room, nullptr);
+                ASSERT_GT(want, 0u);
+                std::copy_n(bytes.data() + done, want, room);
+                ASSERT_TRUE(writer.Commit(want));
+            }
+            done += want;
+        }
+        ASSERT_TRUE(writer.Finish());
+        std::size_t after = 16;
+        EXPECT_EQ(writer.Room(after), nullptr);
+    }
+    ASSERT_EQ(file.Close(), FileResult::Ok);
+    EXPECT_TRUE(ReadText("out.bin") == bytes);
+}
+
+TEST_F(DirectWriterTest, AnArmedWriteFaultStopsBytesMadeInPlace) {
+    File file;
+    ASSERT_EQ(file.Open(Path("out.bin"), "wb"), FileResult::Ok);
+    DirectWriter writer(file, 2 * kDirectFrom);
+    if (!writer.direct()) {
+        GTEST_SKIP() << "no direct I/O here: callers write instead";
+    }
+    std::size_t want = 1000;
+    ASSERT_NE(writer.Room(want), nullptr);
+    {
+        ScopedFault fault(FaultPoint::Write, 999, FileResult::DiskFull);
+        EXPECT_FALSE(writer.Commit(want));
+    }
+    EXPECT_EQ(writer.LastError(), FileResult::DiskFull);
+    EXPECT_EQ(writer.Room(want), nullptr);
+    EXPECT_FALSE(writer.Finish());
+}
+
 TEST_F(DirectWriterTest, AnArmedWriteFaultStopsTheOutputWithItsError) {
     const std::string bytes = Pattern(2 * kDirectFrom);
     for (const std::size_t expected : {std::size_t{1000}, bytes.size()}) {
