@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include <fcntl.h>
 #include <string.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/fault_injection.h"
@@ -19,8 +17,6 @@ namespace {
 
 // Direct I/O wants buffers, offsets and lengths in whole sectors; no disk of ours has larger ones.
 constexpr std::size_t kSector = 4096;
-// Pieces start on a huge page: kPieceBytes is a whole number of them.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Two pieces written at once keep more of the disk's queue busy than one; with one filling and two
 // waiting the caller rarely waits.
 constexpr int kMostPieces = 5;
@@ -31,12 +27,6 @@ bool SetDirect(int fd, bool on) {
 }
 
 } // namespace
-
-void DirectWriter::PieceFree::operator()(std::uint8_t* bytes) const {
-    // The pieces of an unlock held plain data.
-    ::explicit_bzero(bytes, kPieceBytes);
-    std::free(bytes);
-}
 
 DirectWriter::DirectWriter(File& file, std::uint64_t expectedBytes) : file_(file) {
     // A file system without direct I/O refuses the flag; its writes then go through the page cache.
@@ -156,14 +146,11 @@ bool DirectWriter::NextPiece() {
         spare_.pop_front();
         return true;
     }
-    filling_.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kHugePage, kPieceBytes)));
+    filling_ = MakeLargeBuffer(kPieceBytes);
     if (!filling_) {
         error_ = FileResult::Failed;
         return false;
     }
-    // Fresh memory faults in a page at a time, which costs more than writing the piece to the disk;
-    // in huge pages it takes two faults. Without them the piece is simply slower to fill the first time.
-    (void)::madvise(filling_.get(), kPieceBytes, MADV_HUGEPAGE);
     ++pieces_;
     return true;
 }

@@ -14,6 +14,7 @@
 
 #include "platform/file.h"
 #include "platform/file_result.h"
+#include "platform/large_buffer.h"
 
 namespace kestrum::platform {
 
@@ -48,12 +49,8 @@ public:
     static constexpr std::uint64_t kDirectFromBytes = 4 * kPieceBytes;
 
 private:
-    struct PieceFree {
-        void operator()(std::uint8_t* bytes) const;
-    };
-    using PieceBytes = std::unique_ptr<std::uint8_t, PieceFree>;
     struct Queued {
-        PieceBytes bytes;
+        LargeBuffer bytes;
         std::size_t count;
         std::int64_t offset;
     };
@@ -71,7 +68,7 @@ private:
     std::int64_t reserved_ = 0;
     bool finished_ = false;
     // The caller's side: the piece being filled, how full it is, and where it goes in the file.
-    PieceBytes filling_;
+    LargeBuffer filling_;
     std::size_t filled_ = 0;
     std::int64_t offset_ = 0;
     int pieces_ = 0;
@@ -80,7 +77,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Queued> queued_;
-    std::deque<PieceBytes> spare_;
+    std::deque<LargeBuffer> spare_;
     bool stopping_ = false;
     FileResult error_ = FileResult::Ok;
     std::thread writers_[2];

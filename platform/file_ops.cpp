@@ -284,6 +284,10 @@ FileResult CreateDirectory(const std::u16string& path, unsigned mode) {
 
 FileResult CreateDirectories(const std::u16string& path, unsigned mode) {
     const auto native = ToUtf8(path);
+    // Most calls find the folder made already: one look instead of a step from the root.
+    if (struct stat st{}; !native.empty() && ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        return FileResult::Ok;
+    }
     for (std::size_t end = native.find('/', 1);; end = native.find('/', end + 1)) {
         const auto part = native.substr(0, end);
         if (!part.empty() && ::mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0) {

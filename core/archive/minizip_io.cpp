@@ -1,6 +1,7 @@
 #include "core/archive/minizip_io.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -18,13 +19,22 @@ using platform::File;
 using platform::FileResult;
 using platform::SeekOrigin;
 
-// One open archive. Both ways go through a buffer, because minizip reads and writes headers a few
-// bytes at a time. Written bytes reach the file at the latest when minizip seeks (it does at the
-// end of every entry, to fill in the local header) or closes, so a failed write still shows during
-// the entry, or the end record, that made it.
+// One open archive. Both ways go through buffers, because minizip reads and writes headers a few
+// bytes at a time. A reader keeps two windows on the file, because minizip goes back and forth
+// between the central directory and the entries' data for every entry. Written bytes reach the file at the latest when
+// minizip seeks (it does at the end of every entry, to fill in the local header) or closes, so a failed write still
+// shows during the entry, or the end record, that made it.
 class Stream {
 public:
-    explicit Stream(bool reading) : reading_(reading) { buffer_.resize(64 * 1024); }
+    explicit Stream(bool reading) : reading_(reading) {
+        if (reading) {
+            for (auto& window : windows_) {
+                window.bytes.resize(kWindowBytes);
+            }
+        } else {
+            buffer_.resize(kWindowBytes);
+        }
+    }
 
     File& file() { return file_; }
 
@@ -35,10 +45,10 @@ public:
         auto* to = static_cast<char*>(out);
         std::size_t done = 0;
         while (done < size) {
-            if (position_ >= bufferStart_ && position_ < bufferStart_ + static_cast<std::int64_t>(bufferLength_)) {
-                const auto offset = static_cast<std::size_t>(position_ - bufferStart_);
-                const std::size_t take = std::min<std::size_t>(size - done, bufferLength_ - offset);
-                std::memcpy(to + done, buffer_.data() + offset, take);
+            if (Window* window = WindowAt(position_)) {
+                const auto offset = static_cast<std::size_t>(position_ - window->start);
+                const std::size_t take = std::min<std::size_t>(size - done, window->length - offset);
+                std::memcpy(to + done, window->bytes.data() + offset, take);
                 done += take;
                 position_ += static_cast<std::int64_t>(take);
                 continue;
@@ -46,15 +56,17 @@ public:
             if (!file_.Seek(position_, SeekOrigin::Begin)) {
                 break;
             }
-            if (size - done >= buffer_.size()) {
+            if (size - done >= kWindowBytes) {
                 const std::size_t got = file_.Read(to + done, size - done);
                 done += got;
                 position_ += static_cast<std::int64_t>(got);
                 break;
             }
-            bufferStart_ = position_;
-            bufferLength_ = file_.Read(buffer_.data(), buffer_.size());
-            if (bufferLength_ == 0) {
+            // The window used longest ago goes: the other most likely holds the central directory.
+            Window& refill = windows_[0].lastUse < windows_[1].lastUse ? windows_[0] : windows_[1];
+            refill.start = position_;
+            refill.length = file_.Read(refill.bytes.data(), kWindowBytes);
+            if (refill.length == 0) {
                 break;
             }
         }
@@ -118,11 +130,29 @@ public:
     }
 
 private:
+    static constexpr std::size_t kWindowBytes = 64 * 1024;
+    struct Window {
+        std::vector<char> bytes;
+        std::int64_t start = 0;
+        std::size_t length = 0;
+        std::uint64_t lastUse = 0;
+    };
+
+    Window* WindowAt(std::int64_t position) {
+        for (auto& window : windows_) {
+            if (position >= window.start && position < window.start + static_cast<std::int64_t>(window.length)) {
+                window.lastUse = ++uses_;
+                return &window;
+            }
+        }
+        return nullptr;
+    }
+
     File file_;
     bool reading_;
-    std::vector<char> buffer_;
-    std::int64_t bufferStart_ = 0;
-    std::size_t bufferLength_ = 0;
+    std::vector<char> buffer_; // written bytes on their way
+    std::array<Window, 2> windows_;
+    std::uint64_t uses_ = 0;
     std::int64_t position_ = 0;
     std::size_t pending_ = 0; // written bytes not yet in the file
 };

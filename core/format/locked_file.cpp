@@ -25,6 +25,7 @@
 #include "platform/direct_writer.h"
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
+#include "platform/large_buffer.h"
 #include "platform/memory_stream.h"
 #include "platform/path.h"
 
@@ -120,14 +121,15 @@ public:
             inPlace_ = output.direct();
         }
         if (!inPlace_) {
-            buffer_.resize(BodyBufferBytes(bodyBytes, most));
+            bytes_ = BodyBufferBytes(bodyBytes, most);
+            buffer_ = platform::MakeLargeBuffer(bytes_);
         }
     }
-    ~PlainRoom() { detail::Wipe(buffer_.data(), buffer_.size()); }
     PlainRoom(const PlainRoom&) = delete;
     PlainRoom& operator=(const PlainRoom&) = delete;
 
-    // Room for `bytes`, whole blocks, cut to what fits; nullptr when the output has failed.
+    // Room for `bytes`, whole blocks, cut to what fits; nullptr when the output has failed or the
+    // memory is not there.
     [[nodiscard]] std::uint8_t* Take(std::size_t& bytes) {
         if constexpr (std::is_same_v<Sink, platform::DirectWriter>) {
             if (inPlace_) {
@@ -136,8 +138,8 @@ public:
                 return bytes > 0 ? room : nullptr;
             }
         }
-        bytes = std::min(bytes, buffer_.size());
-        return buffer_.data();
+        bytes = std::min(bytes, bytes_);
+        return buffer_.get();
     }
 
     // The first `keep` bytes of what Take gave go to the output.
@@ -153,7 +155,8 @@ public:
 private:
     Sink& output_;
     bool inPlace_ = false;
-    std::vector<std::uint8_t> buffer_;
+    std::size_t bytes_ = 0;
+    platform::LargeBuffer buffer_;
 };
 
 // Which body is read or written: the data as it stands, or plain data whitened on the way in (and
