@@ -1,7 +1,8 @@
 // DirectWriter: writes a new file front to back without filling the page cache. For a large output,
-// whole pieces go to the disk by direct I/O from a second thread while the caller fills the next, so a large output
-// waits neither for the page cache's copy nor, later, for its flush. A small output, the last bytes that are no whole
-// sector, and every file system without direct I/O go through the page cache as File::Write does.
+// whole pieces go to the disk by direct I/O from two writer threads while the caller fills the next,
+// so a large output waits neither for the page cache's copy nor, later, for its flush. A small
+// output, the last bytes that are no whole sector, and every file system without direct I/O go
+// through the page cache as File::Write does.
 #pragma once
 
 #include <condition_variable>

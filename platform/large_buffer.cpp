@@ -10,7 +10,7 @@ namespace kestrum::platform {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// Direct I/O wants whole sectors, and no disk of ours has larger ones than this.
+// A smaller buffer starts on a page of its own, like every buffer the kernel copies a file into.
 constexpr std::size_t kSmallAlignment = 4096;
 
 } // namespace

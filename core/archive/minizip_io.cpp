@@ -21,9 +21,9 @@ using platform::SeekOrigin;
 
 // One open archive. Both ways go through buffers, because minizip reads and writes headers a few
 // bytes at a time. A reader keeps two windows on the file, because minizip goes back and forth
-// between the central directory and the entries' data for every entry. Written bytes reach the file at the latest when
-// minizip seeks (it does at the end of every entry, to fill in the local header) or closes, so a failed write still
-// shows during the entry, or the end record, that made it.
+// between the central directory and the entries' data for every entry. Written bytes reach the
+// file at the latest when minizip seeks (it does at the end of every entry, to fill in the local
+// header) or closes, so a failed write still shows during the entry, or the end record, that made it.
 class Stream {
 public:
     explicit Stream(bool reading) : reading_(reading) {
