@@ -1,0 +1,16 @@
+// kestrum_target: the resident drop window; its application object does the whole run.
+#include <QApplication>
+
+#include "droptarget/app/kestrum_target_app.h"
+#include "ui/qt_translations.h"
+
+int main(int, char** argv) {
+    // Qt sees only the program name: the drop target takes no arguments.
+    int qtArgc = 1;
+    QApplication qt(qtArgc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    kestrum::ui::LoadQtTranslations();
+    kestrum::target::Ckestrum_targetApp app;
+    app.InitInstance();
+    return app.ExitInstance();
+}
