@@ -39,45 +39,46 @@ std::string Unescape(std::string_view text) {
     return out;
 }
 
-bool SameName(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) {
-        return false;
+// Section and key names compare without regard to ASCII letter case.
+std::u16string Folded(std::u16string_view name) {
+    std::u16string folded(name);
+    for (char16_t& c : folded) {
+        c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
     }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; };
-        if (fold(a[i]) != fold(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return folded;
 }
 
 } // namespace
 
 void IniDocument::Set(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
-    for (auto& entry : entries_) {
-        if (SameName(entry.section, section) && SameName(entry.key, key)) {
-            entry.value = value;
-            return;
-        }
+    const auto [sectionAt, newSection] = byFoldedSection_.try_emplace(Folded(section), sections_.size());
+    if (newSection) {
+        sections_.push_back(Section{std::u16string(section), {}, {}});
     }
-    // A new key joins the last run of its section, so each section is written once.
-    auto at = entries_.end();
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (SameName(it->section, section)) {
-            at = it + 1;
-        }
+    Section& target = sections_[sectionAt->second];
+    const auto [keyAt, newKey] = target.byFoldedKey.try_emplace(Folded(key), target.entries.size());
+    if (newKey) {
+        target.entries.push_back(Entry{std::u16string(key), std::u16string(value)});
+    } else {
+        target.entries[keyAt->second].value = value;
     }
-    entries_.insert(at, Entry{std::u16string(section), std::u16string(key), std::u16string(value)});
+}
+
+const IniDocument::Section* IniDocument::FindSection(std::u16string_view name) const {
+    const auto found = byFoldedSection_.find(Folded(name));
+    return found == byFoldedSection_.end() ? nullptr : &sections_[found->second];
 }
 
 std::optional<std::u16string> IniDocument::Get(std::u16string_view section, std::u16string_view key) const {
-    for (const auto& entry : entries_) {
-        if (SameName(entry.section, section) && SameName(entry.key, key)) {
-            return entry.value;
-        }
+    const Section* found = FindSection(section);
+    if (found == nullptr) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    const auto entry = found->byFoldedKey.find(Folded(key));
+    if (entry == found->byFoldedKey.end()) {
+        return std::nullopt;
+    }
+    return found->entries[entry->second].value;
 }
 
 void IniDocument::SetList(std::u16string_view section, const std::vector<std::u16string>& items) {
@@ -88,24 +89,24 @@ void IniDocument::SetList(std::u16string_view section, const std::vector<std::u1
 
 std::vector<std::u16string> IniDocument::GetList(std::u16string_view section) const {
     std::vector<std::u16string> items;
-    for (std::size_t i = 1;; ++i) {
-        auto item = Get(section, platform::FromUtf8(std::to_string(i)));
-        if (!item) {
-            return items;
+    const Section* found = FindSection(section);
+    for (std::size_t i = 1; found != nullptr; ++i) {
+        const auto entry = found->byFoldedKey.find(platform::FromUtf8(std::to_string(i)));
+        if (entry == found->byFoldedKey.end()) {
+            break;
         }
-        items.push_back(std::move(*item));
+        items.push_back(found->entries[entry->second].value);
     }
+    return items;
 }
 
 std::string IniDocument::Serialize() const {
     std::string out;
-    const std::u16string* section = nullptr;
-    for (const auto& entry : entries_) {
-        if (section == nullptr || !SameName(*section, entry.section)) {
-            out += "[" + platform::ToUtf8(entry.section) + "]\n";
-            section = &entry.section;
+    for (const auto& section : sections_) {
+        out += "[" + platform::ToUtf8(section.name) + "]\n";
+        for (const auto& entry : section.entries) {
+            out += platform::ToUtf8(entry.key) + "=" + Escape(platform::ToUtf8(entry.value)) + "\n";
         }
-        out += platform::ToUtf8(entry.key) + "=" + Escape(platform::ToUtf8(entry.value)) + "\n";
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrum::update {
@@ -16,7 +17,7 @@ public:
     void Set(std::u16string_view section, std::u16string_view key, std::u16string_view value);
     // nullopt when the key is absent, which an empty value is not.
     std::optional<std::u16string> Get(std::u16string_view section, std::u16string_view key) const;
-    bool empty() const { return entries_.empty(); }
+    bool empty() const { return sections_.empty(); }
 
     // A list kept as the keys "1", "2", ... of a section; reading stops at the first missing number.
     void SetList(std::u16string_view section, const std::vector<std::u16string>& items);
@@ -28,11 +29,19 @@ public:
 
 private:
     struct Entry {
-        std::u16string section;
         std::u16string key;
         std::u16string value;
     };
-    std::vector<Entry> entries_;
+    struct Section {
+        std::u16string name;
+        std::vector<Entry> entries;
+        std::unordered_map<std::u16string, std::size_t> byFoldedKey;
+    };
+    const Section* FindSection(std::u16string_view name) const;
+
+    // Looked up by folded name, so that reading a document of n lines takes time in proportion to n.
+    std::vector<Section> sections_;
+    std::unordered_map<std::u16string, std::size_t> byFoldedSection_;
 };
 
 } // namespace kestrum::update
