@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,16 @@ bool MakeDataFolder() {
     return platform::CreateDirectories(platform::KestrumDataFolder(), 0700) == platform::FileResult::Ok;
 }
 
+// The tool has no window: what the starter needs to know to mend a failed step goes to standard error.
+void ReportProtectionFailure(std::u16string_view what, int result) {
+    std::cerr << "KestrumUpdateTool: " << platform::ToUtf8(what) << ": "
+              << (result == core::kProtectNoKey
+                      ? "the protection key " + platform::ToUtf8(core::ProtectKeyPath()) +
+                            " cannot be read; it must be a 32-byte file of this user with no access for others"
+                      : std::string("the protected value is damaged or belongs to another user"))
+              << std::endl;
+}
+
 // --- save ---
 
 void SaveProtectedString(const ProfileItem& item, Steps& steps) {
@@ -106,12 +117,14 @@ void SaveProtectedString(const ProfileItem& item, Steps& steps) {
     }
     std::vector<std::uint8_t> sealed;
     if (value.type == platform::RegistryType::kSz) {
-        // A value that cannot be protected is not carried: never in clear text.
-        if (core::ProtectData(value.data, sealed) != core::kProtectDone) {
-            core::WipeSecret(value.data);
+        // A value that cannot be protected is never carried in clear text, and the save says it failed.
+        const int protectedResult = core::ProtectData(value.data, sealed);
+        core::WipeSecret(value.data);
+        if (protectedResult != core::kProtectDone) {
+            ReportProtectionFailure(u"the start-up password was not saved", protectedResult);
+            steps.Fail();
             return;
         }
-        core::WipeSecret(value.data);
     } else if (value.type == platform::RegistryType::kBinary) {
         sealed = value.data; // already the protected form of an earlier restore
     } else {
@@ -228,11 +241,19 @@ void RestoreProtectedString(const ProfileItem& item, Steps& steps) {
     if (read == platform::kPrivateFileMissing) {
         return;
     }
+    if (read != platform::kPrivateFileDone) {
+        steps.Fail();
+        return;
+    }
     // Opened only to prove it is this user's and whole; the registry gets the protected form again.
-    const bool opened = read == platform::kPrivateFileDone && core::UnprotectData(sealed, plain) == core::kProtectDone;
+    const int opened = core::UnprotectData(sealed, plain);
     core::WipeSecret(plain);
-    steps.Check(opened && platform::SetBinaryValue(platform::ProfileSectionKey(item.section), item.name, sealed,
-                                                   platform::MissingKey::kCreate) == RegistryResult::kSuccess);
+    if (opened != core::kProtectDone) {
+        ReportProtectionFailure(u"the start-up password was not restored", opened);
+    }
+    steps.Check(opened == core::kProtectDone &&
+                platform::SetBinaryValue(platform::ProfileSectionKey(item.section), item.name, sealed,
+                                         platform::MissingKey::kCreate) == RegistryResult::kSuccess);
 }
 
 void RestoreProfileItems(std::span<const ProfileItem> items, const IniDocument& ini, Steps& steps) {

@@ -191,7 +191,7 @@ TEST_F(KeyBundleFlowTest, CancellingTheWarningTheFileOrThePasswordChangesNothing
 
     ResetMessages();
     AnswerLoad(true, std::nullopt);
-    ui::FileDialogs::SetNextPath(QStringLiteral("/nowhere/keys.kgt"));
+    ui::FileDialogs::SetNextPath(QString::fromStdString((docs / "nowhere/keys.kgt").string()));
     EXPECT_FALSE(app::LoadKeyBundle(nullptr));
 
     ResetMessages();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command_line/tokenizer.h"
+#include "tests/support/unknown_switch.h"
 
 namespace kestrum::app {
 namespace {
@@ -54,9 +55,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ConfAndSkinKeepTheirCodes", u"/conf", kCommandConf, kModePath, 0, {}, u""},
         ParseCase{"Skin", u"/SkIn", kCommandSkin, kModePath, 0, {}, u""},
         ParseCase{"LastCommandWins", u"/edit /editpro", kCommandEditPro, kModePath, 0, {}, u""},
-        ParseCase{"UnknownAfterCommand", u"/drop /xyz-not-there", kCommandUnknown, kModePath, 0, {}, u""},
-        ParseCase{"CommandAfterUnknown", u"/xyz-not-there /drop", kCommandDrop, kModePath, 0, {}, u""},
-        ParseCase{"PrefixOfSwitchIsUnknown", u"/dro", kCommandUnknown, kModePath, 0, {}, u""},
+        ParseCase{"UnknownAfterCommand",
+                  u"/drop " + test::UnknownSwitchToken(u"xyz"),
+                  kCommandUnknown,
+                  kModePath,
+                  0,
+                  {},
+                  u""},
+        ParseCase{
+            "CommandAfterUnknown", test::UnknownSwitchToken(u"xyz") + u" /drop", kCommandDrop, kModePath, 0, {}, u""},
         ParseCase{"LoneSlashIsUnknown", u"/", kCommandUnknown, kModePath, 0, {}, u""},
         ParseCase{"ExistingRootFolderIsPath", u"/drop /etc", kCommandDrop, kModePath, 0, {u"/etc"}, u"/etc"},
         ParseCase{"EmptyQuotesGiveEmptyPath", u"\"\"", kCommandNone, kModePath, 0, {u""}, u""},
@@ -67,8 +74,22 @@ INSTANTIATE_TEST_SUITE_P(
             "SwitchEndsSilentMode", u"/silent a /unlock b", kCommandUnlock, kModePath, 1, {u"a", u"b"}, u"a\nb\n"},
         ParseCase{"ModeSwitchLeavesCommand", u"/addtgt /silent", kCommandAddTarget, kModeSilentPath, 0, {}, u""},
         ParseCase{"AnySwitchResetsMode", u"/file /drop", kCommandDrop, kModePath, 0, {}, u""},
-        ParseCase{"UnknownSwitchResetsModeToo", u"/silent /nope-x a", kCommandUnknown, kModePath, 0, {u"a"}, u"a"}),
+        ParseCase{"UnknownSwitchResetsModeToo",
+                  u"/silent " + test::UnknownSwitchToken(u"nope") + u" a",
+                  kCommandUnknown,
+                  kModePath,
+                  0,
+                  {u"a"},
+                  u"a"}),
     [](const auto& info) { return info.param.name; });
+
+// A switch name is matched whole: "/dro" would be a path if the root held "dro", so the name goes to the
+// object as the tokenizer hands a switch on.
+TEST(CommandLineParseTest, APrefixOfASwitchIsUnknown) {
+    CKestrumCommandLineInfo info;
+    info.ParseParam(u"dro", true, true);
+    EXPECT_EQ(info.command, kCommandUnknown);
+}
 
 // Every code that has a switch comes back from parsing its own argument; the others have none.
 TEST(CommandArgumentTest, ParsesBackToItsCode) {

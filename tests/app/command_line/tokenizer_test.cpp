@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/unknown_switch.h"
+
 namespace kestrum::app {
 namespace {
 
@@ -65,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                   u"/decrypt /home/u/a.kvt",
                   {{u"decrypt", true, false}, {u"/home/u/a.kvt", false, true}}},
         TokenCase{"UnknownMissingNameIsSwitch",
-                  u"/drop /xyz-not-there",
-                  {{u"drop", true, false}, {u"xyz-not-there", true, true}}},
+                  u"/drop " + test::UnknownSwitchToken(u"xyz"),
+                  {{u"drop", true, false}, {test::UnknownSwitchToken(u"xyz").substr(1), true, true}}},
         TokenCase{"LoneSlashIsSwitch", u"/", {{u"", true, true}}},
         TokenCase{"ExistingRootItemIsPath", u"/drop /etc", {{u"drop", true, false}, {u"/etc", false, true}}},
         TokenCase{"SwitchNameWinsOverExistingItem", u"/tmp", {{u"tmp", true, true}}},

@@ -8,6 +8,7 @@
 
 #include "platform/text.h"
 #include "tests/support/fresh_user.h"
+#include "tests/support/unknown_switch.h"
 
 namespace kestrum::app {
 namespace {
@@ -24,7 +25,7 @@ TEST_F(WindowNeedTest, InstallerFormsAndEmptyRunsShowNoWindow) {
         {{u"/regist"}, false},
         {{u"/UNREGIST"}, false},
         {{u"/registp"}, false},
-        {{u"/nonsense"}, false},
+        {{test::UnknownSwitchToken(u"nonsense")}, false},
         {{u"/addgrp", u"/silent", u"/tmp/k.tam"}, false},
         {{u"/addtgt", u"/silent", u"/tmp/s.tgt"}, false},
         {{u"/addgrp", u"/tmp/k.tam"}, true},

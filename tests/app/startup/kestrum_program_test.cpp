@@ -14,6 +14,7 @@
 #include "platform/named_mutex.h"
 #include "platform/text.h"
 #include "tests/app/startup/startup_test_support.h"
+#include "tests/support/unknown_switch.h"
 #include "ui/window_bus/window_bus.h"
 
 namespace kestrum::test {
@@ -138,14 +139,15 @@ TEST_F(KestrumProgramTest, WithoutADisplayOnlyWindowlessRunsWork) {
         const char* stderrHolds;
         bool unreachableDisplay = false;
     };
+    const QString unknown = QString::fromStdU16String(UnknownSwitchToken(u"nonsense"));
     const Case cases[] = {
         {{}, 0, ""},
-        {{QStringLiteral("/nonsense")}, 0, "unknown switch /nonsense"},
+        {{unknown}, 0, "unknown switch /nonsense"},
         {{QStringLiteral("/decrypt"), QStringLiteral("/tmp/a.kvt")}, 2, "needs a desktop session"},
         {{QStringLiteral("/verinfo")}, 2, "needs a desktop session"},
         {{QStringLiteral("/edit")}, 2, "needs a desktop session"},
         {{QStringLiteral("/edit")}, 2, "needs a desktop session", true},
-        {{QStringLiteral("/nonsense")}, 0, "unknown switch /nonsense", true},
+        {{unknown}, 0, "unknown switch /nonsense", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -290,22 +290,45 @@ TEST_F(CarryOverTest, FolderTreeCopyRefusesOverlongPathsAndSkipsLinks) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(user.root() / "dst/link.tgt")));
 }
 
-int RunTool(const std::string& arguments) {
-    const int status = std::system((std::string("'") + KESTRUM_UPDATE_TOOL + "' " + arguments).c_str());
+int RunTool(const std::string& arguments, const std::string& redirect = "") {
+    const int status = std::system((std::string("'") + KESTRUM_UPDATE_TOOL + "' " + arguments + redirect).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(CarryOverTest, AProtectionKeyOthersCanReadFailsTheRunAndSaysWhy) {
+    MakeUserState();
+    core::ProtectKey key{};
+    ASSERT_EQ(core::LoadProtectKey(key), core::kProtectDone);
+    const fs::path keyFile = platform::ToUtf8(core::ProtectKeyPath());
+    const fs::path said = user.root() / "stderr.txt";
+    for (const char* command : {"/save", "/restore"}) {
+        SCOPED_TRACE(command);
+        if (std::string_view(command) == "/restore") {
+            fs::permissions(keyFile, fs::perms::owner_read | fs::perms::owner_write);
+            ASSERT_EQ(RunTool("/save"), 0);
+        }
+        fs::permissions(keyFile, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+        EXPECT_EQ(RunTool(command, " 2>'" + said.string() + "'"), 1);
+        EXPECT_NE(ReadFile(said).find(keyFile.string()), std::string::npos) << ReadFile(said);
+        // The other steps ran and the work folder stays for the starter to decide.
+        EXPECT_TRUE(fs::exists(workFolder() / "kestrum_config.ini"));
+        EXPECT_EQ(fs::exists(workFolder() / "kestrum_plp.dat"), std::string_view(command) == "/restore");
+    }
 }
 
 TEST_F(CarryOverTest, TheProgramTakesItsSwitchesInAnyCase) {
     MakeUserState();
     struct Case {
-        const char* arguments;
+        std::string arguments;
         int exitCode;
         bool saved;
     };
+    // Every name the cases need absent lives in the scratch folder; "/" alone is the unknown switch wherever
+    // it runs, as a name such as "/x" would be a path on a machine whose root holds one.
+    const std::string missingList = (user.root() / "nowhere/list.txt").string();
     const Case cases[] = {
-        {"", 2, false},      {"/savee", 2, false},
-        {"/file", 2, false}, {"/restore /x", 2, false},
-        {"/SAVE", 0, true},  {"/file /nowhere/list.txt /Save", 0, true},
+        {"", 2, false},           {"/savee", 2, false}, {"/file", 2, false},
+        {"/restore /", 2, false}, {"/SAVE", 0, true},   {"/file '" + missingList + "' /Save", 0, true},
     };
     for (const auto& c : cases) {
         RemoveWorkFolder();
