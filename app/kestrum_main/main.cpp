@@ -9,27 +9,12 @@
 #include "app/command_line/window_need.h"
 #include "platform/text.h"
 #include "ui/message_boxes.h"
+#include "ui/qt_platform_choice.h"
 #include "ui/qt_translations.h"
 
 namespace {
 
 constexpr int kNoDisplayExitCode = 2;
-
-// Without a platform chosen by the user, the desktop's is tried first and the offscreen one takes over
-// where there is no display, so that Qt never aborts the process before it has done anything.
-bool ChooseFallbackPlatform() {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        return false;
-    }
-    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
-    qputenv("QT_QPA_PLATFORM", wayland ? "wayland;xcb;offscreen" : x11 ? "xcb;offscreen" : "offscreen");
-    // A display that cannot be reached is said in one line of ours, not in the platform plugins' own.
-    if ((wayland || x11) && !qEnvironmentVariableIsSet("QT_LOGGING_RULES")) {
-        qputenv("QT_LOGGING_RULES", "qt.qpa.xcb=false;qt.qpa.plugin=false;qt.qpa.wayland=false");
-    }
-    return true;
-}
 
 } // namespace
 
@@ -38,7 +23,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         arguments.push_back(kestrum::platform::FromUtf8(argv[i]));
     }
-    const bool fallbackChosen = ChooseFallbackPlatform();
+    const bool fallbackChosen = kestrum::ui::ChooseFallbackPlatform();
     // Qt sees only the program name, so that no item path is ever taken for one of its options.
     int qtArgc = 1;
     QApplication qt(qtArgc, argv);

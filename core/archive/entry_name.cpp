@@ -33,8 +33,22 @@ bool ConvertedBelowTop(std::u16string_view name) {
     return false;
 }
 
-// Drops leading separators and everything up to the first ".." step, until neither is left. A
-// drive ("X:") cannot remain: ':' has already become "_".
+} // namespace
+
+PathCharClass ClassifyPathChar(char16_t c) {
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == u'"' || c == u'<' || c == u'>' || c == u'|' ||
+        c == 0xFFFD) {
+        return PathCharClass::Invalid;
+    }
+    if (c == u'*' || c == u'?') {
+        return PathCharClass::Wild;
+    }
+    if (c == u'/' || c == u'\\' || c == u':') {
+        return PathCharClass::Separator;
+    }
+    return PathCharClass::Valid;
+}
+
 void StripLeadingParts(std::u16string& name) {
     for (;;) {
         if (!name.empty() && IsSlash(name.front())) {
@@ -53,22 +67,6 @@ void StripLeadingParts(std::u16string& name) {
         }
         name.erase(0, cut);
     }
-}
-
-} // namespace
-
-PathCharClass ClassifyPathChar(char16_t c) {
-    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == u'"' || c == u'<' || c == u'>' || c == u'|' ||
-        c == 0xFFFD) {
-        return PathCharClass::Invalid;
-    }
-    if (c == u'*' || c == u'?') {
-        return PathCharClass::Wild;
-    }
-    if (c == u'/' || c == u'\\' || c == u':') {
-        return PathCharClass::Separator;
-    }
-    return PathCharClass::Valid;
 }
 
 ArchiveResult ToStoredName(std::u16string_view name, bool folder, StoredName& out) {

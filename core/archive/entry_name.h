@@ -30,6 +30,10 @@ struct ReadName {
     bool changed = false;
 };
 
+// Drops leading separators ("/" and "\") and everything up to the first ".." step, until neither is left.
+// A drive ("X:") cannot remain in a read name: ':' has already become "_".
+void StripLeadingParts(std::u16string& name);
+
 // Ok, or Corrupt for a name that cannot be read or has more than 259 UTF-16 units.
 ArchiveResult FromStoredName(std::string_view stored, ReadName& out);
 

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
+
 #include "core/fs/delete_helpers.h"
 #include "core/fs/path_append.h"
 #include "platform/dir_listing.h"
@@ -22,6 +24,14 @@ namespace {
 
 constexpr int kInstalledState = 5;
 
+// What OldProductState makes of the product-state query.
+enum OldProduct : int {
+    kOldProductInstalled = 0,
+    kOldProductAbsent = 1,
+    kOldProductUnknown = 2,
+    kOldProductOther = 3,
+};
+
 class UpdateRun {
 public:
     UpdateRun(UpdateHost& host, const UpdateSettings& settings) : host_(host), settings_(settings) {}
@@ -39,17 +49,27 @@ private:
 
     bool MakeUpdateFolder();
     bool ExtractZipResource(int id, std::u16string_view fileName);
+    bool UnzipSetupPackage() { return Unzip(kSetupZipName); }
+    bool UnzipUpdateTool() { return Unzip(kToolZipName); }
     bool Unzip(std::u16string_view zipName);
     bool MoveSetupPackage();
     bool CheckUpdateTool();
     bool RemoveFile(std::u16string_view name);
+    bool RemoveUpdateZips() { return RemoveFile(kSetupZipName) && RemoveFile(kToolZipName); }
+    bool RemoveUpdateTool() { return RemoveFile(kToolName); }
     void RemoveUpdateFiles();
     bool RunTool(std::u16string_view command);
+    bool RunUpdateToolSave() { return RunTool(u"/save"); }
+    bool RunUpdateToolRestore() { return RunTool(u"/restore"); }
     bool KeepSavedSettings();
     bool PutBackSavedSettings();
+    void DropSavedSettings();
+    std::u16string KeepCopyAside();
     int InstallPackage(bool& started);
+    int OldProductState();
+    bool AnyVersionInstalled();
     void UninstallOldProduct();
-    void RestoreSettings();
+    bool RestoreSettings();
 
     UpdateHost& host_;
     const UpdateSettings& settings_;
@@ -82,13 +102,12 @@ bool UpdateRun::Unzip(std::u16string_view zipName) {
     return Path(zipName, zip) && ExtractZipToFolder(zip, settings_.tempFolder) == kExtractDone;
 }
 
+// The unpacked package goes whether or not it could be moved: nothing of the run lies about in T.
 bool UpdateRun::MoveSetupPackage() {
     std::u16string unpacked, moved;
-    if (!Path(kSetupPackageName, unpacked) || !UpdatePath(kSetupPackageName, moved) ||
-        platform::CopyFileTo(unpacked, moved, false) != platform::FileResult::Ok) {
-        return false;
-    }
-    return RemoveFile(kSetupPackageName);
+    const bool copied = Path(kSetupPackageName, unpacked) && UpdatePath(kSetupPackageName, moved) &&
+                        platform::CopyFileTo(unpacked, moved, false) == platform::FileResult::Ok;
+    return RemoveFile(kSetupPackageName) && copied;
 }
 
 // The tool that runs must be the file this run unpacked: a plain file of this user, not a link.
@@ -104,19 +123,13 @@ bool UpdateRun::CheckUpdateTool() {
 
 bool UpdateRun::RemoveFile(std::u16string_view name) {
     std::u16string path;
-    if (!Path(name, path)) {
-        return false;
-    }
-    const auto removed = core::DeleteFileRetry(path);
-    return removed == core::kDeleteFileRetryDone;
+    return Path(name, path) && core::DeleteFileRetry(path) == core::kDeleteFileRetryDone;
 }
 
-// The unpacked package goes too when it could not be moved: nothing of the run lies about in T.
 void UpdateRun::RemoveUpdateFiles() {
-    RemoveFile(kSetupPackageName);
-    RemoveFile(kSetupZipName);
-    RemoveFile(kToolZipName);
-    RemoveFile(kToolName);
+    // A file that stays holds a part of the package only; the next run writes it anew.
+    (void)RemoveUpdateZips();
+    (void)RemoveUpdateTool();
 }
 
 bool UpdateRun::RunTool(std::u16string_view command) {
@@ -149,6 +162,46 @@ bool UpdateRun::PutBackSavedSettings() {
     return CopyFolderTree(saved, saved, work) == kFolderTreeCopied;
 }
 
+// The settings are where they were, or kept aside: both copies in the temporary folder go, with any
+// temporary file a killed copy left in them.
+void UpdateRun::DropSavedSettings() {
+    std::u16string saved;
+    // What cannot be deleted is the user's own data in a folder only this user can open.
+    if (UpdatePath(kSavedSettingsName, saved)) {
+        (void)core::DeleteFileRetry(saved);
+    }
+    (void)RemoveWorkFolder();
+}
+
+// Recovered/<time> settings in the data folder, which outlives the temporary folder (a logout empties
+// it); empty when the copy cannot be placed there, and then it stays where it is.
+std::u16string UpdateRun::KeepCopyAside() {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H.%M.%S", &local);
+    std::u16string saved, recovered = platform::KestrumDataFolder();
+    if (!UpdatePath(kSavedSettingsName, saved) ||
+        core::AppendPath(recovered, kRecoveredFolderName) != core::kAppendPathDone ||
+        platform::CreateDirectories(recovered, 0700) != platform::FileResult::Ok ||
+        !platform::EnsurePrivateFolder(recovered)) {
+        return {};
+    }
+    std::u16string kept = recovered;
+    if (core::AppendPath(kept, platform::FromUtf8(stamp) + std::u16string(kKeptSettingsSuffix)) !=
+            core::kAppendPathDone ||
+        platform::CreateDirectory(kept, 0700) != platform::FileResult::Ok) {
+        return {};
+    }
+    if (CopyFolderTree(saved, saved, kept) != kFolderTreeCopied) {
+        // A part copy is no copy; the whole one stays in the temporary folder.
+        (void)core::DeleteFileRetry(kept);
+        return {};
+    }
+    return kept;
+}
+
 int UpdateRun::InstallPackage(bool& started) {
     std::u16string package;
     started = false;
@@ -164,6 +217,25 @@ int UpdateRun::InstallPackage(bool& started) {
     return run.exitCode < 0 ? kMsiInstallFailure : MsiResultForExitStatus(run.exitCode);
 }
 
+int UpdateRun::OldProductState() {
+    switch (host_.QueryProductState(settings_.previousProductCode)) {
+    case kInstalledState:
+        return kOldProductInstalled;
+    case 2:
+        return kOldProductAbsent;
+    case -1:
+        return kOldProductUnknown;
+    default:
+        return kOldProductOther;
+    }
+}
+
+// The previous version, or this one again: a reinstallation resets the settings as much as an update.
+bool UpdateRun::AnyVersionInstalled() {
+    return OldProductState() == kOldProductInstalled ||
+           (!settings_.productCode.empty() && host_.QueryProductState(settings_.productCode) == kInstalledState);
+}
+
 void UpdateRun::UninstallOldProduct() {
     const ProgramRun run = host_.Run({settings_.msiexecPath, u"/x", settings_.previousProductCode, u"/quiet"});
     if (!run.started || run.exitCode != 0) {
@@ -171,15 +243,21 @@ void UpdateRun::UninstallOldProduct() {
     }
 }
 
-void UpdateRun::RestoreSettings() {
-    std::u16string saved;
-    UpdatePath(kSavedSettingsName, saved);
-    if (PutBackSavedSettings() && RunTool(u"/restore")) {
-        // A copy that stays is replaced before the next run saves again.
-        (void)core::DeleteFileRetry(saved);
-        return;
+bool UpdateRun::RestoreSettings() {
+    if (PutBackSavedSettings() && RunUpdateToolRestore()) {
+        DropSavedSettings();
+        return true;
     }
-    host_.ShowWarning(kMsgSettingsNotRestored, saved);
+    std::u16string kept = KeepCopyAside();
+    if (kept.empty()) {
+        // Nowhere else to keep it: the copy stays in the temporary folder rather than being lost.
+        (void)UpdatePath(kSavedSettingsName, kept);
+        (void)RemoveWorkFolder();
+    } else {
+        DropSavedSettings();
+    }
+    host_.ShowWarning(kMsgSettingsNotRestored, kept);
+    return false;
 }
 
 int UpdateRun::Run() {
@@ -187,9 +265,9 @@ int UpdateRun::Run() {
         host_.ShowWarning(kMsgInstallerNotRun, u"");
         return kUpdateFailed;
     }
-    const bool unpacked = ExtractZipResource(kSetupPackageResource, kSetupZipName) && Unzip(kSetupZipName) &&
+    const bool unpacked = ExtractZipResource(kSetupPackageResource, kSetupZipName) && UnzipSetupPackage() &&
                           MoveSetupPackage() && ExtractZipResource(kUpdateToolResource, kToolZipName) &&
-                          Unzip(kToolZipName) && CheckUpdateTool();
+                          UnzipUpdateTool() && CheckUpdateTool();
     if (!unpacked) {
         RemoveUpdateFiles();
         host_.ShowWarning(kMsgInstallerNotRun, u"");
@@ -197,8 +275,10 @@ int UpdateRun::Run() {
     }
 
     // Only settings that this run saved are ever restored; a work folder left by an earlier run is not.
-    const bool saved = host_.QueryProductState(settings_.previousProductCode) == kInstalledState;
-    if (saved && !(RunTool(u"/save") && KeepSavedSettings())) {
+    const bool saved = AnyVersionInstalled();
+    if (saved && !(RunUpdateToolSave() && KeepSavedSettings())) {
+        // Nothing was changed yet: the settings are all in their places.
+        DropSavedSettings();
         RemoveUpdateFiles();
         host_.ShowWarning(kMsgInstallerNotRun, u"");
         return kUpdateFailed;
@@ -207,25 +287,23 @@ int UpdateRun::Run() {
     bool started = false;
     const int installed = InstallPackage(started);
     if (!started) {
-        // Nothing was changed, so the copy of the settings has no use left.
-        std::u16string copy;
-        if (saved && UpdatePath(kSavedSettingsName, copy)) {
-            // A copy that stays is replaced before the next run saves again.
-            (void)core::DeleteFileRetry(copy);
+        if (saved) {
+            DropSavedSettings();
         }
         RemoveUpdateFiles();
         return kUpdateFailed;
     }
     const bool succeeded = installed == kMsiSuccess || installed == kMsiSuccessRebootRequired;
     // The previous version goes before the restore, as its removal may clear the settings.
-    if (succeeded && host_.QueryProductState(settings_.previousProductCode) == kInstalledState) {
+    if (succeeded && OldProductState() == kOldProductInstalled) {
         UninstallOldProduct();
     }
-    if (saved) {
-        RestoreSettings();
-    }
+    const bool restored = !saved || RestoreSettings();
     RemoveUpdateFiles();
-    return succeeded ? kUpdateDone : kUpdateInstallFailed;
+    if (!succeeded) {
+        return kUpdateInstallFailed;
+    }
+    return restored ? kUpdateDone : kUpdateRestoreFailed;
 }
 
 } // namespace

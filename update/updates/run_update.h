@@ -1,6 +1,7 @@
 // RunUpdate: the launcher's whole run. It unpacks the package and the settings tool into the temporary
-// folder, saves the user's settings when the previous version is installed, runs the installer, removes
-// the previous version after a successful installation, and then restores the settings from its own copy.
+// folder, saves the user's settings when a version of the product is installed, runs the installer,
+// removes the previous version after a successful installation, and then restores the settings from its
+// own copy. No copy of the user's settings or keys stays in the temporary folder.
 #pragma once
 
 #include <string>
@@ -10,9 +11,10 @@
 namespace kestrum::update {
 
 enum RunUpdateResult : int {
-    kUpdateDone = 0,           // installed (the installer ended with 0 or 3010)
+    kUpdateDone = 0,           // installed (the installer ended with 0 or 3010) and the settings carried over
     kUpdateFailed = -1,        // nothing was installed: unpacking, the save or the installer's start failed
     kUpdateInstallFailed = -2, // the installer ran and failed or was cancelled
+    kUpdateRestoreFailed = -3, // the settings were saved but could not be restored; the copy is kept aside
 };
 
 int RunUpdate(UpdateHost& host, const UpdateSettings& settings);
@@ -23,7 +25,10 @@ inline constexpr std::u16string_view kSetupZipName = u"SetupKestrum.zip";
 inline constexpr std::u16string_view kSetupPackageName = u"SetupKestrum.msi";
 inline constexpr std::u16string_view kToolZipName = u"KestrumUpdateTool.zip";
 inline constexpr std::u16string_view kToolName = u"KestrumUpdateTool";
-// The launcher's copy of the saved settings, inside the update folder, kept until a restore succeeded.
+// The launcher's copy of the saved settings, inside the update folder, for the length of the run.
 inline constexpr std::u16string_view kSavedSettingsName = u"SavedSettings";
+// Where the copy goes when the restore failed: Recovered/<time> settings in the program's data folder.
+inline constexpr std::u16string_view kRecoveredFolderName = u"Recovered";
+inline constexpr std::u16string_view kKeptSettingsSuffix = u" settings";
 
 } // namespace kestrum::update

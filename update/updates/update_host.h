@@ -33,6 +33,7 @@ struct UpdateSettings {
     std::u16string tempFolder;          // T: the private temporary folder
     std::u16string msiexecPath;         // the installer program
     std::u16string previousProductCode; // the version that the update replaces
+    std::u16string productCode;         // the version it installs, which a reinstallation finds in place
 };
 
 } // namespace kestrum::update

@@ -23,6 +23,7 @@ using platform::FromUtf8;
 using platform::ToUtf8;
 
 constexpr const char16_t* kPrevious = u"{5A1C93E7-4B20-4D8F-9E61-2C7B0F3D8A45}";
+constexpr const char16_t* kThisVersion = u"{C6E2A0D4-7F31-4B8E-A5D9-3E17B2C84F60}";
 
 std::vector<std::uint8_t> ZipOf(const fs::path& folder, const std::string& member, const std::string& content) {
     fs::create_directories(folder);
@@ -40,8 +41,9 @@ std::vector<std::uint8_t> ZipOf(const fs::path& folder, const std::string& membe
 class FakeHost : public UpdateHost {
 public:
     std::map<int, std::vector<std::uint8_t>> resources;
-    int stateBefore = -1;
+    int stateBefore = -1; // of the previous version
     int stateAfter = -1;
+    int thisVersionState = -1;
     bool installed = false;
     // Exit statuses by command ("/i", "/x", "/save", "/restore"); absent means 0.
     std::map<std::string, int> exitStatus;
@@ -56,6 +58,9 @@ public:
         return found == resources.end() ? std::span<const std::uint8_t>() : found->second;
     }
     int QueryProductState(std::u16string_view code) override {
+        if (code == kThisVersion) {
+            return thisVersionState;
+        }
         EXPECT_EQ(code, kPrevious);
         return installed ? stateAfter : stateBefore;
     }
@@ -99,7 +104,8 @@ protected:
     RunUpdateTest() {
         host.resources[kSetupPackageResource] = ZipOf(user.root() / "res", "SetupKestrum.msi", "package");
         host.resources[kUpdateToolResource] = ZipOf(user.root() / "res", "KestrumUpdateTool", "#!/bin/sh\n");
-        settings = {platform::PrivateTempFolder(), FromUtf8((user.root() / "bin/kestrum-msiexec").string()), kPrevious};
+        settings = {platform::PrivateTempFolder(), FromUtf8((user.root() / "bin/kestrum-msiexec").string()), kPrevious,
+                    kThisVersion};
     }
     fs::path temp() const { return ToUtf8(settings.tempFolder); }
     fs::path work() const { return temp() / "KestrumTmp"; }
@@ -107,12 +113,24 @@ protected:
         std::ifstream in(temp() / "KestrumUpdates/SetupKestrum.msi", std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    // Nothing of the unpacked archives is left but the package copy.
-    void ExpectCleanedUp() const {
-        for (const char* name :
-             {"SetupKestrum.zip", "SetupKestrum.msi", "KestrumUpdateTool.zip", "KestrumUpdateTool"}) {
-            EXPECT_FALSE(fs::exists(temp() / name)) << name;
+    // Nothing of the unpacked archives is left but the package copy, and no copy of the user's data at
+    // all: neither the tool's work folder nor the launcher's copy, nor a temporary file of a copy.
+    void ExpectCleanedUp(const char* name = "") const {
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(temp())) {
+            const std::string item = fs::relative(entry.path(), temp()).string();
+            if (item != "KestrumUpdates" && item != "KestrumUpdates/SetupKestrum.msi") {
+                left.push_back(item);
+            }
         }
+        EXPECT_EQ(left, std::vector<std::string>{}) << name;
+    }
+    // What the tool's /save leaves: the user's key store and password, and a copy a kill cut short.
+    void SaveUserData() const {
+        fs::create_directories(work());
+        std::ofstream(work() / "kestrum.gid") << "store";
+        std::ofstream(work() / "kestrum_pw.dat") << "password";
+        std::ofstream(work() / ".kcopyAb12Cd.tmp") << "half a copy";
     }
 
     FakeHost host;
@@ -134,6 +152,7 @@ TEST_F(RunUpdateTest, ChildrenInOrderForEachInstallerOutcome) {
         int installResult;
         std::vector<std::string> runs;
         int result;
+        int thisVersionState = -1;
     };
     const Case cases[] = {
         {"old_installed", 5, 5, kMsiSuccess, kFullUpdate, kUpdateDone},
@@ -144,23 +163,27 @@ TEST_F(RunUpdateTest, ChildrenInOrderForEachInstallerOutcome) {
         {"not_installed_before", -1, -1, kMsiSuccess, kInstallOnly, kUpdateDone},
         {"absent_before", 2, 2, kMsiSuccess, kInstallOnly, kUpdateDone},
         {"not_installed_and_failed", -1, -1, kMsiInstallFailure, kInstallOnly, kUpdateInstallFailed},
+        // A reinstallation of this version resets the settings as much as an update does.
+        {"this_version_reinstalled", -1, -1, kMsiSuccess, kUpdateWithoutRemoval, kUpdateDone, 5},
+        {"this_version_beside_the_old", 5, 5, kMsiSuccess, kFullUpdate, kUpdateDone, 5},
     };
     for (const auto& c : cases) {
         FakeHost fresh;
         fresh.resources = host.resources;
         fresh.stateBefore = c.stateBefore;
         fresh.stateAfter = c.stateAfter;
+        fresh.thisVersionState = c.thisVersionState;
         fresh.exitStatus["/i"] = ExitStatusForMsiResult(c.installResult);
         fresh.onRun = [&](const std::string& command) {
             if (command == "/save") {
-                fs::create_directories(work());
+                SaveUserData();
             }
         };
         EXPECT_EQ(RunUpdate(fresh, settings), c.result) << c.name;
         EXPECT_EQ(fresh.runs, c.runs) << c.name;
         EXPECT_TRUE(fresh.warnings.empty()) << c.name;
         EXPECT_EQ(ReadPackage(), "package") << c.name;
-        ExpectCleanedUp();
+        ExpectCleanedUp(c.name);
     }
 }
 
@@ -185,21 +208,38 @@ TEST_F(RunUpdateTest, RestoreUsesTheLaunchersCopyAfterTheOldVersionTookTheWorkFo
     EXPECT_FALSE(fs::exists(temp() / "KestrumUpdates/SavedSettings"));
 }
 
-TEST_F(RunUpdateTest, AFailedRestoreKeepsTheCopyAndSaysWhere) {
+TEST_F(RunUpdateTest, AFailedRestoreKeepsTheCopyInTheDataFolderAndSaysWhere) {
     host.stateBefore = host.stateAfter = 5;
     host.exitStatus["/restore"] = 1;
     host.onRun = [&](const std::string& command) {
         if (command == "/save") {
-            fs::create_directories(work());
-            std::ofstream(work() / "kestrum.gid") << "store";
+            SaveUserData();
         }
     };
-    EXPECT_EQ(RunUpdate(host, settings), kUpdateDone);
+    EXPECT_EQ(RunUpdate(host, settings), kUpdateRestoreFailed);
     ASSERT_EQ(host.warnings.size(), 1u);
     EXPECT_EQ(host.warnings[0].first, kMsgSettingsNotRestored);
-    const fs::path kept = temp() / "KestrumUpdates/SavedSettings";
-    EXPECT_EQ(fs::path(ToUtf8(host.warnings[0].second)), kept);
-    EXPECT_TRUE(fs::exists(kept / "kestrum.gid"));
+    const fs::path kept = ToUtf8(host.warnings[0].second);
+    EXPECT_EQ(kept.parent_path(), user.dataHome() / "Kestrum/Recovered");
+    EXPECT_TRUE(kept.filename().string().ends_with(" settings")) << kept;
+    EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms::owner_all);
+    std::ifstream store(kept / "kestrum.gid");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(store), {}), "store");
+    ExpectCleanedUp();
+
+    // Where the data folder cannot take it, the copy stays in the temporary folder rather than being lost.
+    FakeHost blocked;
+    blocked.resources = host.resources;
+    blocked.stateBefore = blocked.stateAfter = 5;
+    blocked.exitStatus["/restore"] = 1;
+    blocked.onRun = host.onRun;
+    fs::remove_all(user.dataHome() / "Kestrum");
+    std::ofstream(user.dataHome() / "Kestrum") << "not a folder";
+    EXPECT_EQ(RunUpdate(blocked, settings), kUpdateRestoreFailed);
+    ASSERT_EQ(blocked.warnings.size(), 1u);
+    EXPECT_EQ(fs::path(ToUtf8(blocked.warnings[0].second)), temp() / "KestrumUpdates/SavedSettings");
+    EXPECT_TRUE(fs::exists(temp() / "KestrumUpdates/SavedSettings/kestrum.gid"));
+    EXPECT_FALSE(fs::exists(work()));
 }
 
 TEST_F(RunUpdateTest, FailuresBeforeAndAroundTheInstaller) {
@@ -256,7 +296,7 @@ TEST_F(RunUpdateTest, FailuresBeforeAndAroundTheInstaller) {
         fresh.resources = host.resources;
         fresh.onRun = [&](const std::string& command) {
             if (command == "/save") {
-                fs::create_directories(work());
+                SaveUserData();
             }
         };
         UpdateSettings chosen = settings;
@@ -266,9 +306,7 @@ TEST_F(RunUpdateTest, FailuresBeforeAndAroundTheInstaller) {
         ASSERT_EQ(fresh.warnings.size(), 1u) << c.name;
         EXPECT_EQ(fresh.warnings[0].first, c.warning) << c.name;
         EXPECT_EQ(fresh.warnings[0].second, c.argument) << c.name;
-        // The launcher's copy of the settings stays only where a restore is still owed.
-        EXPECT_FALSE(fs::exists(temp() / "KestrumUpdates/SavedSettings")) << c.name;
-        ExpectCleanedUp();
+        ExpectCleanedUp(c.name);
     }
 }
 
