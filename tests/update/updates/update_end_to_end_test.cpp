@@ -89,5 +89,45 @@ TEST_F(UpdateEndToEndTest, AnUpdateKeepsSettingsPasswordAndKeyFiles) {
     EXPECT_TRUE(fs::exists(temp / "KestrumUpdates/SetupKestrum.msi"));
 }
 
+TEST_F(UpdateEndToEndTest, AReinstallFromASharedFolderKeepsTheSettingsAndStartsNoInstallerPlantedThere) {
+    ASSERT_EQ(test::RunMsiexec({"/i", KESTRUM_BUILT_PACKAGE, "/quiet"}), kMsiSuccess);
+    // Settings of the user's own, none of them what the installation's /regist writes.
+    const std::pair<std::u16string_view, std::uint32_t> chosen[] = {
+        {u"loginMode", 1}, {u"lockMode", 0}, {u"delPlain", 0}, {u"dblclk", 1}};
+    for (auto [name, value] : chosen) {
+        EXPECT_EQ(platform::SetDwordValue(ProfileSectionKey(u"Settings"), name, value, platform::MissingKey::kCreate),
+                  platform::RegistryResult::kSuccess);
+    }
+    const std::vector<std::uint8_t> password(432, 0x5a);
+    EXPECT_EQ(platform::SetBinaryValue(ProfileSectionKey(u"Login"), u"pw", password, platform::MissingKey::kCreate),
+              platform::RegistryResult::kSuccess);
+
+    // The launcher copied into a folder every user may write, where another one has put an installer.
+    const fs::path shared = user.root() / "shared";
+    const fs::path planted = user.root() / "planted-installer-ran";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all);
+    fs::copy_file(KESTRUM_UPDATES, shared / "KestrumUpdates");
+    std::ofstream(shared / "kestrum-msiexec") << "#!/bin/sh\ntouch '" << planted.string() << "'\n";
+    fs::permissions(shared / "kestrum-msiexec", fs::perms::all);
+
+    std::string output;
+    ASSERT_EQ(test::RunCapturing({(shared / "KestrumUpdates").string()}, output), 0) << output;
+    EXPECT_FALSE(fs::exists(planted));
+    EXPECT_EQ(MsiQueryProductState(u"{C6E2A0D4-7F31-4B8E-A5D9-3E17B2C84F60}"), kInstallStateDefault);
+    for (auto [name, value] : chosen) {
+        std::uint32_t number = 99;
+        EXPECT_EQ(platform::GetDwordValue(ProfileSectionKey(u"Settings"), name, number),
+                  platform::RegistryResult::kSuccess);
+        EXPECT_EQ(number, value) << platform::ToUtf8(name);
+    }
+    std::vector<std::uint8_t> blob;
+    EXPECT_TRUE(platform::GetProfileBinary(u"Login", u"pw", blob));
+    EXPECT_EQ(blob, password);
+    const fs::path temp = platform::ToUtf8(platform::PrivateTempFolder());
+    EXPECT_FALSE(fs::exists(temp / "KestrumTmp"));
+    EXPECT_FALSE(fs::exists(temp / "KestrumUpdates/SavedSettings"));
+}
+
 } // namespace
 } // namespace kestrum::update
