@@ -1,10 +1,10 @@
 #include "droptarget/window/target_controller.h"
 
 #include "core/path_list/path_list_file.h"
-#include "platform/file_ops.h"
-#include "platform/named_mutex.h"
 #include "droptarget/login/held_password.h"
 #include "droptarget/window/drop_list.h"
+#include "platform/file_ops.h"
+#include "platform/named_mutex.h"
 #include "ui/login/login_result.h"
 #include "ui/window_bus/window_message.h"
 

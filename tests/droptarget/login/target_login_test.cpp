@@ -3,11 +3,11 @@
 #include <QLineEdit>
 
 #include "core/login/login_password.h"
+#include "droptarget/login/held_password.h"
+#include "droptarget/login/target_login_ctrl.h"
 #include "platform/named_mutex.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
-#include "droptarget/login/held_password.h"
-#include "droptarget/login/target_login_ctrl.h"
 #include "tests/ui/login/login_test_fixture.h"
 #include "tests/ui/login/modal_driver.h"
 #include "ui/login/login_ctrl.h"

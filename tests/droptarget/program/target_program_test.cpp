@@ -11,10 +11,10 @@
 
 #include "platform/named_mutex.h"
 #include "platform/profile.h"
-#include "tests/support/fresh_user.h"
 #include "tests/droptarget/program/fake_screen_saver.h"
 #include "tests/droptarget/program/private_x_server.h"
 #include "tests/droptarget/program/status_notifier_watcher.h"
+#include "tests/support/fresh_user.h"
 #include "ui/string_table.h"
 #include "ui/window_bus/window_bus.h"
 #include "ui/window_bus/window_message.h"

@@ -8,14 +8,14 @@
 
 #include "core/login/login_password.h"
 #include "core/skin/skin_header.h"
+#include "droptarget/window/target_controller.h"
 #include "platform/named_mutex.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "resources/skin_maker/skin_art.h"
 #include "resources/skin_maker/skin_encoder.h"
-#include "droptarget/window/target_controller.h"
-#include "tests/support/fresh_user.h"
 #include "tests/droptarget/target_fakes.h"
+#include "tests/support/fresh_user.h"
 #include "ui/login/login_result.h"
 
 namespace kestrum::target {

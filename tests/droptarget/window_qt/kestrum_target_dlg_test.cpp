@@ -9,8 +9,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
-#include "platform/profile.h"
 #include "droptarget/window_qt/kestrum_target_dlg.h"
+#include "platform/profile.h"
 #include "tests/droptarget/target_fakes.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/window_bus/window_bus.h"
