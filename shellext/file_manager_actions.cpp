@@ -1,12 +1,10 @@
 #include "shellext/file_manager_actions.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <filesystem>
+#include <cstdint>
+#include <span>
 
-#include "platform/file.h"
-#include "platform/file_ops.h"
+#include "platform/file_below.h"
 #include "platform/folders.h"
 #include "platform/text.h"
 #include "platform/ui_language.h"
@@ -62,22 +60,17 @@ std::u16string ScriptPath(int language) {
     return platform::AppDataFolder() + std::u16string(kScriptsFolder) + ExtensionString(kStringMenuText, language);
 }
 
+// The actions' folders below the data folder are gone through by descriptor: a link planted on the way,
+// or in the place of an action, never leads the write or the removal elsewhere.
+std::u16string_view BelowData(const std::u16string& data, std::u16string_view path) {
+    return path.substr(data.size() + 1);
+}
+
 bool WriteAction(const FileManagerAction& action) {
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(platform::ToUtf8(action.path)).parent_path(), ignored);
-    // A link in the place of the file is replaced, never written through.
-    // A failure shows in the write below.
-    (void)platform::DeletePlainFile(action.path);
-    bool written = false;
-    {
-        platform::File file;
-        if (file.Open(action.path, "wb", platform::FileShare::Exclusive) == platform::FileResult::Ok) {
-            written = file.Write(action.text.data(), action.text.size()) == action.text.size();
-            written = file.Close() == platform::FileResult::Ok && written;
-        }
-    }
-    const mode_t mode = action.executable ? 0755 : 0644;
-    return written && ::chmod(platform::ToUtf8(action.path).c_str(), mode) == 0;
+    const std::u16string data = platform::AppDataFolder();
+    const std::span bytes(reinterpret_cast<const std::uint8_t*>(action.text.data()), action.text.size());
+    return platform::WriteFileBelow(data, BelowData(data, action.path), bytes, action.executable ? 0755 : 0644) ==
+           platform::FileResult::Ok;
 }
 
 } // namespace
@@ -132,7 +125,7 @@ void RemoveFileManagerActions() {
     for (const auto& path : {data + std::u16string(kServiceMenu), data + std::u16string(kNemoAction),
                              ScriptPath(platform::kLanguageEnglish), ScriptPath(platform::kLanguageJapanese)}) {
         // Uninstall goes on with the other files; a leftover only offers a menu entry.
-        (void)platform::DeletePlainFile(path);
+        (void)platform::DeleteFileBelow(data, BelowData(data, path));
     }
 }
 

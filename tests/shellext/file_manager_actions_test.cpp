@@ -80,6 +80,24 @@ TEST_F(FileManagerActionsTest, ALinkInTheWayIsReplacedNotWrittenThrough) {
     EXPECT_EQ(test::ReadFileBytes(target), "keep");
 }
 
+TEST_F(FileManagerActionsTest, AFolderOnTheWayThatIsALinkIsNeverFollowed) {
+    const fs::path elsewhere = user.home() / "elsewhere";
+    fs::create_directories(elsewhere);
+    for (const fs::path& folder : {NemoAction().parent_path(), Script().parent_path()}) {
+        SCOPED_TRACE(folder.string());
+        fs::remove_all(user.dataHome() / "nemo");
+        fs::remove_all(user.dataHome() / "nautilus");
+        fs::create_directories(folder.parent_path());
+        fs::create_directory_symlink(elsewhere, folder);
+        EXPECT_EQ(RegisterServer(u"/opt/k/libKestrumExtension.so"), platform::com::E_UNEXPECTED);
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+    }
+    // Nor does the removal follow one to a file of that name.
+    test::WriteFileBytes(elsewhere / "Lock by Kestrum 730", "keep");
+    UnregisterServer();
+    EXPECT_EQ(test::ReadFileBytes(elsewhere / "Lock by Kestrum 730"), "keep");
+}
+
 TEST_F(FileManagerActionsTest, AFailedWriteOfAnyActionTakesTheRegistrationBack) {
     const auto before = test::DumpHive();
     std::uint64_t offset = 0;

@@ -10,12 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "core/archive/archive_paths.h"
 #include "core/fs/delete_helpers.h"
+#include "core/protect/data_protection.h"
 #include "platform/dir_listing.h"
+#include "platform/file_below.h"
 #include "platform/file_ops.h"
 #include "platform/folders.h"
 #include "platform/named_mutex.h"
+#include "platform/path.h"
 #include "platform/private_file.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "update/common/msi_exit_codes.h"
 #include "update/common/run_program.h"
@@ -31,7 +36,7 @@ constexpr std::u16string_view kInstallerMutex = u"KestrumInstaller";
 // A running drop target keeps the old program in memory until it is started again.
 constexpr std::u16string_view kTargetMutex = u"KESTRUM_TARGET";
 constexpr std::u16string_view kSourceDir = u"[SourceDir]";
-constexpr std::size_t kMaxDesktopEntryBytes = 1024 * 1024;
+constexpr std::size_t kMaxDataFileBytes = 16 * 1024 * 1024;
 
 class Report {
 public:
@@ -148,26 +153,21 @@ bool CopyWithMode(const std::u16string& source, const std::u16string& target, mo
            ::chmod(platform::ToUtf8(target).c_str(), mode) == 0;
 }
 
-bool WriteDesktopEntry(const std::u16string& source, const std::u16string& target, const InstallLayout& layout) {
+// Below the data folder every step is gone through by descriptor, so that a link planted on the way (a
+// shared data folder, a desktop folder made a link) never leads an installed file elsewhere.
+bool WriteDataFile(const std::u16string& source, const std::u16string& belowData, const InstallLayout& layout,
+                   bool desktopEntry) {
     std::vector<std::uint8_t> bytes;
-    if (platform::ReadPrivateFile(source, bytes, kMaxDesktopEntryBytes) != platform::kPrivateFileDone ||
-        !PrepareTarget(target)) {
+    if (platform::ReadPrivateFile(source, bytes, kMaxDataFileBytes) != platform::kPrivateFileDone) {
         return false;
     }
-    const std::string text = ExpandDesktopEntry(std::string(bytes.begin(), bytes.end()), layout.binFolder);
-    const std::u16string temp = target + u".new";
-    // A failure shows in the write below.
-    (void)platform::DeletePlainFile(temp);
-    const bool written =
-        platform::WriteNewPrivateFile(temp, std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                                      text.size())) == platform::kPrivateFileDone &&
-        ::chmod(platform::ToUtf8(temp).c_str(), 0644) == 0 &&
-        platform::MoveFileReplace(temp, target) == platform::FileResult::Ok;
-    if (!written) {
-        // Already failing; the leftover holds a desktop entry only.
-        (void)platform::DeletePlainFile(temp);
+    std::string text(bytes.begin(), bytes.end());
+    if (desktopEntry) {
+        text = ExpandDesktopEntry(std::move(text), layout.binFolder);
     }
-    return written;
+    return platform::WriteFileBelow(layout.dataHome, belowData,
+                                    std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+                                    0644) == platform::FileResult::Ok;
 }
 
 bool MakeLauncher(const std::u16string& program, const std::u16string& launcher) {
@@ -179,7 +179,8 @@ bool MakeLauncher(const std::u16string& program, const std::u16string& launcher)
 struct PlannedFile {
     std::u16string source;
     std::u16string target;
-    enum class How { kProgram, kFile, kDesktopEntry, kLauncher } how;
+    enum class How { kProgram, kFile, kData, kDesktopEntry, kLauncher } how;
+    std::u16string belowData = {}; // a data file's path below the data folder
 };
 
 std::vector<PlannedFile> PlanFiles(const PackageManifest& manifest, const std::u16string& staging,
@@ -195,9 +196,23 @@ std::vector<PlannedFile> PlanFiles(const PackageManifest& manifest, const std::u
     }
     for (const auto& path : manifest.dataFiles) {
         plan.push_back({staging + u"/share/" + path, layout.dataHome + u"/" + path,
-                        path.ends_with(u".desktop") ? PlannedFile::How::kDesktopEntry : PlannedFile::How::kFile});
+                        path.ends_with(u".desktop") ? PlannedFile::How::kDesktopEntry : PlannedFile::How::kData, path});
     }
     return plan;
+}
+
+// A package brings desktop entries, file types and icons to the data folder, never a file in the place of
+// what the user keeps there: the key store and list files, the protection key, the settings hive, the
+// product records.
+bool ReplacesUserData(const PlannedFile& file) {
+    if (file.belowData.empty()) {
+        return false;
+    }
+    const std::u16string kept[] = {
+        platform::KestrumDataFolder(), std::u16string(platform::FindFolder(core::ProtectKeyPath())),
+        std::u16string(platform::FindFolder(platform::RegistryHivePath())), ProductDatabaseFolder()};
+    return std::any_of(std::begin(kept), std::end(kept),
+                       [&](const std::u16string& folder) { return core::zip::LiesWithin(file.target, folder); });
 }
 
 bool PutFile(const PlannedFile& file, const InstallLayout& layout) {
@@ -206,8 +221,9 @@ bool PutFile(const PlannedFile& file, const InstallLayout& layout) {
         return CopyWithMode(file.source, file.target, 0755);
     case PlannedFile::How::kFile:
         return CopyWithMode(file.source, file.target, 0644);
+    case PlannedFile::How::kData:
     case PlannedFile::How::kDesktopEntry:
-        return WriteDesktopEntry(file.source, file.target, layout);
+        return WriteDataFile(file.source, file.belowData, layout, file.how == PlannedFile::How::kDesktopEntry);
     case PlannedFile::How::kLauncher:
         return MakeLauncher(file.source, file.target);
     }
@@ -255,10 +271,15 @@ int Install(const std::u16string& packagePath, const InstallOptions& options, co
     const bool oldAppFound = std::any_of(installed.begin(), installed.end(),
                                          [&](const ProductRecord& r) { return InUpgradeRange(r, manifest); });
     if (oldAppFound) {
-        RunAction(manifest.upgradeSaveAction, staging.path(), layout, options, report);
+        RunAction(manifest.confSaveWhenUpdate, staging.path(), layout, options, report);
     }
 
     const auto plan = PlanFiles(manifest, staging.path(), layout);
+    if (const auto refused = std::find_if(plan.begin(), plan.end(), ReplacesUserData); refused != plan.end()) {
+        report.Problem(u"the package is not valid: its file " + refused->belowData +
+                       u" would replace data of the user's own");
+        return kMsiInstallFailure;
+    }
     ProductRecord record{manifest.productCode,  manifest.upgradeCode, manifest.version, manifest.name, {},
                          manifest.removeActions};
     for (const auto& file : plan) {
@@ -285,9 +306,18 @@ int Install(const std::u16string& packagePath, const InstallOptions& options, co
         RunAction(action, staging.path(), layout, options, report);
     }
     if (oldAppFound) {
-        RunAction(manifest.upgradeRestoreAction, staging.path(), layout, options, report);
+        RunAction(manifest.confRestoreWhenUpdate, staging.path(), layout, options, report);
     }
     return platform::NamedMutex::IsHeldElsewhere(kTargetMutex) ? kMsiSuccessRebootRequired : kMsiSuccess;
+}
+
+// A data file goes as it came, by descriptor below the data folder.
+platform::FileResult RemoveInstalledFile(const std::u16string& file, const InstallLayout& layout) {
+    const std::u16string dataPrefix = layout.dataHome + u"/";
+    if (file.starts_with(dataPrefix)) {
+        return platform::DeleteFileBelow(layout.dataHome, std::u16string_view(file).substr(dataPrefix.size()));
+    }
+    return platform::DeletePlainFile(file);
 }
 
 void RemoveEmptyFolders(std::u16string folder, const std::u16string& top) {
@@ -325,10 +355,14 @@ int Uninstall(std::u16string_view productCode, const InstallOptions& options, co
         const bool shared = std::any_of(others.begin(), others.end(), [&](const ProductRecord& r) {
             return std::find(r.files.begin(), r.files.end(), file) != r.files.end();
         });
-        if (shared || !platform::ItemKind(file)) {
+        if (shared) {
             continue;
         }
-        if (platform::DeletePlainFile(file) != platform::FileResult::Ok) {
+        const platform::FileResult deleted = RemoveInstalledFile(file, layout);
+        if (deleted == platform::FileResult::NotFound) {
+            continue;
+        }
+        if (deleted != platform::FileResult::Ok) {
             report.Problem(u"cannot remove " + file);
             removed = false;
             continue;

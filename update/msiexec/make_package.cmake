@@ -10,7 +10,7 @@ file(MAKE_DIRECTORY "${STAGE}/lib" "${STAGE}/share/applications" "${STAGE}/share
 
 set(manifest "[Product]\nName=${NAME}\nProductCode=${PRODUCT_CODE}\nUpgradeCode=${UPGRADE_CODE}\nVersion=${VERSION}\n")
 string(APPEND manifest "[Upgrade]\nMinVersion=${UPGRADE_MIN}\nMaxVersion=${UPGRADE_MAX}\n")
-string(APPEND manifest "Save=[SourceDir]/UpgradeTool /save\nRestore=[SourceDir]/UpgradeTool /restore\n")
+string(APPEND manifest "ConfSaveWhenUpdate=[SourceDir]/UpgradeTool /save\nConfRestoreWhenUpdate=[SourceDir]/UpgradeTool /restore\n")
 
 set(index 0)
 string(APPEND manifest "[Files]\n")

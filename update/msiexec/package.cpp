@@ -72,8 +72,8 @@ int OpenPackage(const std::u16string& packagePath, const std::u16string& staging
     read.version = ini.Get(u"Product", u"Version").value_or(u"");
     read.upgradeMinVersion = ini.Get(u"Upgrade", u"MinVersion").value_or(u"");
     read.upgradeMaxVersion = ini.Get(u"Upgrade", u"MaxVersion").value_or(u"");
-    read.upgradeSaveAction = ini.Get(u"Upgrade", u"Save").value_or(u"");
-    read.upgradeRestoreAction = ini.Get(u"Upgrade", u"Restore").value_or(u"");
+    read.confSaveWhenUpdate = ini.Get(u"Upgrade", u"ConfSaveWhenUpdate").value_or(u"");
+    read.confRestoreWhenUpdate = ini.Get(u"Upgrade", u"ConfRestoreWhenUpdate").value_or(u"");
     read.commitActions = ini.GetList(u"CommitActions");
     read.removeActions = ini.GetList(u"RemoveActions");
     for (const auto& line : ini.GetList(u"Files")) {

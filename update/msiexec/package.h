@@ -36,8 +36,9 @@ struct PackageManifest {
     std::vector<DefaultApplication> defaults;
     std::vector<std::u16string> commitActions;
     std::vector<std::u16string> removeActions;
-    std::u16string upgradeSaveAction;
-    std::u16string upgradeRestoreAction;
+    // The package's own older settings tool, run around an upgrade of a version in the range above.
+    std::u16string confSaveWhenUpdate;
+    std::u16string confRestoreWhenUpdate;
 };
 
 enum OpenPackageResult : int {

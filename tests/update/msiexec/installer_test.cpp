@@ -138,6 +138,31 @@ TEST_F(InstallerTest, ResultsOfEveryWayItCanEnd) {
     }
 }
 
+TEST_F(InstallerTest, DataEntriesNeverReplaceTheUsersOwnFilesNorFollowALink) {
+    const fs::path store = user.dataHome() / "Kestrum/kestrum.gid";
+    const fs::path key = user.dataHome() / "kestrum-protect/user.key";
+    for (const fs::path& file : {store, key}) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "the user's";
+    }
+    for (const char* path : {"Kestrum/kestrum.gid", "kestrum-protect/user.key", "kestrum-installer/products/x.ini"}) {
+        SCOPED_TRACE(path);
+        TestPackage hostile{kCodeB, "7.3.0"};
+        hostile.moreData = {{path, "planted"}};
+        EXPECT_EQ(RunMsiexec({"/i", BuildPackage(hostile, packages()).string(), "/quiet"}), kMsiInstallFailure);
+        EXPECT_EQ(MsiQueryProductState(kestrum::platform::FromUtf8(kCodeB)), kInstallStateUnknown);
+    }
+    EXPECT_EQ(ReadFile(store), "the user's");
+    EXPECT_EQ(ReadFile(key), "the user's");
+
+    // A folder of the data folder made a link to elsewhere is not gone through.
+    const fs::path elsewhere = user.home() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink(elsewhere, user.dataHome() / "applications");
+    EXPECT_EQ(RunMsiexec({"/i", BuildPackage({kCodeB, "7.3.0"}, packages()).string(), "/quiet"}), kMsiInstallFailure);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
 TEST_F(InstallerTest, ThePackageOfThisBuildInstallsWithWorkingAssociations) {
     ASSERT_EQ(RunMsiexec({"/i", KESTRUM_BUILT_PACKAGE, "/norestart", "/quiet"}), kMsiSuccess);
     std::string type;

@@ -47,7 +47,8 @@ fs::path BuildPackage(const TestPackage& package, const fs::path& folder) {
     std::string manifest = "[Product]\nName=Kestrum 730\nProductCode=" + package.productCode +
                            "\nUpgradeCode=" + package.upgradeCode + "\nVersion=" + package.version +
                            "\n[Upgrade]\nMinVersion=1.0.3\nMaxVersion=1.1.2\n"
-                           "Save=[SourceDir]/UpgradeTool /save\nRestore=[SourceDir]/UpgradeTool /restore\n[Files]\n";
+                           "ConfSaveWhenUpdate=[SourceDir]/UpgradeTool /save\n"
+                           "ConfRestoreWhenUpdate=[SourceDir]/UpgradeTool /restore\n[Files]\n";
     int index = 0;
     for (const auto& name : package.launchers) {
         Write(stage / "lib" / name, FakeProgram(name), true);
@@ -61,8 +62,13 @@ fs::path BuildPackage(const TestPackage& package, const fs::path& folder) {
     fs::create_directories(stage / "share/mime/packages");
     fs::copy_file(desktop / "kestrum-decrypt.desktop", stage / "share/applications/kestrum-decrypt.desktop");
     fs::copy_file(desktop / "kestrum-mime.xml", stage / "share/mime/packages/kestrum-mime.xml");
-    manifest += "[Data]\n1=applications/kestrum-decrypt.desktop\n2=mime/packages/kestrum-mime.xml\n"
-                "[Defaults]\n1=application/x-kestrum-locked kestrum-decrypt.desktop\n"
+    manifest += "[Data]\n1=applications/kestrum-decrypt.desktop\n2=mime/packages/kestrum-mime.xml\n";
+    index = 2;
+    for (const auto& [path, text] : package.moreData) {
+        Write(stage / "share" / path, text);
+        manifest += std::to_string(++index) + "=" + path + "\n";
+    }
+    manifest += "[Defaults]\n1=application/x-kestrum-locked kestrum-decrypt.desktop\n"
                 "[CommitActions]\n1=kestrum /regist\n2=kestrum /addgrp /silent [SourceDir]/default.tam\n"
                 "[RemoveActions]\n1=kestrum /unregist\n";
     if (package.withManifest) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrum::update::test {
@@ -15,6 +16,8 @@ struct TestPackage {
     // Text of each fake program; every one appends "<name> <arguments>" to $HOME/actions.log.
     std::vector<std::string> launchers{"kestrum"};
     bool withManifest = true;
+    // More [Data] entries: a path below share/ and its text.
+    std::vector<std::pair<std::string, std::string>> moreData = {};
 };
 
 // Builds the package in `folder` and returns its path.
