@@ -94,29 +94,22 @@ bool EnsurePrivateFolderUtf8(const std::string& path) {
     return ok;
 }
 
-// The runtime folder when it names a folder; else the temporary folder, which is shared with other users,
-// so the names made in it carry the uid.
-struct PrivateBase {
-    std::string folder;
-    bool perUser;
-};
-
-PrivateBase ChoosePrivateBase() {
-    std::string runtime = AbsoluteVariable("XDG_RUNTIME_DIR");
+// $XDG_RUNTIME_DIR/<runtimeName> when the runtime folder names a folder. Without one, <cacheName> in a folder
+// of Kestrum's own in the user's cache folder: a name in the shared temporary folder could be taken first by
+// another user.
+std::u16string PrivateFolder(const char* runtimeName, const char* cacheName) {
+    std::string path;
+    const std::string runtime = AbsoluteVariable("XDG_RUNTIME_DIR");
     if (!runtime.empty() && IsDirectory(runtime)) {
-        return {runtime, true};
+        path = runtime + "/" + runtimeName;
+    } else {
+        const std::string cache = XdgFolder("XDG_CACHE_HOME", "/.cache");
+        MakeFolders(cache);
+        if (!EnsurePrivateFolderUtf8(cache + "/kestrum")) {
+            return {};
+        }
+        path = cache + "/kestrum/" + cacheName;
     }
-    std::string temp = AbsoluteVariable("TMPDIR");
-    if (temp.empty() || !IsDirectory(temp)) {
-        temp = "/tmp";
-    }
-    return {temp, false};
-}
-
-std::u16string PrivateFolder(const char* perUserName, const char* sharedPrefix) {
-    const PrivateBase base = ChoosePrivateBase();
-    const std::string path =
-        base.folder + "/" + (base.perUser ? std::string(perUserName) : sharedPrefix + std::to_string(geteuid()));
     return EnsurePrivateFolderUtf8(path) ? FromUtf8(path) : std::u16string();
 }
 
@@ -202,11 +195,11 @@ std::u16string DesktopFolder() {
 }
 
 std::u16string PrivateTempFolder() {
-    return PrivateFolder("kestrum-tmp", "kestrum-");
+    return PrivateFolder("kestrum-tmp", "tmp");
 }
 
 std::u16string RuntimeFolder() {
-    return PrivateFolder("kestrum", "kestrum-run-");
+    return PrivateFolder("kestrum", "run");
 }
 
 std::u16string ProgramFolder() {

@@ -21,12 +21,12 @@ std::u16string ConfigFolder();
 // $XDG_DESKTOP_DIR, else its line in ConfigFolder()/user-dirs.dirs ($HOME expanded), else ~/Desktop.
 std::u16string DesktopFolder();
 
-// The private temporary folder: $XDG_RUNTIME_DIR/kestrum-tmp, or $TMPDIR/kestrum-<uid> (or /tmp/...) when
-// XDG_RUNTIME_DIR names no folder. Made 0700 and checked at every call (see EnsurePrivateFolder); empty
-// when it is refused.
+// The private temporary folder: $XDG_RUNTIME_DIR/kestrum-tmp, or kestrum/tmp in the user's cache folder
+// ($XDG_CACHE_HOME, else ~/.cache) when XDG_RUNTIME_DIR names no folder. Made 0700 and checked at every call
+// (see EnsurePrivateFolder); empty when it is refused.
 std::u16string PrivateTempFolder();
 
-// Where the named-mutex files live: $XDG_RUNTIME_DIR/kestrum, or $TMPDIR/kestrum-run-<uid> (or /tmp/...),
+// Where the named-mutex files live: $XDG_RUNTIME_DIR/kestrum, or kestrum/run in the user's cache folder,
 // with the checks of PrivateTempFolder(); empty when refused.
 std::u16string RuntimeFolder();
 

@@ -89,16 +89,16 @@ std::vector<FileManagerAction> FileManagerActions(std::u16string_view hostProgra
                                     "\n"
                                     "[Desktop Action kestrumLock]\n" +
                                     NameLines("Name", kStringMenuText) +
-                                    "Exec=" + KeyFileValue(DesktopExecArgument(host)) + " %F\n";
+                                    "Exec=" + KeyFileValue(DesktopExecArgument(host)) + " -- %F\n";
     const std::string nemoAction = "[Nemo Action]\n" + NameLines("Name", kStringMenuText) +
                                    NameLines("Comment", kStringHelpText) + "Exec=" + KeyFileValue(ShellWord(host)) +
-                                   " %F\n"
+                                   " -- %F\n"
                                    "Selection=notnone\n"
                                    "Extensions=any;\n"
                                    "Quote=double\n";
     const std::string script = "#!/bin/sh\n"
                                "exec " +
-                               ShellWord(host) + " \"$@\"\n";
+                               ShellWord(host) + " -- \"$@\"\n";
     return {
         {data + std::u16string(kServiceMenu), serviceMenu, true},
         {data + std::u16string(kNemoAction), nemoAction, false},

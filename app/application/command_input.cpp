@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QStringList>
 #include <cstdio>
+#include <unordered_set>
 
 #include "core/engine/engine_ui.h"
 #include "platform/dir_listing.h"
@@ -33,6 +34,38 @@ void SayOnStandardError(const std::string& line) {
     std::fputs(("kestrum: " + line + "\n").c_str(), stderr);
 }
 
+// A selection names each item once, however often it was dropped or listed.
+void DropRepeatedPaths(std::vector<std::u16string>& paths) {
+    std::unordered_set<std::u16string_view> seen;
+    std::vector<std::u16string> once;
+    for (std::u16string& path : paths) {
+        if (seen.insert(path).second) {
+            once.push_back(std::move(path));
+        }
+    }
+    paths = std::move(once);
+}
+
+// One message naming the first kMaxNamedItems items and counting the rest, so that a huge list stays a
+// message a person can read.
+void ShowNamedItems(int stringId, const std::vector<std::u16string>& paths) {
+    QStringList names;
+    for (std::size_t i = 0; i < paths.size() && i < kMaxNamedItems; ++i) {
+        // Names past the path rule's 260 units are shown by their start, so that the box stays on the screen.
+        QString name = QDir::toNativeSeparators(QString::fromStdU16String(paths[i]));
+        if (name.size() > kMaxShownNameUnits) {
+            name = name.left(kMaxShownNameUnits - 1) + QChar(0x2026);
+        }
+        names.push_back(name);
+    }
+    if (paths.size() > kMaxNamedItems) {
+        names.push_back(ui::LoadString(kStringMoreItems)
+                            .replace(QStringLiteral("%s"), QString::number(paths.size() - kMaxNamedItems)));
+    }
+    ui::MessageBoxes::ShowText(ui::LoadString(stringId).replace(QStringLiteral("%s"), names.join(QLatin1Char('\n'))),
+                               core::MB_OK | core::MB_ICONWARNING);
+}
+
 } // namespace
 
 int CheckCommandInput(CKestrumCommandLineInfo& commandLine) {
@@ -40,29 +73,28 @@ int CheckCommandInput(CKestrumCommandLineInfo& commandLine) {
         SayOnStandardError("unknown switch " + platform::ToUtf8(commandLine.unknownSwitch) + "; nothing was done.");
         return kInputUnusable;
     }
+    if (!commandLine.unreadLists.empty()) {
+        ShowNamedItems(kStringListUnread, commandLine.unreadLists);
+    }
     if (!TakesItems(commandLine.command)) {
         return kInputUsable;
     }
+    DropRepeatedPaths(commandLine.pathList);
     const std::string name = platform::ToUtf8(CommandArgument(commandLine.command));
     if (commandLine.pathList.empty()) {
         SayOnStandardError(name + " needs the files or folders to work on; none was given.");
         return kInputUnusable;
     }
-    QStringList missing;
+    std::vector<std::u16string> missing;
     std::vector<std::u16string> present;
-    for (const std::u16string& path : commandLine.pathList) {
-        if (platform::ItemKind(path)) {
-            present.push_back(path);
-        } else {
-            missing.push_back(QDir::toNativeSeparators(QString::fromStdU16String(path)));
-        }
+    for (std::u16string& path : commandLine.pathList) {
+        (platform::ItemKind(path) ? present : missing).push_back(std::move(path));
     }
-    if (missing.isEmpty()) {
+    if (missing.empty()) {
+        commandLine.pathList = std::move(present);
         return kInputUsable;
     }
-    ui::MessageBoxes::ShowText(
-        ui::LoadString(kStringItemsMissing).replace(QStringLiteral("%s"), missing.join(QLatin1Char('\n'))),
-        core::MB_OK | core::MB_ICONWARNING);
+    ShowNamedItems(kStringItemsMissing, missing);
     commandLine.pathList = std::move(present);
     commandLine.CollectPaths();
     return commandLine.pathList.empty() ? kInputUnusable : kInputUsable;

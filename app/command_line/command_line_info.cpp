@@ -45,8 +45,9 @@ void CKestrumCommandLineInfo::ParseParam(std::u16string_view param, bool isSwitc
     }
     switch (mode) {
     case kModeListFile:
-        // A list that cannot be read gives no paths, and the command then has nothing to work on.
-        (void)core::ReadPathListFile(param, pathList);
+        if (core::ReadPathListFile(param, pathList) != core::kPathListRead) {
+            unreadLists.emplace_back(param);
+        }
         break;
     case kModeSilentPath:
         silent = 1;

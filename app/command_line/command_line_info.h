@@ -66,7 +66,8 @@ public:
     std::u16string pathText;
     int silent = 0;
     std::vector<std::u16string> pathList;
-    std::u16string unknownSwitch; // the last switch that set kCommandUnknown, with its '/'
+    std::u16string unknownSwitch;            // the last switch that set kCommandUnknown, with its '/'
+    std::vector<std::u16string> unreadLists; // lists after "/file" that could not be read, to be named to the user
 };
 
 // "/drop" for kCommandDrop and so on; empty for kCommandNone, kCommandUnknown and other codes.

@@ -2,6 +2,8 @@
 
 #include "app/command_line/command_line_info.h"
 #include "app/command_line/tokenizer.h"
+#include "core/path_list/path_list_file.h"
+#include "platform/file_ops.h"
 
 namespace kestrum::app {
 
@@ -11,9 +13,12 @@ namespace {
 // list belongs to the run and is read (and deleted) only there.
 class SwitchesOnly : public CKestrumCommandLineInfo {
 public:
+    std::vector<std::u16string> listFiles;
+
     void ParseParam(std::u16string_view param, bool isSwitch, bool isLast) override {
         if (!isSwitch && mode == kModeListFile) {
             pathList.emplace_back(param);
+            listFiles.emplace_back(param);
             return;
         }
         CKestrumCommandLineInfo::ParseParam(param, isSwitch, isLast);
@@ -37,6 +42,17 @@ bool CommandShowsWindows(std::span<const std::u16string> arguments) {
         return info.silent == 0;
     default:
         return true;
+    }
+}
+
+void DiscardHandedOverLists(std::span<const std::u16string> arguments) {
+    SwitchesOnly info;
+    ParseArguments(info, arguments);
+    for (const auto& path : info.listFiles) {
+        if (core::IsOwnPathListFile(path)) {
+            // Nothing else would remove it: the names of the user's files would stay in the folder.
+            (void)platform::DeletePlainFile(path);
+        }
     }
 }
 

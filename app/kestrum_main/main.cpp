@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
         if (kestrum::app::CommandShowsWindows(arguments)) {
             std::fputs("kestrum: this command shows windows and needs a desktop session; no display was found.\n",
                        stderr);
+            kestrum::app::DiscardHandedOverLists(arguments);
             return kNoDisplayExitCode;
         }
         kestrum::ui::MessageBoxes::SetStandardErrorOnly(true);

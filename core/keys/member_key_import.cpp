@@ -4,6 +4,8 @@
 #include "core/format/wipe.h"
 #include "core/groups/group_table.h"
 #include "core/keys/member_key_files.h"
+#include "core/keys/member_key_image.h"
+#include "platform/file_ops.h"
 #include "platform/path.h"
 
 namespace kestrum::core {
@@ -14,6 +16,12 @@ constexpr int kRegistrationMode = 2;
 
 [[nodiscard]] std::u16string PlainNameOf(const std::u16string& tamPath) {
     return WithTmpExtension(platform::FindFileName(tamPath));
+}
+
+// Every member key has the one size; a larger file is never opened, let alone decrypted into Work.
+[[nodiscard]] bool HasMemberKeySize(const std::u16string& tamPath) {
+    std::uint64_t size = 0;
+    return platform::GetFileSize(tamPath, size) == platform::FileResult::Ok && size <= kMemberKeyFileBytes;
 }
 
 } // namespace
@@ -39,7 +47,7 @@ int ImportMemberKey(EngineUi& ui, ImportWorkRecord& work, const std::u16string& 
         return kImportTableFull;
     }
     // A file that is no member key at all could never open: no password is asked for it.
-    if (IsContainer(tamPath) != kIsContainerYes) {
+    if (!HasMemberKeySize(tamPath) || IsContainer(tamPath) != kIsContainerYes) {
         ShowMemberKeyError(ui, kMemberKeyBroken);
         return kImportNotOpened;
     }

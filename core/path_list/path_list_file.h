@@ -27,6 +27,11 @@ inline constexpr std::u16string_view kTargetListCommand = u"/drop";
 // A list above this size is not read: no selection comes near it.
 inline constexpr std::int64_t kMaxPathListFileSize = 16 * 1024 * 1024;
 
+// No system call takes a path of PATH_MAX bytes or more, so a line longer than this names no item: it is kept
+// as its first kMaxPathListLineUnits units followed by U+2026, which still names none and stays recognisable
+// in a message, while a huge line costs no more than that.
+inline constexpr std::size_t kMaxPathListLineUnits = 4096;
+
 enum class PathListDisposal {
     kDeleteOwnList, // delete the file after reading when IsOwnPathListFile says it is a handed-over list
     kKeep,          // read only
@@ -52,7 +57,7 @@ struct PathListCursor {
 
 // Skips the units below U+0020 before a line, then collects units up to a CR, which ends the line and is
 // dropped. 1 a line was read; 0 the end came first (a last line without CR is not taken). In UTF-16 the
-// unit U+FFFF ends the file.
+// unit U+FFFF ends the file. A line past kMaxPathListLineUnits is cut as said there.
 [[nodiscard]] int ReadPathListLine(PathListCursor& file, std::u16string& line, bool utf16);
 
 // A list in the private temporary folder whose name is of the writers' form (prefix, unique part, ".tmp")

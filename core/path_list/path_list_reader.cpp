@@ -118,9 +118,14 @@ int ReadPathListLine(PathListCursor& file, std::u16string& line, bool utf16) {
         }
     } while (unit < u' ');
 
+    // A code page takes at most two bytes a character.
+    const std::size_t keep = utf16 ? kMaxPathListLineUnits + 1 : 2 * (kMaxPathListLineUnits + 1);
     std::string narrow;
+    bool cut = false;
     while (unit != u'\r') {
-        if (utf16) {
+        if (utf16 ? line.size() == keep : narrow.size() == keep) {
+            cut = true;
+        } else if (utf16) {
             line.push_back(unit);
         } else {
             narrow.push_back(static_cast<char>(unit));
@@ -133,6 +138,10 @@ int ReadPathListLine(PathListCursor& file, std::u16string& line, bool utf16) {
     if (!utf16) {
         // Bytes that are no character of the code page come out as U+FFFD and name no existing item.
         (void)platform::FromAnsi(narrow, line);
+    }
+    if (cut || line.size() > kMaxPathListLineUnits) {
+        line.resize(kMaxPathListLineUnits);
+        line.push_back(u'\u2026');
     }
     return 1;
 }

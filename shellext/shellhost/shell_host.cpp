@@ -1,5 +1,6 @@
 #include "shellext/shellhost/shell_host.h"
 
+#include "core/path_list/path_list_file.h"
 #include "platform/com/drop_files.h"
 #include "platform/com/interfaces.h"
 #include "platform/com/popup_menu.h"
@@ -136,6 +137,17 @@ int RunShellVerb(std::span<const std::u16string> paths, std::u16string_view verb
     if (com::Failed(menu->InvokeCommand(&invoke))) {
         error = "the command did not start";
         return kHostCommandFailed;
+    }
+    // The handler leaves out, without a word, the names a list cannot carry back as themselves.
+    std::string leftOut;
+    for (const auto& path : paths) {
+        if (!core::TravelsInPathList(path)) {
+            leftOut += (leftOut.empty() ? "" : ", ") + platform::ToUtf8(path);
+        }
+    }
+    if (!leftOut.empty()) {
+        error = "left out, as their names cannot be handed on: " + leftOut;
+        return kHostItemsLeftOut;
     }
     return kHostInvoked;
 }

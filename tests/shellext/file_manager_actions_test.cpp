@@ -41,12 +41,12 @@ TEST_F(FileManagerActionsTest, EachFileManagerGetsItsFormWithTheHostQuoted) {
     EXPECT_NE(serviceMenu.find("Name=Lock by Kestrum 730\nName[ja]=Kestrum 730\u3067\u30ed\u30c3\u30af\n"),
               std::string::npos)
         << serviceMenu;
-    EXPECT_NE(serviceMenu.find("Exec=\"/opt/k a\\\\$'b\\\\\"/kestrum-shellhost\" %F\n"), std::string::npos)
+    EXPECT_NE(serviceMenu.find("Exec=\"/opt/k a\\\\$'b\\\\\"/kestrum-shellhost\" -- %F\n"), std::string::npos)
         << serviceMenu;
     const std::string nemo = test::ReadFileBytes(NemoAction());
-    EXPECT_NE(nemo.find("Exec='/opt/k a$'\\\\''b\"/kestrum-shellhost' %F\n"), std::string::npos) << nemo;
+    EXPECT_NE(nemo.find("Exec='/opt/k a$'\\\\''b\"/kestrum-shellhost' -- %F\n"), std::string::npos) << nemo;
     EXPECT_NE(nemo.find("Quote=double\n"), std::string::npos);
-    EXPECT_EQ(test::ReadFileBytes(Script()), "#!/bin/sh\nexec '/opt/k a$'\\''b\"/kestrum-shellhost' \"$@\"\n");
+    EXPECT_EQ(test::ReadFileBytes(Script()), "#!/bin/sh\nexec '/opt/k a$'\\''b\"/kestrum-shellhost' -- \"$@\"\n");
     for (const auto& [path, mode] : {std::pair{ServiceMenu(), 0755}, {NemoAction(), 0644}, {Script(), 0755}}) {
         struct stat info {};
         ASSERT_EQ(::stat(path.c_str(), &info), 0);

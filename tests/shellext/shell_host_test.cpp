@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "app/command_line/command_line_info.h"
 #include "app/command_line/tokenizer.h"
@@ -23,7 +24,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int RunHost(const std::vector<std::string>& arguments) {
+// File managers run their actions inside a desktop session; the fake kestrum needs no real display.
+class DisplaySet {
+public:
+    explicit DisplaySet(const char* display) {
+        const char* old = std::getenv("DISPLAY");
+        if (old != nullptr) {
+            old_ = old;
+        }
+        display != nullptr ? ::setenv("DISPLAY", display, 1) : ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+    }
+    ~DisplaySet() { old_ ? ::setenv("DISPLAY", old_->c_str(), 1) : ::unsetenv("DISPLAY"); }
+    DisplaySet(const DisplaySet&) = delete;
+    DisplaySet& operator=(const DisplaySet&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+int RunHost(const std::vector<std::string>& arguments, const char* display = ":0") {
+    const DisplaySet session(display);
     std::vector<std::string> argv{KESTRUM_SHELL_HOST};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return core::RunAndCapture(argv).exitCode;
@@ -94,6 +115,22 @@ TEST_F(ShellHostTest, EachWayTheCommandCannotRunHasItsOwnResult) {
     EXPECT_FALSE(fs::exists(kestrumFolder() / "argv.txt"));
 }
 
+TEST_F(ShellHostTest, WithoutADisplayNothingStartsAndNoListIsLeft) {
+    RegisterTheLibrary();
+    EXPECT_EQ(RunHost({MakeFile("a.txt").string()}, nullptr), kHostNoDisplay);
+    EXPECT_TRUE(test::TempFolderEntries().empty());
+    EXPECT_FALSE(fs::exists(kestrumFolder() / "argv.txt"));
+}
+
+TEST_F(ShellHostTest, ANameThatCannotTravelIsSaidAndTheOthersAreLocked) {
+    RegisterTheLibrary();
+    const fs::path kept = MakeFile("kept.txt");
+    ASSERT_EQ(RunHost({kept.string(), MakeFile("quoted\"").string()}), kHostItemsLeftOut);
+    ASSERT_EQ(test::WaitForFakeKestrum(kestrumFolder()).size(), 3u);
+    EXPECT_EQ(test::ReadFileBytes(kestrumFolder() / "list.copy"),
+              test::Utf16Bytes(u"\"" + platform::FromUtf8(kept.string()) + u"\"\r\n"));
+}
+
 std::string ExecLine(const fs::path& actionFile) {
     const std::string text = test::ReadFileBytes(actionFile);
     const auto start = text.find("\nExec=") + 6;
@@ -139,6 +176,7 @@ TEST_F(ShellHostTest, EveryFileManagersActionRunsTheLockCommand) {
           Replace(ExecLine(actions / "nemo/actions/kestrum730-lock.nemo_action"), "%F", doubleQuoted)}},
         {"Nautilus", {(actions / "nautilus/scripts/Lock by Kestrum 730").string(), file.string()}},
     };
+    const DisplaySet session(":0");
     for (const auto& manager : managers) {
         fs::remove(kestrumFolder() / "argv.txt");
         EXPECT_EQ(core::RunAndCapture(manager.command).exitCode, 0) << manager.name;
@@ -148,6 +186,24 @@ TEST_F(ShellHostTest, EveryFileManagersActionRunsTheLockCommand) {
                   test::Utf16Bytes(u"\"" + platform::FromUtf8(file.string()) + u"\"\r\n"))
             << manager.name;
     }
+}
+
+// Nautilus hands a script the bare names of the selection, run in their folder: names that look like the
+// host's options are still the items.
+TEST_F(ShellHostTest, SelectedNamesThatLookLikeOptionsAreItems) {
+    RegisterTheLibrary();
+    MakeFile("--verb");
+    MakeFile("KstOpen");
+    const DisplaySet session(":0");
+    const std::string script = (user.dataHome() / "nautilus/scripts/Lock by Kestrum 730").string();
+    ASSERT_EQ(core::RunAndCapture(
+                  {"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" --verb KstOpen", "sh", user.home().string(), script})
+                  .exitCode,
+              kHostInvoked);
+    ASSERT_EQ(test::WaitForFakeKestrum(kestrumFolder()).size(), 3u);
+    EXPECT_EQ(test::ReadFileBytes(kestrumFolder() / "list.copy"),
+              test::Utf16Bytes(u"\"" + platform::FromUtf8((user.home() / "--verb").string()) + u"\"\r\n\"" +
+                               platform::FromUtf8((user.home() / "KstOpen").string()) + u"\"\r\n"));
 }
 
 } // namespace

@@ -32,6 +32,7 @@ FreshUser::FreshUser() : root_(MakeTempRoot()) {
     setEnv("XDG_RUNTIME_DIR", runtimeDir().string());
     setEnv("TMPDIR", tmpDir().string());
     setEnv("XDG_DESKTOP_DIR", std::nullopt);
+    setEnv("XDG_CACHE_HOME", std::nullopt);
 }
 
 FreshUser::~FreshUser() {

@@ -28,6 +28,8 @@ int CLoginCtrl::RunLogin() {
     platform::NamedMutex mutex;
     const platform::MutexCreateResult created = mutex.Create(kLoginMutexName, true);
     if (created == platform::MutexCreateResult::kFailed) {
+        // Without the lock two logins could count wrong passwords at once; the user is told why none opens.
+        MessageBoxes::Show(kLoginLockFailedString, core::MB_OK | core::MB_ICONWARNING, policy_.messageCaption);
         return kLoginFailed;
     }
     if (created == platform::MutexCreateResult::kAlreadyExists) {

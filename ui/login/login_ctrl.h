@@ -12,6 +12,7 @@
 namespace kestrum::ui {
 
 inline constexpr std::u16string_view kLoginMutexName = u"KESTRUM_LOGIN";
+inline constexpr int kLoginLockFailedString = 442;
 
 class TargetWindowLink;
 

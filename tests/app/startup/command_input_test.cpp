@@ -52,6 +52,56 @@ TEST_F(CommandInputTest, MissingItemsAreNamedAndLeftOut) {
     }
 }
 
+// A drop of a huge list of long names that do not exist must still end in one short message.
+TEST_F(CommandInputTest, AHugeListIsOneMessageOfItsFirstNamesAndACount) {
+    ui::MessageBoxes::SetScripted(true);
+    app::CKestrumCommandLineInfo commandLine;
+    commandLine.command = app::kCommandDrop;
+    constexpr std::size_t kMissing = 100000;
+    for (std::size_t i = 0; i < kMissing; ++i) {
+        commandLine.pathList.push_back(U(user.home() / ("gone" + std::to_string(i) + std::string(1000, 'x'))));
+    }
+    EXPECT_EQ(app::CheckCommandInput(commandLine), app::kInputUnusable);
+    const std::vector<QString> shown = ShownTexts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].contains(QString::fromStdString((user.home() / "gone0").string())));
+    EXPECT_TRUE(shown[0].contains(QString::fromStdString((user.home() / "gone9").string())));
+    EXPECT_FALSE(shown[0].contains(QString::fromStdString((user.home() / "gone10").string())));
+    EXPECT_TRUE(shown[0].contains(QString::number(kMissing - app::kMaxNamedItems))) << shown[0].toStdString();
+    EXPECT_LT(shown[0].size(), 4000);
+}
+
+TEST_F(CommandInputTest, AnItemNamedTwiceIsTakenOnceAndNamedOnce) {
+    const fs::path present = user.home() / "present.txt";
+    std::ofstream(present) << "here";
+    const fs::path missing = user.home() / "gone.txt";
+    ui::MessageBoxes::SetScripted(true);
+    app::CKestrumCommandLineInfo commandLine;
+    commandLine.command = app::kCommandEncrypt;
+    commandLine.pathList = {U(present), U(missing), U(present), U(missing)};
+    EXPECT_EQ(app::CheckCommandInput(commandLine), app::kInputUsable);
+    EXPECT_EQ(commandLine.pathList, std::vector<std::u16string>{U(present)});
+    const std::vector<QString> shown = ShownTexts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].count(QString::fromStdString(missing.string())), 1) << shown[0].toStdString();
+}
+
+// A list the drop target or the file manager handed over that cannot be read is told in a message, as the
+// user who dropped the items sees no terminal.
+TEST_F(CommandInputTest, AListThatCannotBeReadIsNamed) {
+    ui::MessageBoxes::SetScripted(true);
+    const fs::path list = user.home() / "list.txt";
+    app::CKestrumCommandLineInfo commandLine;
+    commandLine.ParseSwitch(u"drop");
+    commandLine.ParseSwitch(u"file");
+    commandLine.ParseParam(U(list), false, true);
+    EXPECT_EQ(app::CheckCommandInput(commandLine), app::kInputUnusable);
+    const std::vector<QString> shown = ShownTexts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].startsWith(Text(440).left(10))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(QString::fromStdString(list.string())));
+}
+
 TEST_F(CommandInputTest, CommandsWithoutItemsAndOthersAreLeftAlone) {
     app::CKestrumCommandLineInfo edit;
     edit.command = app::kCommandEdit;

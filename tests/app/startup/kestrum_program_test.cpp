@@ -10,6 +10,7 @@
 #include "app/application/kestrum_app.h"
 #include "core/groups/group_store.h"
 #include "core/login/login_password.h"
+#include "core/path_list/path_list_file.h"
 #include "core/skin_list/target_list.h"
 #include "platform/named_mutex.h"
 #include "platform/text.h"
@@ -170,6 +171,26 @@ TEST_F(KestrumProgramTest, WithoutADisplayOnlyWindowlessRunsWork) {
         EXPECT_LE(errors.count(QLatin1Char('\n')), 1) << errors.toStdString();
     }
     EXPECT_FALSE(fs::exists(StorePath()));
+}
+
+// The drop target's and the file manager's lists name the user's files: a run that cannot show its windows
+// still removes the list it was handed.
+TEST_F(KestrumProgramTest, WithoutADisplayTheHandedOverListIsRemoved) {
+    std::u16string list;
+    const std::vector<std::u16string> items{(user.home() / "report.txt").u16string()};
+    ASSERT_EQ(core::WritePathListFile(core::kTargetListPrefix, items, list), core::kPathListWritten);
+    QProcess kestrum;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        env.remove(QString::fromLatin1(name));
+    }
+    kestrum.setProcessEnvironment(env);
+    kestrum.start(KestrumProgram(),
+                  {QStringLiteral("/drop"), QStringLiteral("/file"), QString::fromStdU16String(list)});
+    ASSERT_TRUE(kestrum.waitForStarted());
+    ASSERT_TRUE(WaitForExit(kestrum)) << "kestrum did not end";
+    EXPECT_EQ(kestrum.exitCode(), 2);
+    EXPECT_FALSE(fs::exists(fs::path(platform::ToUtf8(list))));
 }
 
 } // namespace

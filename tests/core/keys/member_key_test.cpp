@@ -164,6 +164,14 @@ TEST_F(KeysTest, RefusedImportsLeaveTableAndWorkFolder) {
          kImportNotOpened,
          {u"[256]"}},
         {"empty file", false, std::nullopt, {}, [](std::string& tam) { tam.clear(); }, kImportNotOpened, {u"[256]"}},
+        // A whole member key with a large tail: refused from its size, without a password asked.
+        {"larger than a member key",
+         false,
+         std::nullopt,
+         {},
+         [](std::string& tam) { tam.append(4 * 1024 * 1024, '\0'); },
+         kImportNotOpened,
+         {u"[256]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

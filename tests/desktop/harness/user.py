@@ -11,7 +11,7 @@ LOCALES = {"en": "en_US.UTF-8", "ja": "ja_JP.UTF-8"}
 
 # Variables of the outer session that would lead the programs elsewhere.
 _DROPPED = ("QT_QPA_PLATFORM", "LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE", "XDG_CONFIG_DIRS", "KDE_FULL_SESSION",
-            "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "DESKTOP_SESSION", "SESSION_MANAGER")
+            "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "DESKTOP_SESSION", "SESSION_MANAGER", "XDG_CACHE_HOME")
 
 
 class User:

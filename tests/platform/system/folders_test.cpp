@@ -86,14 +86,27 @@ TEST_F(FoldersTest, PrivateFoldersAreMadePrivateInTheRuntimeFolder) {
     EXPECT_EQ(ModeOf(temp), 0700u);
 }
 
-TEST_F(FoldersTest, WithoutARuntimeFolderTheTemporaryFolderHoldsPerUserNames) {
+// Another user can make any name in the shared temporary folder first; the user's own cache folder is out of
+// their reach.
+TEST_F(FoldersTest, WithoutARuntimeFolderTheUsersCacheFolderHoldsThem) {
     const std::string uid = std::to_string(geteuid());
-    for (const std::optional<std::string>& runtime :
-         {std::optional<std::string>(), std::optional<std::string>((user.root() / "missing").string())}) {
-        user.setEnv("XDG_RUNTIME_DIR", runtime);
-        EXPECT_EQ(PrivateTempFolder(), U16(user.tmpDir() / ("kestrum-" + uid)));
-        EXPECT_EQ(RuntimeFolder(), U16(user.tmpDir() / ("kestrum-run-" + uid)));
-        EXPECT_EQ(ModeOf(user.tmpDir() / ("kestrum-" + uid)), 0700u);
+    for (const char* planted : {"kestrum-", "kestrum-run-"}) {
+        fs::create_directory(user.tmpDir() / (planted + uid));
+        chmod((user.tmpDir() / (planted + uid)).c_str(), 0777);
+    }
+    for (const std::optional<std::string>& cacheHome :
+         {std::optional<std::string>(), std::optional<std::string>((user.root() / "cache").string())}) {
+        user.setEnv("XDG_CACHE_HOME", cacheHome);
+        const fs::path own = cacheHome ? fs::path(*cacheHome) / "kestrum" : user.home() / ".cache/kestrum";
+        for (const std::optional<std::string>& runtime :
+             {std::optional<std::string>(), std::optional<std::string>((user.root() / "missing").string())}) {
+            user.setEnv("XDG_RUNTIME_DIR", runtime);
+            EXPECT_EQ(PrivateTempFolder(), U16(own / "tmp"));
+            EXPECT_EQ(RuntimeFolder(), U16(own / "run"));
+            for (const fs::path& folder : {own, own / "tmp", own / "run"}) {
+                EXPECT_EQ(ModeOf(folder), 0700u) << folder;
+            }
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 // wipe after the tenth wrong entry, no stored password, another login open, and the ways out.
 #include <QLineEdit>
 #include <QPushButton>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -183,6 +185,24 @@ TEST_F(LoginTest, ALoginOpenElsewhereGivesNineWithoutADialogAndLeavesEverything)
         EXPECT_EQ(core::VerifyLoginPassword(kRightPassword), core::kPasswordMatches);
         EXPECT_EQ(login.OfferTypedPassword(), CLoginCtrl::kNotOffered);
     }
+}
+
+// The lock folder cannot be made (a file in its place): no dialog, and the user is told why.
+TEST_F(LoginTest, ALoginWhoseLockCannotBeTakenSaysSoAndLeavesEverything) {
+    MakeUser();
+    const std::string store = FileBytes(StorePath());
+    std::filesystem::remove_all(user.runtimeDir() / "kestrum");
+    std::ofstream(user.runtimeDir() / "kestrum") << "in the way";
+    FakeTargetLink target;
+    CLoginCtrl login(ui::KestrumLoginPolicy(&target));
+    ModalDriver driver;
+
+    EXPECT_EQ(login.RunLogin(), ui::kLoginFailed);
+    EXPECT_TRUE(driver.seen().empty());
+    const auto shown = MessageTexts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].startsWith(Text(ui::kLoginLockFailedString).left(12))) << shown[0].toStdString();
+    EXPECT_EQ(FileBytes(StorePath()), store);
 }
 
 struct WayOutCase {
