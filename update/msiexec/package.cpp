@@ -59,6 +59,10 @@ int OpenPackage(const std::u16string& packagePath, const std::u16string& staging
     if (!ExtractAll(packagePath, stagingFolder)) {
         return kPackageUnreadable;
     }
+    return ReadPackageManifest(stagingFolder, manifest);
+}
+
+int ReadPackageManifest(const std::u16string& stagingFolder, PackageManifest& manifest) {
     std::vector<std::uint8_t> bytes;
     if (platform::ReadPrivateFile(stagingFolder + u"/manifest.ini", bytes, kMaxManifestBytes) !=
         platform::kPrivateFileDone) {

@@ -49,5 +49,8 @@ enum OpenPackageResult : int {
 
 // Extracts the package into stagingFolder (which must exist and be empty) and reads its manifest.
 int OpenPackage(const std::u16string& packagePath, const std::u16string& stagingFolder, PackageManifest& manifest);
+// The manifest of a package unpacked into stagingFolder, checked against the files there: kPackageOpened
+// or kPackageInvalid.
+int ReadPackageManifest(const std::u16string& stagingFolder, PackageManifest& manifest);
 
 } // namespace kestrum::update
