@@ -335,10 +335,13 @@ TEST_F(RunUpdateTest, AStaleWorkFolderIsNeverRestoredByARunThatDidNotSave) {
 TEST_F(RunUpdateTest, AToolPlantedAsALinkIsNotRun) {
     host.stateBefore = 5;
     // The archive's member would be written through the link; the reader refuses it and nothing runs.
-    fs::create_symlink("/bin/true", temp() / "KestrumUpdateTool");
+    const fs::path planted = user.root() / "planted-program";
+    std::ofstream(planted) << "#!/bin/sh\n";
+    fs::create_symlink(planted, temp() / "KestrumUpdateTool");
     EXPECT_EQ(RunUpdate(host, settings), kUpdateFailed);
     EXPECT_TRUE(host.runs.empty());
-    EXPECT_TRUE(fs::exists("/bin/true"));
+    std::ifstream in(planted);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "#!/bin/sh\n");
 }
 
 } // namespace

@@ -278,7 +278,8 @@ TEST_F(CarryOverTest, FolderTreeCopyRefusesOverlongPathsAndSkipsLinks) {
     const fs::path deep = source / std::string(120, 'a') / std::string(120, 'b');
     WriteFile(deep / "x.tgt", "x");
     WriteFile(source / "ok.tgt", "ok");
-    fs::create_symlink("/etc/passwd", source / "link.tgt");
+    WriteFile(user.root() / "outside.tgt", "outside");
+    fs::create_symlink(user.root() / "outside.tgt", source / "link.tgt");
     const auto src = platform::FromUtf8(source.string());
     const auto dst = platform::FromUtf8((user.root() / "dst").string());
     fs::create_directories(user.root() / "dst");
