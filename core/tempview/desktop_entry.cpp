@@ -125,6 +125,9 @@ std::string UnescapeString(std::string_view value) {
 struct RawArgument {
     std::string text;
     bool quoted = false;
+    // Some of its text was quoted or escaped: a program such as "sh -c" may read it as code, so no file
+    // name may be put into it.
+    bool literal = false;
 };
 
 bool IsSeparator(char c) {
@@ -145,6 +148,7 @@ bool IsSeparator(char c) {
             const char c = exec[i++];
             if (c == '"') {
                 argument.quoted = true;
+                argument.literal = true;
                 bool closed = false;
                 while (i < exec.size()) {
                     const char q = exec[i++];
@@ -163,6 +167,7 @@ bool IsSeparator(char c) {
                     return false;
                 }
             } else if (c == '\\' && i < exec.size()) {
+                argument.literal = true;
                 argument.text += exec[i++];
             } else {
                 argument.text += c;
@@ -288,6 +293,10 @@ std::vector<std::string> ExpandExec(std::string_view exec, const std::string& fi
             case 'F':
             case 'u':
             case 'U':
+                // Field codes are not allowed inside quoted arguments; such an entry opens nothing.
+                if (argument.literal) {
+                    return {};
+                }
                 expanded += file;
                 fileGiven = true;
                 break;

@@ -32,7 +32,8 @@ std::optional<DesktopEntry> ReadDesktopEntry(const std::string& path);
 // Splits the Exec value into arguments by the desktop-entry quoting rules and puts `file` in for
 // %f, %F, %u and %U (%% is a percent sign; every other field code is dropped, and an argument
 // that held nothing else goes with it). When the line has none of the four, the file is added as
-// the last argument. Empty when the line is empty or its quoting is broken.
+// the last argument. Empty when the line is empty, its quoting is broken, or one of the four stands in an
+// argument with quoted or escaped text (the file name could become code there, as in sh -c "view %f").
 std::vector<std::string> ExpandExec(std::string_view exec, const std::string& file);
 
 } // namespace kestrum::core

@@ -112,6 +112,7 @@ int TempViewSession::Start(const std::u16string& lockedPath) {
     const bool held = platform::FileExists(temporary_) && desktop_.IsHeld(temporary_);
     note_ = held ? kNoteCloseDocument : kNoteCloseApplication;
     watch_.emplace(!held, times.lastWrite);
+    viewerMayShowCopy_.store(true);
     events_ = desktop_.Watch(folder_, held ? nullptr : viewer_.get());
     return kTempViewStarted;
 }
@@ -145,13 +146,19 @@ void TempViewSession::JoinWatch() {
 void TempViewSession::RunWatch(WatchHost& host) {
     while (true) {
         const WatchEvent event = events_->Next();
-        const ViewFileState file = event == WatchEvent::QuietSecond ? ProbeFile(true) : ViewFileState{};
-        switch (watch_->OnEvent(event, file)) {
+        const bool probed = event == WatchEvent::QuietSecond || event == WatchEvent::ViewerHandedOff;
+        const ViewFileState file = probed ? ProbeFile(event == WatchEvent::QuietSecond) : ViewFileState{};
+        const WatchStep step = watch_->OnEvent(event, file);
+        viewerMayShowCopy_.store(watch_->viewerMayShowCopy());
+        switch (step) {
         case WatchStep::Wait:
             break;
         case WatchStep::NoteHeld:
             events_->StopWatchingViewer();
             host.ShowHeldNote();
+            break;
+        case WatchStep::NoteHandedOff:
+            host.ShowHandOffNote();
             break;
         case WatchStep::WriteBack:
             watch_->WriteBackDone(host.WriteBack());

@@ -28,6 +28,7 @@ enum [[nodiscard]] TempViewStartResult : int{
 // The notes of control 1052.
 inline constexpr int kNoteCloseDocument = 201;
 inline constexpr int kNoteCloseApplication = 202;
+inline constexpr int kNoteEndByUser = 443;
 inline constexpr int kStringNoViewer = 203;
 inline constexpr int kStringReadOnlyLocked = 273;
 inline constexpr int kStringDateAPassed = 274;
@@ -38,6 +39,8 @@ public:
     virtual ~WatchHost() = default;
     // The note becomes string 201.
     virtual void ShowHeldNote() = 0;
+    // The note becomes kNoteEndByUser.
+    virtual void ShowHandOffNote() = 0;
     // Runs TempViewSession::WriteBack on the UI thread and waits for its outcome. Once the view is
     // ending the host must answer NotRun instead of waiting on a UI thread that waits for the watch.
     virtual WriteBackOutcome WriteBack() = 0;
@@ -73,6 +76,8 @@ public:
     [[nodiscard]] bool StartWatch(WatchHost& host);
     // Any thread: false once the watch has ended (its very last step).
     bool watchRunning() const { return watchRunning_.load(); }
+    // Any thread: a program may still show the copy (see ViewWatch::viewerMayShowCopy).
+    bool viewerMayShowCopy() const { return viewerMayShowCopy_.load(); }
     // Any thread: the watch is to end at its next wait.
     void StopWatch();
     // Waits for the watch thread; the host must be able to answer meanwhile.
@@ -116,6 +121,7 @@ private:
     std::optional<ViewWatch> watch_;
     std::thread thread_;
     std::atomic<bool> watchRunning_{false};
+    std::atomic<bool> viewerMayShowCopy_{false};
     JobJournal journal_;
     Failure lastFailure_ = Failure::None;
     int lastLockResult_ = 0;

@@ -13,11 +13,20 @@ WatchStep ViewWatch::OnEvent(WatchEvent event, const ViewFileState& file) {
     case WatchEvent::ViewerEnded:
         watchingViewer_ = false;
         return WatchStep::Wait;
+    case WatchEvent::ViewerHandedOff:
+        watchingViewer_ = false;
+        // A program that saved the copy before it ended was the viewer, however quickly it was done.
+        if (file.exists && file.readable && file.lastWrite != lastSeen_) {
+            return WatchStep::Wait;
+        }
+        handedOff_ = true;
+        return WatchStep::NoteHandedOff;
     case WatchEvent::Stopped:
         return WatchStep::End;
     case WatchEvent::QuietSecond:
         break;
     }
+    inUse_ = (file.exists && file.held) || file.folderInUse;
 
     if (file.exists && file.held) {
         // Nothing is written back while the viewer holds the file; its process no longer tells
@@ -39,7 +48,7 @@ WatchStep ViewWatch::OnEvent(WatchEvent event, const ViewFileState& file) {
         quietMark_ = false;
         return WatchStep::Wait;
     }
-    if (!watchingViewer_) {
+    if (!watchingViewer_ && !handedOff_) {
         // Two checks in a row without a viewer, a hold, a program in the folder or a change end
         // the view; a write-back in between does not clear the mark.
         if (quietMark_) {

@@ -10,8 +10,11 @@ namespace kestrum::core {
 enum class [[nodiscard]] WatchEvent{
     FolderChanged, // something in the view folder was written; the quiet second starts again
     ViewerEnded,   // the watched viewer process ended
-    QuietSecond,   // a second without a change: time for the check
-    Stopped,       // the view is ending from outside (a quit): the watch ends at once
+    // The viewer ended right after its start. Unless it saved the copy, it handed the file to a program
+    // that was already running, so only the user can tell when the view is over.
+    ViewerHandedOff,
+    QuietSecond, // a second without a change: time for the check
+    Stopped,     // the view is ending from outside (a quit): the watch ends at once
 };
 
 // The plain copy as the check finds it.
@@ -25,10 +28,11 @@ struct ViewFileState {
 
 // What the watch must do after an event.
 enum class [[nodiscard]] WatchStep{
-    Wait,      // nothing; wait for the next event
-    NoteHeld,  // the viewer holds the file: the process is no longer watched, the note becomes 201
-    WriteBack, // lock the changed copy back, then report with WriteBackDone
-    End,       // the view is over
+    Wait,          // nothing; wait for the next event
+    NoteHeld,      // the viewer holds the file: the process is no longer watched, the note becomes 201
+    NoteHandedOff, // the view now ends only by the user: the note becomes kNoteEndByUser
+    WriteBack,     // lock the changed copy back, then report with WriteBackDone
+    End,           // the view is over
 };
 
 enum class [[nodiscard]] WriteBackOutcome{
@@ -57,10 +61,15 @@ public:
     bool HasUnsavedEdits(const ViewFileState& file) const;
 
     bool watchingViewer() const { return watchingViewer_; }
+    // A program may still show the copy: the viewer runs, it handed the file on, the last check found the file
+    // held or a program in the folder. Ending the view then may lose what the user saves later.
+    bool viewerMayShowCopy() const { return watchingViewer_ || handedOff_ || inUse_; }
     bool quietMark() const { return quietMark_; }
 
 private:
     bool watchingViewer_;
+    bool handedOff_ = false;
+    bool inUse_ = false;
     bool quietMark_ = false;
     platform::FileTime lastSeen_;
     platform::FileTime writtenBack_;

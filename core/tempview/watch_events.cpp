@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 
 #include "core/tempview/child_process.h"
@@ -24,9 +25,9 @@ constexpr std::uint32_t kFolderChanges =
 
 class FolderAndViewerEvents : public WatchEvents {
 public:
-    FolderAndViewerEvents(const std::u16string& folder, ChildProcess* viewer)
+    FolderAndViewerEvents(const std::u16string& folder, ChildProcess* viewer, std::chrono::milliseconds handOffTime)
         : inotify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-          viewer_(viewer) {
+          viewer_(viewer), handOffEnd_(std::chrono::steady_clock::now() + handOffTime) {
         if (inotify_.IsOpen() &&
             ::inotify_add_watch(inotify_.Get(), platform::ToUtf8(folder).c_str(), kFolderChanges) < 0) {
             inotify_.Reset();
@@ -59,7 +60,9 @@ public:
             }
             if (viewer_ != nullptr && ViewerHasEnded(ready > 0 && viewerSlot >= 0 && fds[viewerSlot].revents != 0)) {
                 viewer_ = nullptr;
-                return WatchEvent::ViewerEnded;
+                // Single-instance programs hand the file to their running instance and end at once.
+                return std::chrono::steady_clock::now() < handOffEnd_ ? WatchEvent::ViewerHandedOff
+                                                                      : WatchEvent::ViewerEnded;
             }
             if (ready > 0 && folderSlot >= 0 && fds[folderSlot].revents != 0) {
                 Drain();
@@ -96,13 +99,15 @@ private:
     platform::UniqueFd inotify_;
     platform::UniqueFd wake_;
     ChildProcess* viewer_;
+    const std::chrono::steady_clock::time_point handOffEnd_;
     std::atomic<bool> stopped_{false};
 };
 
 } // namespace
 
-std::unique_ptr<WatchEvents> WatchFolderAndViewer(const std::u16string& folder, ChildProcess* viewer) {
-    return std::make_unique<FolderAndViewerEvents>(folder, viewer);
+std::unique_ptr<WatchEvents> WatchFolderAndViewer(const std::u16string& folder, ChildProcess* viewer,
+                                                  std::chrono::milliseconds handOffTime) {
+    return std::make_unique<FolderAndViewerEvents>(folder, viewer, handOffTime);
 }
 
 } // namespace kestrum::core

@@ -2,6 +2,7 @@
 // viewer process (its pidfd) or a quiet second, and a stop that ends the wait from any thread.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -24,10 +25,14 @@ public:
 };
 
 inline constexpr int kQuietMilliseconds = 1000;
+// A viewer that ends this soon after the watch began was no viewer: it handed the file on.
+inline constexpr std::chrono::milliseconds kHandOffTime{5000};
 
 // The folder itself (not its sub-folders) and, when given, the viewer; the process is reaped when
 // its end is seen. Without inotify the waits still end every second, so only the "a file is still
 // being written" delay is lost; without a pidfd the viewer's end is asked after every wait.
-[[nodiscard]] std::unique_ptr<WatchEvents> WatchFolderAndViewer(const std::u16string& folder, ChildProcess* viewer);
+// A viewer that ends within handOffTime of the start gives ViewerHandedOff, later ViewerEnded.
+[[nodiscard]] std::unique_ptr<WatchEvents> WatchFolderAndViewer(const std::u16string& folder, ChildProcess* viewer,
+                                                                std::chrono::milliseconds handOffTime = kHandOffTime);
 
 } // namespace kestrum::core

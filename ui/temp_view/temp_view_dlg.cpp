@@ -10,6 +10,7 @@
 #include "platform/folders.h"
 #include "platform/path.h"
 #include "ui/file_dialogs.h"
+#include "ui/message_boxes.h"
 #include "ui/modal_runner.h"
 #include "ui/string_table.h"
 #include "ui/window_bus/window_bus.h"
@@ -24,6 +25,7 @@ constexpr int kHeightDlu = 56;
 const QRect kNoteDlu(7, 7, 186, 26);
 const QRect kEndViewDlu(75, 36, 50, 14);
 constexpr int kEndViewString = 402;
+constexpr int kAskEndWhileShownString = 444;
 
 constexpr int kWaitSliceMilliseconds = 5;
 
@@ -42,10 +44,8 @@ class CTempViewDlg::Host : public core::WatchHost {
 public:
     explicit Host(CTempViewDlg& dialog) : dialog_(dialog) {}
 
-    void ShowHeldNote() override {
-        QMetaObject::invokeMethod(
-            &dialog_, [dialog = &dialog_] { dialog->SetNote(core::kNoteCloseDocument); }, Qt::QueuedConnection);
-    }
+    void ShowHeldNote() override { ShowNote(core::kNoteCloseDocument); }
+    void ShowHandOffNote() override { ShowNote(core::kNoteEndByUser); }
 
     core::WriteBackOutcome WriteBack() override {
         std::unique_lock lock(mutex_);
@@ -69,6 +69,11 @@ public:
     }
 
 private:
+    void ShowNote(int stringId) {
+        QMetaObject::invokeMethod(
+            &dialog_, [dialog = &dialog_, stringId] { dialog->SetNote(stringId); }, Qt::QueuedConnection);
+    }
+
     // UI thread.
     void RunRequested() {
         {
@@ -138,7 +143,16 @@ void CTempViewDlg::BringToFront() {
 }
 
 void CTempViewDlg::OnCommand(int id) {
-    if (id == kEndViewButton && started_ && !ending_ && !Ended()) {
+    if (id != kEndViewButton || !started_ || ending_ || Ended()) {
+        return;
+    }
+    // What the user saves in a program that still shows the copy after the view has gone would be lost.
+    if (session_->viewerMayShowCopy() &&
+        MessageBoxes::Show(kAskEndWhileShownString, core::MB_YESNO | core::MB_ICONQUESTION, core::kCaptionString,
+                           this) != core::IDYES) {
+        return;
+    }
+    if (!ending_ && !Ended()) {
         EndView(core::IDOK);
     }
 }

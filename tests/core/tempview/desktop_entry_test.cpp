@@ -40,6 +40,10 @@ const ExecCase kExecCases[] = {
     {"EmptyQuotedArgumentKept", "viewer \"\" %f", {"viewer", "", kFile}},
     {"TabsAndRunsOfBlanks", "  viewer\t\t-x   %f  ", {"viewer", "-x", kFile}},
     {"UnterminatedQuote", "viewer \"open %f", {}},
+    {"FileCodeInAQuotedShellCommand", "sh -c \"viewer %f\"", {}},
+    {"UrlCodeInAQuotedArgument", "viewer \"--open=%U\"", {}},
+    {"FileCodeInAnEscapedArgument", "sh -c viewer\\ %f", {}},
+    {"FileCodeBesideAQuotedCommand", "sh -c \"viewer \\\"$1\\\"\" sh %f", {"sh", "-c", "viewer \"$1\"", "sh", kFile}},
     {"Empty", "", {}},
     {"OnlyACode", "%i", {}},
 };

@@ -72,10 +72,22 @@ TEST_F(ProcessWatchTest, ChildrenGetNoOtherDescriptorsAndTheirFolder) {
     EXPECT_FALSE(StartProcess({"kestrum-no-such-program"}, folder().string()));
 }
 
+TEST_F(ProcessWatchTest, AViewerThatEndsAtOnceHandedTheFileOn) {
+    std::unique_ptr<ChildProcess> viewer = StartProcess({"true"}, folder().string());
+    ASSERT_TRUE(viewer);
+    std::unique_ptr<WatchEvents> events = WatchFolderAndViewer(platform::FromUtf8(folder().string()), viewer.get());
+    WatchEvent event = WatchEvent::QuietSecond;
+    for (int i = 0; i < 3 && event == WatchEvent::QuietSecond; ++i) {
+        event = events->Next();
+    }
+    EXPECT_EQ(event, WatchEvent::ViewerHandedOff);
+}
+
 TEST_F(ProcessWatchTest, RealWatchSeesWritesTheViewersEndAndAStop) {
     std::unique_ptr<ChildProcess> viewer = StartProcess({"sleep", "30"}, folder().string());
     ASSERT_TRUE(viewer);
-    std::unique_ptr<WatchEvents> events = WatchFolderAndViewer(platform::FromUtf8(folder().string()), viewer.get());
+    std::unique_ptr<WatchEvents> events =
+        WatchFolderAndViewer(platform::FromUtf8(folder().string()), viewer.get(), std::chrono::milliseconds(0));
 
     std::ofstream(folder() / "copy.txt") << "saved";
     EXPECT_EQ(events->Next(), WatchEvent::FolderChanged);

@@ -23,12 +23,14 @@ class DirectHost : public WatchHost {
 public:
     explicit DirectHost(TempViewSession& session) : session_(session) {}
     void ShowHeldNote() override { ++heldNotes; }
+    void ShowHandOffNote() override { ++handOffNotes; }
     WriteBackOutcome WriteBack() override {
         const WriteBackOutcome outcome = session_.WriteBack();
         outcomes.push_back(outcome);
         return outcome;
     }
     std::atomic<int> heldNotes{0};
+    std::atomic<int> handOffNotes{0};
     std::vector<WriteBackOutcome> outcomes; // read by the test only while the watch is idle
 
 private:

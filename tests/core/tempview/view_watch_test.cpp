@@ -77,6 +77,33 @@ const WatchCase kCases[] = {
      },
      S::Wait,
      false},
+    // A single-instance editor's launcher ends at once: the view writes back every save and never ends by
+    // itself, as the running editor still shows the copy.
+    {"LauncherHandedTheFileOn",
+     true,
+     {
+         {E::ViewerHandedOff, S::NoteHandedOff, 0},
+         {E::QuietSecond, S::Wait, 0},
+         {E::QuietSecond, S::Wait, 0},
+         {E::QuietSecond, S::Wait, 0},
+         {E::FolderChanged, S::Wait, 1},
+         {E::QuietSecond, S::WriteBack, 1},
+         {E::QuietSecond, S::Wait, 1},
+         {E::QuietSecond, S::Wait, 1},
+         {E::Stopped, S::End, 1},
+     },
+     S::Wait,
+     false},
+    {"QuickViewerThatSavedIsDone",
+     true,
+     {
+         {E::ViewerHandedOff, S::Wait, 1},
+         {E::QuietSecond, S::WriteBack, 1},
+         {E::QuietSecond, S::Wait, 1},
+         {E::QuietSecond, S::End, 1},
+     },
+     S::Wait,
+     false},
     {"WriteBackBetweenTwoQuietChecks",
      false,
      {
@@ -156,7 +183,8 @@ TEST_P(ViewWatchCases, Steps) {
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
         const Step& step = c.steps[i];
         last = File(step.lastWrite, step.held);
-        const S got = watch.OnEvent(step.event, step.event == E::QuietSecond ? last : ViewFileState{});
+        const S got = watch.OnEvent(
+            step.event, (step.event == E::QuietSecond || step.event == E::ViewerHandedOff) ? last : ViewFileState{});
         ASSERT_EQ(got, step.expected) << "step " << i;
         if (got == S::WriteBack) {
             watch.WriteBackDone(step.reply);

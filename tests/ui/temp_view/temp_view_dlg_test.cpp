@@ -266,14 +266,20 @@ TEST_F(TempViewDlgTest, EndButtonEndsTheViewAfterTheLastWriteBack) {
     const fs::path locked = MakeLocked();
     CTempViewDlg dialog(desktop);
     Open(dialog, locked);
-    // A viewer that works in the folder would keep the view open: the button ends it anyway.
+    // A viewer that works in the folder would keep the view open: the button ends it once the user, asked
+    // whether that program may still show the copy, says so.
     desktop.folderInUse = true;
     const int result = RunWith(dialog, [&](ui::KestrumDialog& d) {
         WaitStarted();
         Save("saved before the button");
+        ui::MessageBoxes::SetNextAnswer(core::IDNO);
+        ClickControl(d, CTempViewDlg::kEndViewButton);
+        ASSERT_TRUE(d.isVisible());
+        ui::MessageBoxes::SetNextAnswer(core::IDYES);
         ClickControl(d, CTempViewDlg::kEndViewButton);
     });
     EXPECT_EQ(result, core::IDOK);
+    EXPECT_EQ(MessageTexts(), (std::vector<QString>{ui::LoadString(444), ui::LoadString(444)}));
     EXPECT_FALSE(fs::exists(View()));
     EXPECT_EQ(LockedContent(locked), "saved before the button");
 }

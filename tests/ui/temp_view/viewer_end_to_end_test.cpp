@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QElapsedTimer>
+#include <QLabel>
+
 #include "core/tempview/child_process.h"
 #include "core/tempview/default_viewer.h"
 #include "tests/ui/temp_view/temp_view_test_support.h"
@@ -95,6 +98,57 @@ TEST_F(ViewerEndToEndTest, TypeWithoutAnApplicationGetsTheMessage) {
     dialog.setLockedPath(QString::fromStdString(locked.string()));
     EXPECT_EQ(RunWith(dialog, [](ui::KestrumDialog&) {}), core::IDCANCEL);
     EXPECT_EQ(MessageTexts(), std::vector<QString>{ui::LoadString(core::kStringNoViewer)});
+    EXPECT_FALSE(fs::exists(View()));
+}
+
+// Most editors run once per user: started again, they hand the file to the running one and end at once. The
+// view then stays until the user ends it, and what the running editor saves meanwhile is locked back.
+TEST_F(ViewerEndToEndTest, AnEditorThatHandsTheFileToItsRunningInstanceKeepsTheViewOpen) {
+    if (!ReadsTheUsersMimeDatabase()) {
+        GTEST_SKIP() << kNoMimeDatabase;
+    }
+    const fs::path saved = user.root() / "resident-saved";
+    WriteFile(viewer, "#!/bin/sh\n( cd / && sleep 3 && printf 'saved by the running editor\\n' >> \"$1\" && touch \"" +
+                          saved.string() + "\" ) >/dev/null 2>&1 &\n");
+    const fs::path locked = Locked("notes.kestrumtest", "first line\n", "notes_kestrumtest.kvt");
+    ui::CTempViewDlg dialog;
+    dialog.setLockedPath(QString::fromStdString(locked.string()));
+    const int result = RunWith(dialog, [&](ui::KestrumDialog& d) {
+        auto* note = d.findChild<QLabel*>(QString::number(ui::CTempViewDlg::kNoteControl));
+        ASSERT_NE(note, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return note->text() == ui::LoadString(core::kNoteEndByUser); }));
+        ASSERT_TRUE(PumpUntil([&] { return fs::exists(saved); }));
+        // Well past the two quiet seconds after which a view without its viewer used to end.
+        QElapsedTimer waited;
+        waited.start();
+        PumpUntil([&] { return waited.elapsed() > 4000 || !d.isVisible(); });
+        ASSERT_TRUE(d.isVisible()) << "the view ended while the running editor still showed the file";
+        ui::MessageBoxes::SetNextAnswer(core::IDYES);
+        ClickControl(d, ui::CTempViewDlg::kEndViewButton);
+    });
+    EXPECT_EQ(result, core::IDOK);
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{ui::LoadString(444)});
+    EXPECT_FALSE(fs::exists(View()));
+    EXPECT_EQ(LockedContent(locked), "first line\nsaved by the running editor\n");
+}
+
+// A default application that wraps its program in a shell command with the file inside the quotes would run
+// whatever a file's name holds; such an entry opens nothing.
+TEST_F(ViewerEndToEndTest, AnEntryWithTheFileInsideAQuotedArgumentOpensNothing) {
+    if (!ReadsTheUsersMimeDatabase()) {
+        GTEST_SKIP() << kNoMimeDatabase;
+    }
+    WriteFile(user.dataHome() / "applications" / "kestrum-test-viewer.desktop",
+              std::string("[Desktop Entry]\nType=Application\nName=Kestrum test viewer\nExec=sh -c \"cat %f\"\n"
+                          "MimeType=") +
+                  kMimeType + ";\n");
+    const fs::path locked =
+        Locked("notes$(cd;touch PWNED).kestrumtest", "text", "notes$(cd;touch PWNED)_kestrumtest.kvt");
+    ui::CTempViewDlg dialog;
+    dialog.setLockedPath(QString::fromStdString(locked.string()));
+    EXPECT_EQ(RunWith(dialog, [](ui::KestrumDialog&) {}), core::IDCANCEL);
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{ui::LoadString(core::kStringNoViewer)});
+    EXPECT_FALSE(fs::exists(user.home() / "PWNED"));
     EXPECT_FALSE(fs::exists(View()));
 }
 
