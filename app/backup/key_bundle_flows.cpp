@@ -96,8 +96,7 @@ void MakeKeyBundle(QWidget* owner, const std::vector<std::size_t>& groupSlots) {
     if (path.isEmpty()) {
         return;
     }
-    const int written =
-        core::WriteKeyBundle(KeyDialogUi(), KeyDialogHost(), path.toStdU16String(), text, bundle.records);
+    const int written = core::WriteKeyBundle(KeyDialogUi(), path.toStdU16String(), text, bundle.records);
     if (written == core::kKeyBundleWritten) {
         Show(owner, kStringBackupWritten, core::MB_ICONINFORMATION);
     } else if (written != core::kKeyBundleOverwriteDeclined) {
@@ -119,7 +118,7 @@ bool LoadKeyBundle(QWidget* owner) {
     if (AskBackupPassword(CBackupPassDialog::kEnterMode, password.bytes) != core::IDOK) {
         return false;
     }
-    switch (core::ReadKeyBundle(KeyDialogHost(), path.toStdU16String(), PasswordView(password.bytes))) {
+    switch (core::ReadKeyBundle(path.toStdU16String(), PasswordView(password.bytes))) {
     case core::kKeyBundleLoaded:
         Show(owner, kStringBackupLoaded, core::MB_ICONINFORMATION);
         return true;

@@ -2,7 +2,6 @@
 
 #include "app/member_password/xdg_mail_sender.h"
 #include "app/member_password/zezi_vuzu_zid.h"
-#include "ui/engine_progress/engine_progress.h"
 #include "ui/qt_engine_ui.h"
 
 namespace kestrum::app {
@@ -28,14 +27,6 @@ core::EngineUi& KeyDialogUi() {
     static ui::QtEngineUi engineUi(
         [](int mode, core::PasswordBytes& password) { return AskMemberPassword(mode, password); });
     return engineUi;
-}
-
-core::ProgressHost& KeyDialogHost() {
-    if (installed != nullptr && installed->host != nullptr) {
-        return *installed->host;
-    }
-    static ui::EngineProgressHost host;
-    return host;
 }
 
 core::MailSender& KeyDialogMail() {

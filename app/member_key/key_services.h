@@ -1,9 +1,8 @@
-// What the member-key and backup dialogs reach the user, the engines' progress dialogs and the mail
-// program through. A run uses the real ones; tests put their own in place.
+// What the member-key and backup dialogs reach the user and the mail program through. A run uses
+// the real ones; tests put their own in place.
 #pragma once
 
 #include "core/engine/engine_ui.h"
-#include "core/engine/progress_host.h"
 #include "core/keys/mail_sender.h"
 
 namespace kestrum::app {
@@ -11,7 +10,6 @@ namespace kestrum::app {
 // Every member left empty is the real one.
 struct KeyDialogServices {
     core::EngineUi* ui = nullptr;
-    core::ProgressHost* host = nullptr;
     core::MailSender* mail = nullptr;
 };
 
@@ -29,7 +27,6 @@ private:
 
 // The engine dialogs and message boxes, with the member password dialog.
 core::EngineUi& KeyDialogUi();
-core::ProgressHost& KeyDialogHost();
 core::MailSender& KeyDialogMail();
 
 } // namespace kestrum::app

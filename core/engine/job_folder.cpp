@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/engine/place_file.h"
+#include "core/engine/recovery_plan.h"
+#include "core/engine/source_removal.h"
 #include "core/fs/delete_helpers.h"
 #include "core/fs/path_append.h"
 #include "platform/dir_listing.h"
@@ -56,10 +58,11 @@ std::u16string Joined(const std::u16string& folder, std::u16string_view name) {
 }
 
 // What the journal says was in flight: the old item back under its name when that is empty (else
-// the new one is complete there and the old one goes), the partial new items removed. False when
-// something of it is still there: the journal must stay for the next sweep.
+// the new one is complete there and the old one goes), the partial new items removed, a locked
+// source's delete finished. False when something of it is still there: the journal must stay for
+// the next sweep.
 [[nodiscard]] bool Recover(const JournalRecord& record) {
-    bool settled = true;
+    bool settled = FinishRemoval(record) != RemovalOutcome::Stuck;
     if (!record.aside.empty() && platform::FileExists(record.aside)) {
         if (!record.item.empty() && !platform::FileExists(record.item)) {
             // When the move fails the item stays under its aside name; nothing is removed.
@@ -128,7 +131,7 @@ void RecoverInterruptedJobs() {
         if (journaled && IsJournalOwnerRunning(record)) {
             continue;
         }
-        if (journaled && !Recover(record)) {
+        if (journaled && !Recover(SweepableRecord(record, job, Joined(zip, name)))) {
             continue;
         }
         // What cannot go now is swept again at the next start.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <string>
 
 #include "platform/dir_listing.h"
 #include "platform/text.h"
@@ -66,19 +67,27 @@ std::u16string Decode(std::string_view text) {
 bool ReadJournal(const std::u16string& folder, JournalRecord& record) {
     const std::string path = platform::ToUtf8(folder) + kJournalName;
     const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.IsOpen()) {
+    struct stat st {};
+    if (!fd.IsOpen() || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) > kMaxJournalBytes) {
         return false;
     }
     std::string text;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(fd.Get(), buffer, sizeof buffer)) > 0;) {
+    for (ssize_t n; text.size() <= kMaxJournalBytes && (n = ::read(fd.Get(), buffer, sizeof buffer)) > 0;) {
         text.append(buffer, static_cast<std::size_t>(n));
     }
+    // A journal that grew while it was read is no journal of ours either.
+    return text.size() <= kMaxJournalBytes && ParseJournal(text, record);
+}
+
+bool ParseJournal(std::string_view text, JournalRecord& record) {
     record = {};
-    std::istringstream lines(text);
-    std::string line;
     bool owned = false;
-    while (std::getline(lines, line)) {
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string line(text.substr(0, end));
+        text.remove_prefix(std::min(end + 1, text.size()));
         const std::size_t blank = line.find(' ');
         const std::string key = line.substr(0, blank);
         const std::string value = blank == std::string::npos ? std::string() : line.substr(blank + 1);
@@ -96,6 +105,15 @@ bool ReadJournal(const std::u16string& folder, JournalRecord& record) {
             record.temporaries.push_back(Decode(value));
         } else if (key == "note") {
             record.note = platform::ToUtf8(Decode(value));
+        } else if (key == "remove") {
+            unsigned long long device = 0;
+            unsigned long long inode = 0;
+            int used = 0;
+            if (std::sscanf(value.c_str(), "%llu %llu %n", &device, &inode, &used) == 2 && used > 0) {
+                record.removingDevice = device;
+                record.removingInode = inode;
+                record.removing = Decode(std::string_view(value).substr(static_cast<std::size_t>(used)));
+            }
         }
     }
     return owned;
@@ -138,6 +156,13 @@ bool JobJournal::SetNote(std::string_view note) {
     return Write();
 }
 
+bool JobJournal::SetRemoval(const std::u16string& removing, std::uint64_t device, std::uint64_t inode) {
+    record_.removing = removing;
+    record_.removingDevice = device;
+    record_.removingInode = inode;
+    return Write();
+}
+
 bool JobJournal::Settle() {
     record_.aside.clear();
     std::erase_if(record_.temporaries, [](const std::u16string& path) { return !platform::ItemKind(path); });
@@ -161,6 +186,10 @@ bool JobJournal::Write() {
     }
     if (!record_.note.empty()) {
         text << "note " << Encode(platform::FromUtf8(record_.note)) << '\n';
+    }
+    if (!record_.removing.empty()) {
+        text << "remove " << record_.removingDevice << ' ' << record_.removingInode << ' ' << Encode(record_.removing)
+             << '\n';
     }
     // Written beside and renamed over: the sweep reads either the old record or the new one.
     const std::string native = platform::ToUtf8(folder_);

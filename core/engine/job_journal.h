@@ -1,9 +1,12 @@
 // JobJournal: what a job leaves in flight outside its private folders, written to its work folder
 // before each step that leaves it: the job's kind, its process, the item it places or replaces, the
-// hidden name an old item waits under and the temporary names a new one is written to. The sweep
-// at the next start reads it to finish or undo what an interrupted run left.
+// hidden name an old item waits under, the temporary names a new one is written to and a source that
+// is being deleted under a hidden name. The sweep at the next start reads it to finish or undo what
+// an interrupted run left.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +22,24 @@ struct JournalRecord {
     std::u16string aside;                    // the old item while it waits under a hidden name
     std::vector<std::u16string> temporaries; // partial new items (files or folders) to remove
     std::string note;                        // what else the job's kind needs to know
+    std::u16string removing;                 // a locked source folder, under its hidden name, being deleted
+    std::uint64_t removingDevice = 0;        // and the folder's identity, so that only it is deleted
+    std::uint64_t removingInode = 0;
 };
+
+// No job writes more than a few lines: a larger journal is none of ours and is not read.
+inline constexpr std::size_t kMaxJournalBytes = 64 * 1024;
 
 // The process that wrote the record still runs and is not this one (this process knows its own
 // running jobs; a record of its own that is not one of them is left from an earlier job).
 bool IsJournalOwnerRunning(const JournalRecord& record);
 
-// Reads <folder>/journal; false when there is none or it cannot be read.
+// Reads <folder>/journal; false when there is none, it cannot be read, it is larger than
+// kMaxJournalBytes or it names no owner.
 [[nodiscard]] bool ReadJournal(const std::u16string& folder, JournalRecord& record);
+
+// The record in a journal's text; false when it names no owner.
+[[nodiscard]] bool ParseJournal(std::string_view text, JournalRecord& record);
 
 class JobJournal {
 public:
@@ -42,6 +55,8 @@ public:
     [[nodiscard]] bool AddTemporary(const std::u16string& path);
     [[nodiscard]] bool DropTemporary(const std::u16string& path);
     [[nodiscard]] bool SetNote(std::string_view note);
+    // A folder about to be deleted under the hidden name `removing`; an empty name clears it.
+    [[nodiscard]] bool SetRemoval(const std::u16string& removing, std::uint64_t device, std::uint64_t inode);
     // The item is settled: its old item is resolved, and of the temporaries only those that could
     // not be removed stay recorded, for the job's end or the sweep to remove.
     [[nodiscard]] bool Settle();

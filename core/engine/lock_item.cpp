@@ -4,8 +4,10 @@
 #include "core/engine/lock_job_state.h"
 #include "core/engine/lock_target.h"
 #include "core/engine/lock_worker.h"
+#include "core/engine/source_removal.h"
 #include "core/fs/delete_helpers.h"
 #include "core/settings/settings_values.h"
+#include "platform/dir_listing.h"
 #include "platform/path.h"
 
 namespace kestrum::core {
@@ -84,7 +86,12 @@ int LockItem(EngineUi& ui, ProgressHost& host, const std::u16string& source, std
         result = kLockItemSourceChanged;
     }
     if (result == kLockItemDone && !cancelled && settings::DelPlain() == settings::kDeleteItem) {
-        if (DeleteFileRetry(path) != kDeleteFileRetryDone) {
+        // A folder goes through a hidden name, so that a killed run never leaves it half deleted
+        // under its own name for a later lock to pack in place of the whole locked folder.
+        const bool deleted = platform::ItemKind(path) == platform::EntryKind::Directory
+                                 ? RemoveSourceFolder(path)
+                                 : DeleteFileRetry(path) == kDeleteFileRetryDone;
+        if (!deleted) {
             result = kLockItemSourceNotDeleted;
         }
     }

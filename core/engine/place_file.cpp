@@ -49,7 +49,7 @@ FileResult RenameIntoPlace(const std::u16string& finished, const std::u16string&
     }
     std::u16string copy;
     if (const FileResult named =
-            platform::FreeRandomName(std::u16string(platform::FindFolder(target)), u".kcopy", u".tmp", copy);
+            platform::FreeRandomName(std::u16string(platform::FindFolder(target)), u".KSP", u".tmp", copy);
         named != FileResult::Ok) {
         return named;
     }

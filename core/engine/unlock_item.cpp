@@ -97,30 +97,4 @@ int UnlockItem(EngineUi& ui, ProgressHost& host, CAesDec& engine, const std::u16
     return Return(result);
 }
 
-int UnlockKeyBundle(ProgressHost& host, const std::u16string& bundlePath, const KeyText& keyText) {
-    LockJobState& state = TheLockJobState();
-    // The plain image replaces whatever holds its name, as the bundle reader expects it there.
-    state.unlockOverwrite = 1;
-    state.unlockSource = bundlePath;
-    std::u16string target = WithoutExtension(bundlePath);
-    if (AppendPathText(target, u".kestrumtmp") != kAppendPathDone) {
-        return Return(kUnlockKeyBundleTooLong);
-    }
-    state.unlockTarget = target;
-    if (IsLockedFile(bundlePath) != kIsLockedFileYes) {
-        return Return(kUnlockKeyBundleNotLocked);
-    }
-    KeyText key{};
-    SetKeyText(key, std::string_view(keyText.data(), strnlen(keyText.data(), keyText.size() - 1)));
-    CAesDec tester;
-    const int opens = TestKeyOnFile(tester.cipher, bundlePath, key.data());
-    state.unlockKey = key;
-    WipeKeyText(key);
-    if (opens != kTestKeyOnFileOpens) {
-        return Return(kUnlockKeyBundleWrongKey);
-    }
-    state.unlockDateFlag = 1;
-    return Return(RunUnlockJob(host));
-}
-
 } // namespace kestrum::core

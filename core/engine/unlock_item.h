@@ -1,6 +1,6 @@
 // UnlockItem: unlocks one locked file or folder with the first group that opens it under the
 // progress host, then deletes the locked item when Settings delLock asks for it;
-// ShowUnlockResult reports the outcome; UnlockKeyBundle opens a key bundle with its password.
+// ShowUnlockResult reports the outcome.
 #pragma once
 
 #include <string>
@@ -31,15 +31,5 @@ enum [[nodiscard]] UnlockItemResult : int{
 // The message for unlockResult, caption 158; -69 shows the converted-names report and clears
 // unlockSource and unlockConvertedNames. -100 shows nothing: its caller has reported it.
 void ShowUnlockResult(EngineUi& ui);
-
-enum [[nodiscard]] UnlockKeyBundleResult : int{
-    kUnlockKeyBundleDone = 0, kUnlockKeyBundleWrongKey = -11, kUnlockKeyBundleTooLong = -82,
-    kUnlockKeyBundleNotLocked = -100,
-    // and the worker's codes
-};
-
-// Unlocks the bundle with its password into <bundle without extension>.kestrumtmp beside it,
-// replacing a file of that name; no group search, date check, message or deletion.
-[[nodiscard]] int UnlockKeyBundle(ProgressHost& host, const std::u16string& bundlePath, const KeyText& keyText);
 
 } // namespace kestrum::core

@@ -7,18 +7,20 @@
 #include "core/cipher/sha256.h"
 #include "core/engine/engine_paths.h"
 #include "core/engine/job_folder.h"
-#include "core/engine/lock_item.h"
 #include "core/engine/lock_job_state.h"
-#include "core/engine/lock_target.h"
-#include "core/engine/unlock_item.h"
+#include "core/engine/place_file.h"
 #include "core/format/key_check.h"
 #include "core/format/locked_file.h"
+#include "core/format/plain_twin.h"
 #include "core/format/wipe.h"
 #include "core/fs/path_append.h"
 #include "core/groups/group_image.h"
 #include "core/groups/group_table.h"
-#include "core/keys/member_key_files.h"
+#include "platform/clock.h"
+#include "platform/dir_listing.h"
 #include "platform/file.h"
+#include "platform/file_attributes.h"
+#include "platform/path.h"
 #include "platform/text.h"
 
 namespace kestrum::core {
@@ -29,6 +31,7 @@ constexpr char kBundleTag[4] = {'Q', 'z', 'v', 'a'};
 // In the buffer the digest covers, each record is followed by 4 zero bytes.
 constexpr std::size_t kDigestStride = kPackedGroupRecordSize + 4;
 constexpr std::u16string_view kPlainExtension = u".kestrumtmp";
+constexpr std::u16string_view kBundleExtension = u".kgt";
 
 [[nodiscard]] bool PlainImagePath(const std::u16string& path, std::u16string& plain) {
     plain = WithoutExtension(path);
@@ -40,43 +43,37 @@ std::string_view PasswordText(std::string_view password) {
     return capped.substr(0, std::min(capped.size(), capped.find('\0')));
 }
 
-[[nodiscard]] bool WriteImage(const std::u16string& plainPath, const SecretBytes& image) {
-    // An image left by an earlier run goes first (a link there goes itself, never what it leads
-    // to); the new one is created new, so nothing planted at the name since can receive it.
-    DeleteIfPresent(plainPath);
-    platform::File plain;
-    if (plain.Open(plainPath, "wb", platform::FileShare::Exclusive, platform::FileCreation::New) !=
-        platform::FileResult::Ok) {
-        return false;
-    }
-    const bool written = plain.Write(image.data(), image.size()) == image.size();
-    return plain.Close() == platform::FileResult::Ok && written;
-}
-
 // No larger than the biggest bundle the table can take.
 [[nodiscard]] bool FitsTheTable(std::uint64_t imageBytes) {
     return imageBytes <= kImageFrameSize + kGroupTableSlots * kPackedGroupRecordSize;
 }
 
-// The whole image when it fits the table; an empty buffer and kKeyBundleBadImage when it is larger.
-[[nodiscard]] int ReadImage(const std::u16string& plainPath, SecretBytes& image) {
-    platform::File plain;
-    if (plain.Open(plainPath, "rb") != platform::FileResult::Ok) {
+// Far above the largest bundle the table takes (about 263 KB), so that an oversized one is still
+// told apart as a wrong password or a wrong size once unlocked; a larger file is none and is not read.
+constexpr std::uint64_t kMaxBundleFileBytes = 16 * 1024 * 1024;
+
+// The whole bundle file, when it is no larger than kMaxBundleFileBytes.
+[[nodiscard]] int ReadBundleFile(const std::u16string& path, std::vector<std::uint8_t>& bundle) {
+    platform::File file;
+    if (file.Open(path, "rb") != platform::FileResult::Ok) {
         return kKeyBundleUnreadable;
     }
-    const std::int64_t size = plain.Size();
+    const std::int64_t size = file.Size();
     if (size < 0) {
         return kKeyBundleUnreadable;
     }
-    if (!FitsTheTable(static_cast<std::uint64_t>(size))) {
+    if (static_cast<std::uint64_t>(size) > kMaxBundleFileBytes) {
         return kKeyBundleBadImage;
     }
-    image.Resize(static_cast<std::size_t>(size));
-    if (plain.Read(image.data(), image.size()) != image.size()) {
-        image.Clear();
-        return kKeyBundleUnreadable;
-    }
-    return kKeyBundleLoaded;
+    bundle.resize(static_cast<std::size_t>(size));
+    return file.Read(bundle.data(), bundle.size()) == bundle.size() ? kKeyBundleLoaded : kKeyBundleUnreadable;
+}
+
+// The locked bundle in the job's work folder, under the name it gets.
+[[nodiscard]] bool WriteLockedBundle(const JobFolders& job, const std::u16string& bundle,
+                                     const std::vector<std::uint8_t>& locked, std::u16string& finished) {
+    finished = job.work();
+    return AppendPath(finished, platform::FindFileName(bundle)) == kAppendPathDone && WritePlainFile(finished, locked);
 }
 
 // Replaces the table with the image's records. Unused (all-zero) records are skipped, so a crafted
@@ -112,57 +109,47 @@ SecretBytes BuildKeyBundleImage(std::span<const GroupRecord> records) {
     return image;
 }
 
-int WriteKeyBundle(EngineUi& ui, ProgressHost& host, const std::u16string& target, std::string_view password,
+int WriteKeyBundle(EngineUi& ui, const std::u16string& target, std::string_view password,
                    std::span<const GroupRecord> records) {
     if (target.empty()) {
         return kKeyBundleNoTarget;
     }
     std::u16string plainPath;
+    std::u16string bundle = WithoutExtension(target);
     if (target.size() >= platform::kMaxPath || !PlainImagePath(target, plainPath) ||
-        records.size() > kGroupTableSlots) {
+        AppendPathText(bundle, kBundleExtension) != kAppendPathDone || records.size() > kGroupTableSlots ||
+        TouchesDataFolder(bundle)) {
         return kKeyBundleNotWritten;
     }
-    // The plain image lies beside the bundle while it is locked: recorded, so that the sweep at the
-    // next start removes it should this run be killed.
-    JobFolders record;
-    if (!record.Create("bundle") || !record.journal().AddTemporary(plainPath)) {
-        return kKeyBundleNotWritten;
-    }
-    int result = kKeyBundleNotWritten;
-    if (WriteImage(plainPath, BuildKeyBundleImage(records))) {
-        const int locked = LockItem(ui, host, plainPath, PasswordText(password), kLockKeyBundle);
-        // -80: the bundle is in place, only the plain image was not deleted (it is, below).
-        if (locked == kLockItemDone || locked == kLockItemSourceNotDeleted) {
-            result = kKeyBundleWritten;
-        } else if (locked == kLockItemOverwriteDeclined) {
-            result = kKeyBundleOverwriteDeclined;
-        }
-    }
-    DeleteIfPresent(plainPath);
-    return result;
-}
-
-int ReadKeyBundle(ProgressHost& host, const std::u16string& bundlePath, std::string_view password) {
-    std::u16string plainPath;
-    if (bundlePath.size() >= platform::kMaxPath || !PlainImagePath(bundlePath, plainPath)) {
-        return kKeyBundleNotUnlocked;
-    }
-    JobFolders record;
-    if (!record.Create("bundle") || !record.journal().AddTemporary(plainPath)) {
-        return kKeyBundleNotUnlocked;
+    if (platform::ItemKind(bundle) && ui.ConfirmOverwrite() != IDOK) {
+        return kKeyBundleOverwriteDeclined;
     }
     KeyText key{};
     SetKeyText(key, PasswordText(password));
-    const int unlocked = UnlockKeyBundle(host, bundlePath, key);
+    CipherContext context;
+    std::vector<std::uint8_t> locked;
+    // The times and attributes a plain image written now would have.
+    const platform::SystemTime now = platform::LocalNow();
+    const int lockResult = LockPlainBytes(context, HeaderTimes{now, now, now}, platform::kFileAttributeArchive,
+                                          plainPath, BuildKeyBundleImage(records).span(), locked, key.data());
     WipeKeyText(key);
-    if (unlocked != kUnlockKeyBundleDone) {
-        DeleteIfPresent(plainPath);
-        return kKeyBundleNotUnlocked;
+    if (lockResult != kEncryptFileDone) {
+        return kKeyBundleNotWritten;
     }
-    SecretBytes image;
-    const int result = ReadImage(plainPath, image);
-    DeleteIfPresent(plainPath);
-    return result != kKeyBundleLoaded ? result : LoadKeyBundleImage(image.span());
+    JobFolders job;
+    std::u16string finished;
+    const Placement how{.hiddenPrefix = u".KSE"};
+    if (!job.Create("bundle") || !WriteLockedBundle(job, bundle, locked, finished) ||
+        PlaceFinishedFile(finished, bundle, how, job.journal()) != kPlaceFileDone) {
+        return kKeyBundleNotWritten;
+    }
+    return kKeyBundleWritten;
+}
+
+int ReadKeyBundle(const std::u16string& bundlePath, std::string_view password) {
+    std::vector<std::uint8_t> bundle;
+    const int read = ReadBundleFile(bundlePath, bundle);
+    return read != kKeyBundleLoaded ? read : ReadKeyBundle(bundle, password);
 }
 
 int ReadKeyBundle(std::span<const std::uint8_t> bundle, std::string_view password) {

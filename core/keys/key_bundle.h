@@ -1,5 +1,6 @@
 // Key bundles (.kgt): chosen groups in a plain image locked with a backup password as key text,
-// and reading one back in place of every group of the table.
+// and reading one back in place of every group of the table. Both lock and unlock in memory: the
+// plain image, every group ID in clear, never reaches a disk.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <string_view>
 
 #include "core/engine/engine_ui.h"
-#include "core/engine/progress_host.h"
 #include "core/groups/group_record.h"
 #include "core/groups/secret_bytes.h"
 
@@ -26,24 +26,25 @@ enum [[nodiscard]] WriteKeyBundleResult : int{
     kKeyBundleOverwriteDeclined = -15, // the user kept the existing file of that name
 };
 
-// Writes <target without extension>.kestrumtmp (0600) and locks it into <target without
-// extension>.kgt in mode 101; the plain image is gone afterwards on every path.
-[[nodiscard]] int WriteKeyBundle(EngineUi& ui, ProgressHost& host, const std::u16string& target,
-                                 std::string_view password, std::span<const GroupRecord> records);
+// Locks the image into <target without extension>.kgt, recorded as the plain file <target without
+// extension>.kestrumtmp, and places it through the job's work folder: an existing file of that name
+// is replaced whole, and only once the user agreed. A target among the data folder's files is
+// refused.
+[[nodiscard]] int WriteKeyBundle(EngineUi& ui, const std::u16string& target, std::string_view password,
+                                 std::span<const GroupRecord> records);
 
 enum [[nodiscard]] ReadKeyBundleResult : int{
     kKeyBundleLoaded = 1,
     kKeyBundleNotUnlocked = -1, // wrong password, or no locked file
     kKeyBundleBadImage = -2,    // not 36 + 263 n bytes with n at most 1000
-    kKeyBundleUnreadable = -3,  // the unlocked image cannot be opened or read
+    kKeyBundleUnreadable = -3,  // the bundle file cannot be opened or read
 };
 
-// Unlocks the bundle beside itself and, only when its image is sound, replaces every group of the
-// table with its records. The table is unchanged on every failure; the plain image is gone
-// afterwards on every path.
-[[nodiscard]] int ReadKeyBundle(ProgressHost& host, const std::u16string& bundlePath, std::string_view password);
+// Reads the bundle file and, only when it unlocks to a sound image, replaces every group of the
+// table with its records. The table is unchanged on every failure.
+[[nodiscard]] int ReadKeyBundle(const std::u16string& bundlePath, std::string_view password);
 
-// The same for a bundle held whole in memory, unlocked there: no plain image is ever written.
+// The same for a bundle held whole in memory.
 int ReadKeyBundle(std::span<const std::uint8_t> bundle, std::string_view password);
 
 // The step after the unlock, on the plain image in memory: kKeyBundleLoaded with the table replaced,

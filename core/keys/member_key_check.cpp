@@ -10,7 +10,6 @@
 #include "core/groups/group_table.h"
 #include "core/keys/member_key_image.h"
 #include "platform/code_page.h"
-#include "platform/file.h"
 
 namespace kestrum::core {
 
@@ -26,22 +25,6 @@ constexpr int kFirstErrorString = 256; // code 2; codes 2 to 7 are strings 256 t
 
 // Reads at most `limit` bytes of the file; false when it cannot be opened or read. `size` is the
 // file's whole size.
-[[nodiscard]] bool ReadHead(const std::u16string& path, MemberKeyImage& image, std::size_t limit, std::int64_t& size) {
-    if (path.empty()) {
-        return false;
-    }
-    platform::File file;
-    if (file.Open(path, "rb") != platform::FileResult::Ok) {
-        return false;
-    }
-    size = file.Size();
-    if (size < 0) {
-        return false;
-    }
-    const std::size_t want = std::min<std::size_t>(limit, static_cast<std::size_t>(size));
-    return file.Read(image.data(), want) == want;
-}
-
 [[nodiscard]] bool IsAllRelative(const GroupRecord& r) {
     for (const GroupDate* d : {&r.dateA, &r.dateB}) {
         if (d->year != kRelativeDateWord || d->month != kRelativeDateWord || d->day != kRelativeDateWord) {
@@ -71,19 +54,6 @@ constexpr int kFirstErrorString = 256; // code 2; codes 2 to 7 are strings 256 t
 }
 
 } // namespace
-
-int CheckMemberKeyImage(ImportWorkRecord& work, const std::u16string& plainPath) {
-    MemberKeyImage image{};
-    detail::WipeOnExit wipeImage(image.data(), image.size());
-    std::int64_t size = 0;
-    if (!ReadHead(plainPath, image, image.size(), size)) {
-        return kMemberKeyUnreadable;
-    }
-    if (size != static_cast<std::int64_t>(kMemberKeyImageBytes)) {
-        return kMemberKeyBroken;
-    }
-    return CheckMemberKeyBytes(work, image);
-}
 
 int CheckMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> plain) {
     // Every check below reads fixed offsets up to the last byte of the digest.
@@ -126,17 +96,6 @@ int CheckMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> pl
         return kMemberKeyDigestMismatch;
     }
     return kMemberKeyValid;
-}
-
-int IsUnprotectedMemberKey(ImportWorkRecord& work, const std::u16string& plainPath) {
-    MemberKeyImage image{};
-    detail::WipeOnExit wipeImage(image.data(), image.size());
-    std::int64_t size = 0;
-    if (!ReadHead(plainPath, image, image.size(), size)) {
-        return 0;
-    }
-    return IsUnprotectedMemberKeyBytes(
-        work, std::span<const std::uint8_t>(image).first(std::min(image.size(), static_cast<std::size_t>(size))));
 }
 
 int IsUnprotectedMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> plain) {

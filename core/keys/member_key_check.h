@@ -30,17 +30,13 @@ enum [[nodiscard]] CheckMemberKeyCode : int{
     kMemberKeyDigestMismatch = 7,
 };
 
-// Fills the working record from the image and sets its relative-dates flag (1 for the "Free Ziz"
-// kind), then checks in this order: size, tag, kind, ID, a group of that ID in the table, dates,
-// digest.
-[[nodiscard]] int CheckMemberKeyImage(ImportWorkRecord& work, const std::u16string& plainPath);
-
-// The same checks on an image in memory (never kMemberKeyUnreadable).
+// Fills the working record from the image in memory and sets its relative-dates flag (1 for the
+// "Free Ziz" kind), then checks in this order: size, tag, kind, ID, a group of that ID in the
+// table, dates, digest. Never kMemberKeyUnreadable: the image is opened in memory.
 [[nodiscard]] int CheckMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> plain);
 
 // 1 when the image's password flag is 0 (the record is read into the working record); 0 when it is
-// not or the file cannot be read.
-[[nodiscard]] int IsUnprotectedMemberKey(ImportWorkRecord& work, const std::u16string& plainPath);
+// not or the image is too short.
 [[nodiscard]] int IsUnprotectedMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> plain);
 
 // Strings 256 to 261 for codes 2 to 7 (259 naming existingName), caption 158, warning icon; other

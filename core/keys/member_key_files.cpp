@@ -1,25 +1,15 @@
 #include "core/keys/member_key_files.h"
 
-#include "core/cipher/cipher_context.h"
 #include "core/engine/engine_paths.h"
 #include "core/engine/job_folder.h"
-#include "core/format/cancel_flags.h"
 #include "core/format/plain_twin.h"
-#include "core/format/sealed_container.h"
 #include "core/fs/path_append.h"
 #include "platform/file_attributes.h"
-#include "platform/file_ops.h"
-#include "platform/path.h"
 #include "platform/text.h"
 
 namespace kestrum::core {
 
 namespace {
-
-void ClearCancelFlags() {
-    EncryptCancelFlag = false;
-    DecryptCancelFlag = false;
-}
 
 [[nodiscard]] bool IsFullPath(std::u16string_view name) {
     return !name.empty() && name.front() == u'/';
@@ -57,39 +47,6 @@ void DeleteIfPresent(const std::u16string& path) {
         return;
     }
     DropPlainFile(path);
-}
-
-int SealMemberKey(const std::u16string& plain, const std::u16string& container, const PasswordBytes& key) {
-    std::u16string plainPath;
-    std::u16string containerPath;
-    if (!MemberKeyWorkPath(plain, plainPath) || !MemberKeyWorkPath(container, containerPath)) {
-        return kSealMemberKeyNoPath;
-    }
-    ClearCancelFlags();
-    std::u16string partial;
-    if (platform::MakeTempFileName(std::u16string(platform::FindFolder(containerPath)), u".KSM", u".tam", partial) !=
-        platform::FileResult::Ok) {
-        return kSealContainerNotCreated;
-    }
-    CipherContext context;
-    int result = SealContainer(context, plainPath, partial, key);
-    if (result == kSealContainerDone && platform::MoveFileReplace(partial, containerPath) != platform::FileResult::Ok) {
-        result = kSealContainerNotCreated;
-    }
-    if (result != kSealContainerDone) {
-        DeleteIfPresent(partial);
-    }
-    return result;
-}
-
-int OpenMemberKey(const std::u16string& container, const std::u16string& plainName, const PasswordBytes& key) {
-    std::u16string plainPath;
-    if (!MemberKeyWorkPath(plainName, plainPath) || container.size() >= platform::kMaxPath) {
-        return kOpenMemberKeyNoPath;
-    }
-    ClearCancelFlags();
-    CipherContext context;
-    return OpenContainer(context, container, plainPath, key);
 }
 
 void DeleteWorkCopy(std::u16string_view name) {

@@ -1,12 +1,15 @@
 #include "core/keys/member_key_import.h"
 
+#include <vector>
+
+#include "core/cipher/cipher_context.h"
+#include "core/format/plain_twin.h"
 #include "core/format/sealed_container.h"
 #include "core/format/wipe.h"
 #include "core/groups/group_table.h"
-#include "core/keys/member_key_files.h"
+#include "core/groups/secret_bytes.h"
 #include "core/keys/member_key_image.h"
-#include "platform/file_ops.h"
-#include "platform/path.h"
+#include "platform/text.h"
 
 namespace kestrum::core {
 
@@ -14,69 +17,53 @@ namespace {
 
 constexpr int kRegistrationMode = 2;
 
-[[nodiscard]] std::u16string PlainNameOf(const std::u16string& tamPath) {
-    return WithTmpExtension(platform::FindFileName(tamPath));
-}
-
-// Every member key has the one size; a larger file is never opened, let alone decrypted into Work.
-[[nodiscard]] bool HasMemberKeySize(const std::u16string& tamPath) {
-    std::uint64_t size = 0;
-    return platform::GetFileSize(tamPath, size) == platform::FileResult::Ok && size <= kMemberKeyFileBytes;
+// Opens the container in memory into plain, `kept` bytes of it; the codes of OpenContainerBytes.
+[[nodiscard]] int OpenInMemory(const std::vector<std::uint8_t>& container, const PasswordBytes& key, SecretBytes& plain,
+                               std::size_t& kept) {
+    plain.Resize(container.size());
+    CipherContext context;
+    return OpenContainerBytes(context, container, key, plain.span(), kept);
 }
 
 } // namespace
-
-int NeedsMemberPassword(ImportWorkRecord& work, const std::u16string& tamPath) {
-    const std::u16string name = PlainNameOf(tamPath);
-    const PasswordBytes none{};
-    const int opened = OpenMemberKey(tamPath, name, none);
-    if (opened == kOpenMemberKeyNoPath) {
-        return kNeedsPasswordNoPath;
-    }
-    std::u16string plain;
-    if (!MemberKeyWorkPath(name, plain)) {
-        return kNeedsPasswordNoPath;
-    }
-    const bool unprotected = opened == kOpenContainerDone && IsUnprotectedMemberKey(work, plain) == 1;
-    DeleteIfPresent(plain);
-    return unprotected ? kNoPasswordNeeded : kPasswordNeeded;
-}
 
 int ImportMemberKey(EngineUi& ui, ImportWorkRecord& work, const std::u16string& tamPath) {
     if (CountUsedSlots() >= kGroupTableSlots) {
         return kImportTableFull;
     }
-    // A file that is no member key at all could never open: no password is asked for it.
-    if (!HasMemberKeySize(tamPath) || IsContainer(tamPath) != kIsContainerYes) {
+    if (tamPath.size() >= platform::kMaxPath) {
+        return kImportNoWorkPath;
+    }
+    std::vector<std::uint8_t> container;
+    SecretBytes plain;
+    std::size_t kept = 0;
+    const PasswordBytes none{};
+    // A file that is no member key at all could never open: no password is asked for it. Every
+    // member key has the one size; a larger file is not read.
+    const int unprotected = ReadPlainFile(tamPath, container, kMemberKeyFileBytes)
+                                ? OpenInMemory(container, none, plain, kept)
+                                : kOpenContainerNotContainer;
+    if (unprotected == kOpenContainerNotContainer) {
         ShowMemberKeyError(ui, kMemberKeyBroken);
         return kImportNotOpened;
     }
-    const int needs = NeedsMemberPassword(work, tamPath);
-    if (needs == kNeedsPasswordNoPath) {
-        return kImportNoWorkPath;
-    }
+    const bool needsPassword =
+        unprotected != kOpenContainerDone || IsUnprotectedMemberKeyBytes(work, plain.span().first(kept)) != 1;
+
     PasswordBytes key{};
     detail::WipeOnExit wipeKey(key.data(), key.size());
-    if (needs == kPasswordNeeded && ui.AskMemberPassword(kRegistrationMode, key) != IDOK) {
+    if (needsPassword && ui.AskMemberPassword(kRegistrationMode, key) != IDOK) {
         return kImportCancelled;
     }
-
-    const std::u16string name = PlainNameOf(tamPath);
-    std::u16string plain;
-    if (!MemberKeyWorkPath(name, plain)) {
-        return kImportNoWorkPath;
+    const int opened = OpenInMemory(container, key, plain, kept);
+    if (opened == kOpenContainerDigestMismatch) {
+        return kImportWrongPassword;
     }
-    const int opened = OpenMemberKey(tamPath, name, key);
-    if (opened != kOpenMemberKeyDone) {
-        DeleteIfPresent(plain);
-        if (opened == kOpenMemberKeyWrongKey) {
-            return kImportWrongPassword;
-        }
+    if (opened != kOpenContainerDone) {
         ShowMemberKeyError(ui, kMemberKeyBroken);
         return kImportNotOpened;
     }
-    const int check = CheckMemberKeyImage(work, plain);
-    DeleteIfPresent(plain);
+    const int check = CheckMemberKeyBytes(work, plain.span().first(kept));
     if (check != kMemberKeyValid) {
         ShowMemberKeyError(ui, check, work.existingName);
         return kImportRefused;

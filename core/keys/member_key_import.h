@@ -15,18 +15,12 @@ enum [[nodiscard]] ImportMemberKeyResult : int{
     kImportWrongPassword = -11,
     kImportNotOpened = -12, // not a member key, or it cannot be read; string 256 has been shown
     kImportRefused = -13,   // the checker's message (if any) has been shown
-    kImportTableFull = -14,     kImportNoWorkPath = -15,
+    kImportTableFull = -14,
+    kImportNoWorkPath = -15, // the path of the .tam file reaches 260 units
 };
 
-// Appends the group to the table (the store is not saved). Every plain copy is gone afterwards.
+// Opens the member key in memory and appends its group to the table (the store is not saved): no
+// plain copy of it is ever written.
 [[nodiscard]] int ImportMemberKey(EngineUi& ui, ImportWorkRecord& work, const std::u16string& tamPath);
-
-enum [[nodiscard]] NeedsMemberPasswordResult : int{
-    kNoPasswordNeeded = 0, // opens with 32 zero bytes and its password flag is 0
-    kPasswordNeeded = 1,
-    kNeedsPasswordNoPath = -1,
-};
-
-[[nodiscard]] int NeedsMemberPassword(ImportWorkRecord& work, const std::u16string& tamPath);
 
 } // namespace kestrum::core

@@ -1,11 +1,19 @@
 #include "core/keys/member_key_writer.h"
 
+#include <vector>
+
+#include "core/cipher/cipher_context.h"
+#include "core/engine/job_folder.h"
+#include "core/engine/place_file.h"
+#include "core/format/plain_twin.h"
+#include "core/format/sealed_container.h"
 #include "core/format/wipe.h"
 #include "core/fs/path_append.h"
 #include "core/keys/member_key_files.h"
 #include "core/keys/member_key_image.h"
-#include "platform/file.h"
+#include "platform/dir_listing.h"
 #include "platform/folders.h"
+#include "platform/path.h"
 
 namespace kestrum::core {
 
@@ -13,26 +21,29 @@ namespace {
 
 constexpr int kPathTooLongString = 295;
 
-// Writes the plain image (0600, truncating) and seals it into the target; the plain image stays
-// for DeleteWorkCopy only when the member key was made.
+// Seals the image in memory and places the member key at target through a job's work folder: the
+// target holds the old file or the whole new one, and the image, its group ID in clear, never
+// reaches a disk. A folder of the target's name is left alone.
 [[nodiscard]] int WriteMemberKey(const GroupRecord& source, std::uint32_t authority, const GroupDate& dateA,
-                                 const GroupDate& dateB, const std::u16string& plainPath, const std::u16string& target,
-                                 const PasswordBytes& key) {
+                                 const GroupDate& dateB, const std::u16string& target, const PasswordBytes& key) {
+    if (platform::ItemKind(target) == platform::EntryKind::Directory) {
+        return kMemberKeyNotWritten;
+    }
     MemberKeyImage image = BuildMemberKeyImage(source, authority, dateA, dateB);
     detail::WipeOnExit wipeImage(image.data(), image.size());
-    platform::File plain;
-    if (plain.Open(plainPath, "wb", platform::FileShare::Exclusive, platform::FileCreation::Private) !=
-        platform::FileResult::Ok) {
-        DeleteIfPresent(plainPath);
+    CipherContext context;
+    std::vector<std::uint8_t> sealed;
+    if (SealContainerBytes(context, image, key, sealed) != kSealContainerDone) {
         return kMemberKeyNotWritten;
     }
-    const bool written = plain.Write(image.data(), image.size()) == image.size();
-    if (plain.Close() != platform::FileResult::Ok || !written) {
-        DeleteIfPresent(plainPath);
+    JobFolders job;
+    if (!job.Create("member-key")) {
         return kMemberKeyNotWritten;
     }
-    if (SealMemberKey(plainPath, target, key) != kSealMemberKeyDone) {
-        DeleteIfPresent(plainPath);
+    std::u16string finished = job.work();
+    const Placement how{.hiddenPrefix = u".KSM"};
+    if (AppendPath(finished, platform::FindFileName(target)) != kAppendPathDone || !WritePlainFile(finished, sealed) ||
+        PlaceFinishedFile(finished, target, how, job.journal()) != kPlaceFileDone) {
         return kMemberKeyNotWritten;
     }
     return kMemberKeyWritten;
@@ -43,12 +54,10 @@ constexpr int kPathTooLongString = 295;
 int WriteMemberKeyForMail(const GroupRecord& source, std::uint32_t authority, const GroupDate& dateA,
                           const GroupDate& dateB, const std::u16string& fileName, const PasswordBytes& key) {
     std::u16string target;
-    std::u16string plain;
-    if (!IsPlainFileName(fileName) || !MemberKeyWorkPath(fileName, target) ||
-        !MemberKeyWorkPath(WithTmpExtension(fileName), plain)) {
+    if (!IsPlainFileName(fileName) || !MemberKeyWorkPath(fileName, target)) {
         return kMemberKeyNotWritten;
     }
-    return WriteMemberKey(source, authority, dateA, dateB, plain, target, key);
+    return WriteMemberKey(source, authority, dateA, dateB, target, key);
 }
 
 int WriteMemberKeyToDesktop(EngineUi& ui, const GroupRecord& source, std::uint32_t authority, const GroupDate& dateA,
@@ -57,12 +66,11 @@ int WriteMemberKeyToDesktop(EngineUi& ui, const GroupRecord& source, std::uint32
         return kMemberKeyNotWritten;
     }
     std::u16string target = platform::DesktopFolder();
-    std::u16string plain;
-    if (AppendPath(target, fileName) != kAppendPathDone || !MemberKeyWorkPath(WithTmpExtension(fileName), plain)) {
+    if (AppendPath(target, fileName) != kAppendPathDone) {
         ShowMemberKeyPathTooLong(ui);
         return kMemberKeyNotWritten;
     }
-    return WriteMemberKey(source, authority, dateA, dateB, plain, target, key);
+    return WriteMemberKey(source, authority, dateA, dateB, target, key);
 }
 
 void ShowMemberKeyPathTooLong(EngineUi& ui) {

@@ -1,5 +1,5 @@
-// Making a member key of a group: its plain image in Work sealed into a .tam file in Work (for
-// e-mail) or on the Desktop.
+// Making a member key of a group: its image sealed in memory into a .tam file in Work (for e-mail)
+// or on the Desktop.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +15,7 @@ enum [[nodiscard]] WriteMemberKeyResult : int{
     kMemberKeyWritten = 1,
 };
 
-// Work/<fileName>, sealed with key. The plain image Work/<fileName as .tmp> stays until
-// DeleteWorkCopy(fileName).
+// Work/<fileName>, sealed with key; it stays until DeleteWorkCopy(fileName).
 [[nodiscard]] int WriteMemberKeyForMail(const GroupRecord& source, std::uint32_t authority, const GroupDate& dateA,
                                         const GroupDate& dateB, const std::u16string& fileName,
                                         const PasswordBytes& key);

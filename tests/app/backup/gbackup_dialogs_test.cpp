@@ -159,7 +159,7 @@ TEST_F(GbackupDialogsTest, MakeBundlesTheCheckedRowsInListOrder) {
     EXPECT_EQ(Shown(), Strings({164, 309}));
     const core::GroupRecord second = core::TheGroupTable()[2];
     const core::GroupRecord first = core::TheGroupTable()[0];
-    ASSERT_EQ(core::ReadKeyBundle(host, U16(bundle), "Backup2030"), core::kKeyBundleLoaded);
+    ASSERT_EQ(core::ReadKeyBundle(U16(bundle), "Backup2030"), core::kKeyBundleLoaded);
     ASSERT_EQ(core::CountUsedSlots(), 2u);
     EXPECT_EQ(core::TheGroupTable()[0], second);
     EXPECT_EQ(core::TheGroupTable()[1], first);
@@ -187,7 +187,7 @@ TEST_F(GbackupDialogsTest, TheChoiceEndsWithZeroAfterSavingAndOneOnlyAfterALoad)
         EXPECT_EQ(result, core::IDCANCEL);
     }
     const fs::path bundle = user.home() / "keys.kgt";
-    ASSERT_EQ(core::WriteKeyBundle(keyUi, host, U16(bundle), "Right1", {&core::TheGroupTable()[1], 1}),
+    ASSERT_EQ(core::WriteKeyBundle(keyUi, U16(bundle), "Right1", {&core::TheGroupTable()[1], 1}),
               core::kKeyBundleWritten);
     for (const auto& [typed, loaded] : {std::pair{QStringLiteral("Wrong1"), false}, {QStringLiteral("Right1"), true}}) {
         SCOPED_TRACE(loaded);

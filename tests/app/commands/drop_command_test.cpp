@@ -192,7 +192,7 @@ TEST_F(ItemCommandTest, SeveralLockedItemsRegroupedWithOneChoice) {
 
 struct MemberKeyCase {
     const char* name;
-    enum class Setup { RightPassword, WrongPassword, FullTable, NameTooLong } setup;
+    enum class Setup { RightPassword, WrongPassword, FullTable, LongName } setup;
     int message;
 };
 
@@ -213,8 +213,8 @@ TEST_P(MemberKeyDropTest, RegistrationOutcomeIsReported) {
     ASSERT_EQ(core::WriteMemberKeyToDesktop(quiet, record, core::kAuthorityMember, {}, {}, u"member.tam", password),
               core::kMemberKeyWritten);
     std::string name = "member.tam";
-    if (c.setup == MemberKeyCase::Setup::NameTooLong) {
-        // The key's own path fits; its plain copy in the longer Work folder would not.
+    if (c.setup == MemberKeyCase::Setup::LongName) {
+        // The key's own path fits, and it opens in memory: no copy of it needs the longer Work folder.
         const std::size_t work = U(user.dataHome() / "Kestrum" / "Work").size() + 1;
         const std::size_t own = U(user.desktop()).size() + 1;
         ASSERT_GT(work, own);
@@ -236,7 +236,7 @@ TEST_P(MemberKeyDropTest, RegistrationOutcomeIsReported) {
     app::RunDrop(application, Paths({user.desktop() / name}));
 
     EXPECT_EQ(engineUi.MessageIds(), std::vector<int>{c.message});
-    const bool registered = c.setup == MemberKeyCase::Setup::RightPassword;
+    const bool registered = c.setup == MemberKeyCase::Setup::RightPassword || c.setup == MemberKeyCase::Setup::LongName;
     EXPECT_EQ(core::CountUsedSlots(), before + (registered ? 1 : 0));
     if (registered) {
         EXPECT_EQ(GroupId(before), core::test::IdFor(77));
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, MemberKeyDropTest,
                          ::testing::Values(MemberKeyCase{"Registered", MemberKeyCase::Setup::RightPassword, 180},
                                            MemberKeyCase{"WrongPassword", MemberKeyCase::Setup::WrongPassword, 185},
                                            MemberKeyCase{"FullTable", MemberKeyCase::Setup::FullTable, 222},
-                                           MemberKeyCase{"NameTooLong", MemberKeyCase::Setup::NameTooLong, 293}),
+                                           MemberKeyCase{"LongName", MemberKeyCase::Setup::LongName, 180}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Alone, a folder named like a locked file goes the way of plain items; the lock itself then refuses

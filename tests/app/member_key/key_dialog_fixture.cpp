@@ -71,7 +71,6 @@ void KeyDialogTest::SetUp() {
     ui::MessageBoxes::SetScripted(true);
     ui::FileDialogs::SetScripted(true);
     services_.ui = &keyUi;
-    services_.host = &host;
     services_.mail = &mail;
     installed_.emplace(services_);
 }

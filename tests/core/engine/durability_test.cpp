@@ -178,11 +178,11 @@ TEST_F(RecoveryTest, OldItemComesBackWhenItsNameIsEmptyAndGoesWhenTheNewOneIsThe
         fs::remove_all(docs);
         fs::create_directories(docs);
         WriteFile(docs / ".KSEaside", "old item");
-        WriteFile(docs / ".kcopypartial.tmp", "half");
+        WriteFile(docs / ".KSPpartial.tmp", "half");
         if (newPlaced) {
             WriteFile(docs / "a.kvt", "new item");
         }
-        InterruptedJob(docs / "a.kvt", docs / ".KSEaside", docs / ".kcopypartial.tmp");
+        InterruptedJob(docs / "a.kvt", docs / ".KSEaside", docs / ".KSPpartial.tmp");
         RecoverInterruptedJobs();
         EXPECT_EQ(ReadFile(docs / "a.kvt"), newPlaced ? "new item" : "old item");
         EXPECT_EQ(Names(docs), std::vector<std::string>{"a.kvt"});
@@ -194,14 +194,14 @@ TEST_F(RecoveryTest, JobOfARunningProcessIsLeftAlone) {
     WriteFile(docs / ".KSEaside", "old item");
     const platform::ProcessIdentity running = platform::ProcessIdentityOf(static_cast<int>(::getppid()));
     ASSERT_NE(running.startTime, 0u);
-    InterruptedJob(docs / "a.kvt", docs / ".KSEaside", docs / ".kcopypartial.tmp", running);
+    InterruptedJob(docs / "a.kvt", docs / ".KSEaside", docs / ".KSPpartial.tmp", running);
     RecoverInterruptedJobs();
     EXPECT_TRUE(fs::exists(docs / ".KSEaside"));
     EXPECT_FALSE(Names(data() / "Work").empty());
     EXPECT_TRUE(AnotherJobRuns());
 
     // The same record with a start time that does not match: the id was reused, the job is dead.
-    InterruptedJob(docs / "a.kvt", docs / ".KSEaside", docs / ".kcopypartial.tmp",
+    InterruptedJob(docs / "a.kvt", docs / ".KSEaside", docs / ".KSPpartial.tmp",
                    platform::ProcessIdentity{running.pid, running.startTime + 1});
     RecoverInterruptedJobs();
     EXPECT_EQ(ReadFile(docs / "a.kvt"), "old item");

@@ -1,4 +1,4 @@
-// The temporary view's decryption and write-back, and the key-bundle unlock.
+// The temporary view's decryption and write-back.
 #include "core/cipher/cipher_context.h"
 #include "core/engine/lock_target.h"
 #include "core/engine/relock_temp_view.h"
@@ -89,48 +89,6 @@ TEST_F(TempViewTest, WriteBackThatCannotBeDoneKeepsTheOldLockedFile) {
     TheGroupTable()[0].dateA = GroupDate{2000, 1, 1};
     EXPECT_EQ(RelockTempView(writer, U(ViewFile()), kGroupId, U(locked)), -70);
     EXPECT_EQ(ReadFile(locked), lockedBytes);
-}
-
-class KeyBundleTest : public EngineTest {
-protected:
-    static KeyText Password(std::string_view text) {
-        KeyText key{};
-        SetKeyText(key, text);
-        return key;
-    }
-};
-
-TEST_F(KeyBundleTest, UnlocksBesideTheBundleReplacingAnOldImage) {
-    WriteFile(docs / "keys.kestrumtmp", Content(2000, 'k'));
-    ASSERT_EQ(LockItem(ui, host, U(docs / "keys.kestrumtmp"), "backup-pass", kLockKeyBundle), 0);
-    ASSERT_TRUE(fs::exists(docs / "keys.kgt"));
-    WriteFile(docs / "keys.kestrumtmp", "stale image");
-
-    ASSERT_EQ(UnlockKeyBundle(host, U(docs / "keys.kgt"), Password("backup-pass")), 0);
-    EXPECT_EQ(ReadFile(docs / "keys.kestrumtmp"), Content(2000, 'k'));
-    EXPECT_TRUE(fs::exists(docs / "keys.kgt"));
-    EXPECT_TRUE(ui.calls().empty());
-    EXPECT_TRUE(WorkFoldersEmpty());
-}
-
-TEST_F(KeyBundleTest, WrongPasswordRunsNoJob) {
-    WriteFile(docs / "keys.kestrumtmp", Content(2000, 'k'));
-    ASSERT_EQ(LockItem(ui, host, U(docs / "keys.kestrumtmp"), "backup-pass", kLockKeyBundle), 0);
-    const std::size_t runs = host.runs().size();
-    EXPECT_EQ(UnlockKeyBundle(host, U(docs / "keys.kgt"), Password("guess")), -11);
-    EXPECT_EQ(host.runs().size(), runs);
-    EXPECT_FALSE(fs::exists(docs / "keys.kestrumtmp"));
-}
-
-TEST_F(KeyBundleTest, NamesThePlainImageItselfWhateverTheHeaderSays) {
-    // A bundle whose header records another extension still unlocks to <name>.kestrumtmp.
-    WriteFile(docs / "keys.other", Content(100, 'o'));
-    CipherContext cipher;
-    ASSERT_EQ(EncryptFile(cipher, U(docs / "keys.other"), U(docs / "keys.other"), U(docs / "keys.kgt"), "pw"), 0);
-    fs::remove(docs / "keys.other");
-    ASSERT_EQ(UnlockKeyBundle(host, U(docs / "keys.kgt"), Password("pw")), 0);
-    EXPECT_TRUE(fs::exists(docs / "keys.kestrumtmp"));
-    EXPECT_FALSE(fs::exists(docs / "keys.other"));
 }
 
 } // namespace

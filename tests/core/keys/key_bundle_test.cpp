@@ -51,14 +51,29 @@ protected:
     }
 };
 
-TEST_F(KeyBundleTest, PlantedLinkAtThePlainNameIsNeverWrittenThrough) {
+TEST_F(KeyBundleTest, GroupIdsNeverReachAFileInClear) {
+    const std::vector<GroupRecord> records = Records(2);
+    const std::string id(GroupIdText(records[1]));
+    FillTable(records);
+    EXPECT_TRUE(ClearCopiesDuring(user.root(), id, [&] {
+                    ASSERT_EQ(WriteKeyBundle(ui, U(bundle()), "backup pw", records), kKeyBundleWritten);
+                    ClearGroupTable();
+                    ASSERT_EQ(ReadKeyBundle(U(bundle()), "backup pw"), kKeyBundleLoaded);
+                }).empty());
+    EXPECT_EQ(GroupIdText(TheGroupTable()[1]), id);
+    EXPECT_EQ(Names(docs), std::vector<std::string>{"backup.kgt"});
+    EXPECT_TRUE(Names(work()).empty());
+}
+
+TEST_F(KeyBundleTest, PlantedLinkAtThePlainNameIsLeftAlone) {
     const fs::path victim = user.home() / "victim.txt";
     WriteFile(victim, "precious");
     fs::create_symlink(victim, plain());
     FillTable(Records(2));
-    EXPECT_EQ(WriteKeyBundle(ui, host, U(bundle()), "backup pw", Records(2)), kKeyBundleWritten);
+    EXPECT_EQ(WriteKeyBundle(ui, U(bundle()), "backup pw", Records(2)), kKeyBundleWritten);
+    ASSERT_EQ(ReadKeyBundle(U(bundle()), "backup pw"), kKeyBundleLoaded);
     EXPECT_EQ(ReadFile(victim), "precious");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(plain())));
+    EXPECT_TRUE(fs::is_symlink(plain()));
 }
 
 TEST_F(KeyBundleTest, WrittenBundleRestoresTheTableExactly) {
@@ -67,12 +82,12 @@ TEST_F(KeyBundleTest, WrittenBundleRestoresTheTableExactly) {
         const std::vector<GroupRecord> records = Records(count);
         FillTable(records);
         const GroupTable saved = TheGroupTable();
-        ASSERT_EQ(WriteKeyBundle(ui, host, U(bundle()), "backup pw", records), kKeyBundleWritten);
+        ASSERT_EQ(WriteKeyBundle(ui, U(bundle()), "backup pw", records), kKeyBundleWritten);
         EXPECT_EQ(IsLockedFile(U(bundle())), kIsLockedFileYes);
         EXPECT_FALSE(fs::exists(plain()));
 
         FillTable(Records(5));
-        ASSERT_EQ(ReadKeyBundle(host, U(bundle()), "backup pw"), kKeyBundleLoaded);
+        ASSERT_EQ(ReadKeyBundle(U(bundle()), "backup pw"), kKeyBundleLoaded);
         EXPECT_TRUE(TheGroupTable() == saved);
         EXPECT_EQ(CountUsedSlots(), static_cast<std::size_t>(count));
         EXPECT_FALSE(fs::exists(plain()));
@@ -100,10 +115,10 @@ TEST_F(KeyBundleTest, ImageLayout) {
 }
 
 TEST_F(KeyBundleTest, WrongPasswordLeavesTable) {
-    ASSERT_EQ(WriteKeyBundle(ui, host, U(bundle()), "right", Records(2)), kKeyBundleWritten);
+    ASSERT_EQ(WriteKeyBundle(ui, U(bundle()), "right", Records(2)), kKeyBundleWritten);
     FillTable(Records(4));
     const GroupTable before = TheGroupTable();
-    EXPECT_EQ(ReadKeyBundle(host, U(bundle()), "wrong"), kKeyBundleNotUnlocked);
+    EXPECT_EQ(ReadKeyBundle(U(bundle()), "wrong"), kKeyBundleNotUnlocked);
     EXPECT_TRUE(TheGroupTable() == before);
     EXPECT_FALSE(fs::exists(plain()));
     std::vector<std::uint8_t> bytes = BytesOf(bundle());
@@ -138,7 +153,7 @@ TEST_F(KeyBundleTest, UnsoundImagesLeaveTable) {
         LockCrafted(c.image, "pw");
         FillTable(Records(3));
         const GroupTable before = TheGroupTable();
-        EXPECT_EQ(ReadKeyBundle(host, U(bundle()), "pw"), kKeyBundleBadImage);
+        EXPECT_EQ(ReadKeyBundle(U(bundle()), "pw"), kKeyBundleBadImage);
         EXPECT_TRUE(TheGroupTable() == before);
         EXPECT_FALSE(fs::exists(plain()));
         EXPECT_EQ(ReadKeyBundle(BytesOf(bundle()), "pw"), kKeyBundleBadImage);
@@ -158,7 +173,7 @@ TEST_F(KeyBundleTest, CraftedRecordsLoadWithoutGapsOrOpenTexts) {
     const std::vector<GroupRecord> withGap = {records[0], GroupRecord{}, records[1]};
     const SecretBytes image = BuildKeyBundleImage(withGap);
     LockCrafted(std::string(reinterpret_cast<const char*>(image.data()), image.size()), "pw");
-    ASSERT_EQ(ReadKeyBundle(host, U(bundle()), "pw"), kKeyBundleLoaded);
+    ASSERT_EQ(ReadKeyBundle(U(bundle()), "pw"), kKeyBundleLoaded);
 
     ASSERT_EQ(CountUsedSlots(), 2u);
     EXPECT_EQ(TheGroupTable()[0], records[0]);
@@ -172,7 +187,7 @@ TEST_F(KeyBundleTest, CraftedRecordsLoadWithoutGapsOrOpenTexts) {
 TEST_F(KeyBundleTest, DeclinedOverwriteKeepsTheOldBundle) {
     WriteBytes(bundle(), std::string("an older bundle"));
     ui.AnswerOverwrite(IDCANCEL);
-    EXPECT_EQ(WriteKeyBundle(ui, host, U(bundle()), "pw", Records(1)), kKeyBundleOverwriteDeclined);
+    EXPECT_EQ(WriteKeyBundle(ui, U(bundle()), "pw", Records(1)), kKeyBundleOverwriteDeclined);
     EXPECT_EQ(ReadFile(bundle()), "an older bundle");
     EXPECT_FALSE(fs::exists(plain()));
     EXPECT_EQ(Names(docs).size(), 1u);
@@ -181,19 +196,24 @@ TEST_F(KeyBundleTest, DeclinedOverwriteKeepsTheOldBundle) {
 TEST_F(KeyBundleTest, StaleLongerPlainImageIsNotCarriedAlong) {
     WriteBytes(plain(), std::string(5000, 'S'));
     const std::vector<GroupRecord> records = Records(1);
-    ASSERT_EQ(WriteKeyBundle(ui, host, U(bundle()), "pw", records), kKeyBundleWritten);
+    ASSERT_EQ(WriteKeyBundle(ui, U(bundle()), "pw", records), kKeyBundleWritten);
     ClearGroupTable();
-    ASSERT_EQ(ReadKeyBundle(host, U(bundle()), "pw"), kKeyBundleLoaded);
+    ASSERT_EQ(ReadKeyBundle(U(bundle()), "pw"), kKeyBundleLoaded);
     ASSERT_EQ(CountUsedSlots(), 1u);
     EXPECT_EQ(TheGroupTable()[0], records[0]);
 }
 
-TEST_F(KeyBundleTest, NoTargetAndFailedLock) {
-    EXPECT_EQ(WriteKeyBundle(ui, host, u"", "pw", Records(1)), kKeyBundleNoTarget);
-    host.FailNextThreadStart();
-    EXPECT_EQ(WriteKeyBundle(ui, host, U(bundle()), "pw", Records(1)), kKeyBundleNotWritten);
-    EXPECT_FALSE(fs::exists(bundle()));
-    EXPECT_FALSE(fs::exists(plain()));
+TEST_F(KeyBundleTest, NoTargetAFailedPlacementAndTheDataFolder) {
+    EXPECT_EQ(WriteKeyBundle(ui, u"", "pw", Records(1)), kKeyBundleNoTarget);
+    {
+        platform::ScopedFault noRename(platform::FaultPoint::Rename, 0);
+        EXPECT_EQ(WriteKeyBundle(ui, U(bundle()), "pw", Records(1)), kKeyBundleNotWritten);
+    }
+    EXPECT_TRUE(Names(docs).empty());
+    EXPECT_TRUE(Names(work()).empty());
+    EXPECT_EQ(WriteKeyBundle(ui, U(work() / "backup.kgt"), "pw", Records(1)), kKeyBundleNotWritten);
+    EXPECT_TRUE(Names(work()).empty());
+    EXPECT_EQ(ReadKeyBundle(U(docs / "missing.kgt"), "pw"), kKeyBundleUnreadable);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,31 @@ inline GroupRecord RecordWithRemark(int i, std::string_view name, std::string_vi
     std::copy(remark.begin(), remark.end(), r.remark.begin());
     r.dateA = {2030, 1, static_cast<std::uint16_t>(1 + i)};
     return r;
+}
+
+// The files below root that hold secret in clear, looked for before every counted file operation op
+// makes and once after it.
+inline std::set<std::string> ClearCopiesDuring(const fs::path& root, const std::string& secret,
+                                               const std::function<void()>& op) {
+    static const fs::path* scanned = nullptr;
+    static const std::string* wanted = nullptr;
+    static std::set<std::string>* found = nullptr;
+    std::set<std::string> copies;
+    scanned = &root;
+    wanted = &secret;
+    found = &copies;
+    const auto scan = [](platform::FaultPoint) {
+        for (const auto& entry : fs::recursive_directory_iterator(*scanned)) {
+            if (entry.is_regular_file() && ReadFile(entry.path()).find(*wanted) != std::string::npos) {
+                found->insert(entry.path().string());
+            }
+        }
+    };
+    platform::SetStepHook(scan);
+    op();
+    platform::SetStepHook(nullptr);
+    scan(platform::FaultPoint::Write);
+    return copies;
 }
 
 class KeysTest : public kestrum::test::FreshUserTest {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cipher/sha256.h"
+#include "core/format/sealed_container.h"
 #include "core/keys/member_key_check.h"
 #include "core/keys/member_key_files.h"
 #include "core/keys/member_key_image.h"
@@ -80,10 +81,7 @@ TEST(MemberKeyTransfer, KeyMadeOnDesktopRegistersInAnotherUsersFreshStore) {
         ASSERT_EQ(WriteMemberKeyToDesktop(ui, source, kAuthorityMember, {}, {}, u"alpha.tam", password),
                   kMemberKeyWritten);
         tam = ReadFile(maker.desktop() / "alpha.tam");
-        const fs::path work = maker.dataHome() / "Kestrum/Work";
-        EXPECT_EQ(Names(work), std::vector<std::string>{"alpha.tmp"});
-        DeleteWorkCopy(u"alpha.tam");
-        EXPECT_TRUE(Names(work).empty());
+        EXPECT_TRUE(Names(maker.dataHome() / "Kestrum/Work").empty());
         EXPECT_EQ(Names(maker.desktop()), std::vector<std::string>{"alpha.tam"});
         EXPECT_TRUE(ui.calls().empty());
     }
@@ -114,13 +112,9 @@ TEST_F(KeysTest, MailCopyCarriesTheGivenAuthorityAndDates) {
     const PasswordBytes password = Password("pw");
     const GroupDate a{2031, 2, 3};
     const GroupDate b{2032, 4, 5};
-    // A longer stale plain image of the same name must not trail the new one.
-    WriteBytes(work() / "beta.tmp", std::string(4000, 'S'));
     ASSERT_EQ(WriteMemberKeyForMail(source, kAuthorityAdministrator, a, b, u"beta.tam", password), kMemberKeyWritten);
     EXPECT_EQ(ReadFile(work() / "beta.tam").size(), kMemberKeyFileBytes);
-    EXPECT_EQ(fs::file_size(work() / "beta.tmp"), kMemberKeyImageBytes);
-    EXPECT_EQ(fs::status(work() / "beta.tmp").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Names(work()), std::vector<std::string>{"beta.tam"});
 
     ui.AnswerMemberPassword(IDOK, password);
     ImportWorkRecord record;
@@ -130,6 +124,23 @@ TEST_F(KeysTest, MailCopyCarriesTheGivenAuthorityAndDates) {
 
     DeleteWorkCopy(u"beta.tam");
     EXPECT_TRUE(Names(work()).empty());
+}
+
+TEST_F(KeysTest, GroupIdNeverReachesAFileInClear) {
+    const GroupRecord source = MakeRecord(IdFor(12), "Twelve");
+    const PasswordBytes password = Password("pw");
+    EXPECT_TRUE(ClearCopiesDuring(user.root(), std::string(GroupIdText(source)), [&] {
+                    ASSERT_EQ(WriteMemberKeyToDesktop(ui, source, kAuthorityMember, {}, {}, u"t.tam", password),
+                              kMemberKeyWritten);
+                    ASSERT_EQ(WriteMemberKeyForMail(source, kAuthorityMember, {}, {}, u"m.tam", password),
+                              kMemberKeyWritten);
+                    ui.AnswerMemberPassword(IDOK, password);
+                    ImportWorkRecord record;
+                    ASSERT_EQ(ImportMemberKey(ui, record, U(user.desktop() / "t.tam")), kImportRegistered);
+                }).empty());
+    EXPECT_EQ(GroupIdText(TheGroupTable()[0]), GroupIdText(source));
+    EXPECT_EQ(Names(work()), std::vector<std::string>{"m.tam"});
+    EXPECT_EQ(Names(user.desktop()), std::vector<std::string>{"t.tam"});
 }
 
 TEST_F(KeysTest, RefusedImportsLeaveTableAndWorkFolder) {
@@ -263,23 +274,14 @@ TEST_F(KeysTest, CheckerCodesInOrder) {
         if (c.redigest) {
             Redigest(image);
         }
-        const fs::path plain = docs / "image.tmp";
-        WriteBytes(plain, image);
         ImportWorkRecord record;
-        EXPECT_EQ(CheckMemberKeyImage(record, U(plain)), c.code);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.data());
+        EXPECT_EQ(CheckMemberKeyBytes(record, std::span<const std::uint8_t>(bytes, image.size())), c.code);
         EXPECT_EQ(record.relativeDates, c.relativeFlag);
         if (c.holdGroup) {
             EXPECT_EQ(record.existingName, u"Held five");
         }
-        // The in-memory check answers alike.
-        ImportWorkRecord inMemory;
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.data());
-        EXPECT_EQ(CheckMemberKeyBytes(inMemory, std::span<const std::uint8_t>(bytes, image.size())), c.code);
-        EXPECT_EQ(inMemory.relativeDates, c.relativeFlag);
     }
-    ImportWorkRecord record;
-    EXPECT_EQ(CheckMemberKeyImage(record, U(docs / "missing.tmp")), kMemberKeyUnreadable);
-    EXPECT_EQ(CheckMemberKeyImage(record, u""), kMemberKeyUnreadable);
 }
 
 TEST_F(KeysTest, ErrorMessagesByCode) {
@@ -311,9 +313,13 @@ TEST_F(KeysTest, FreeKeyWithRelativeDatesGetsImportDayPlus30) {
         std::string image = ImageBytes(MakeRecord(IdFor(6), "Free"), 0x20, {9999, 9999, 9999}, {9999, 9999, 9999});
         image[kImageTagSize + 247] = 0;
         Redigest(image);
-        WriteBytes(work() / "free.tmp", image);
-        ASSERT_EQ(SealMemberKey(u"free.tmp", U(docs / "free.tam"), PasswordBytes{}), kSealMemberKeyDone);
-        DeleteIfPresent(U(work() / "free.tmp"));
+        CipherContext context;
+        std::vector<std::uint8_t> sealed;
+        ASSERT_EQ(SealContainerBytes(context,
+                                     std::span(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()),
+                                     PasswordBytes{}, sealed),
+                  kSealContainerDone);
+        WriteBytes(docs / "free.tam", sealed);
 
         FakeEngineUi quiet;
         ImportWorkRecord record;
@@ -348,8 +354,7 @@ TEST_F(KeysTest, FailedSealLeavesOldDesktopKeyAndNoPartialFile) {
         platform::FaultPoint point;
         std::uint64_t after;
     };
-    // The plain image takes the first 299 written bytes; the container's writes come after them.
-    const Case cases[] = {{"container write fails", platform::FaultPoint::Write, kMemberKeyImageBytes + 40},
+    const Case cases[] = {{"container write fails", platform::FaultPoint::Write, 40},
                           {"rename into place fails", platform::FaultPoint::Rename, 0}};
     const GroupRecord source = MakeRecord(IdFor(8), "Eight");
     for (const Case& c : cases) {

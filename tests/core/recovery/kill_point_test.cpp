@@ -13,10 +13,13 @@
 #include "core/engine/relock_temp_view.h"
 #include "core/engine/unlock_item.h"
 #include "core/format/locked_file.h"
+#include "core/format/sealed_container.h"
 #include "core/format/whitening.h"
 #include "core/groups/group_store.h"
 #include "core/groups/group_table.h"
 #include "core/keys/key_bundle.h"
+#include "core/keys/member_key_import.h"
+#include "core/keys/member_key_writer.h"
 #include "core/login/login_password.h"
 #include "core/recovery/startup_sweep.h"
 #include "core/regroup/change_group.h"
@@ -59,6 +62,8 @@ struct Operation {
     std::function<void()> run;
     // Whether what is under the names now is the old or the new form, each whole.
     std::function<void()> check;
+    // Readers that open in memory have no step to be killed at.
+    int leastSteps = 4;
 };
 
 const std::string kPlain = Content(20000, 'p');
@@ -145,7 +150,7 @@ protected:
                 break;
             }
         }
-        EXPECT_GT(n, 3);
+        EXPECT_GE(n, op.leastSteps);
     }
 
     // originals/report_txt.kvt and originals/tree.kvc, locked with group A.
@@ -203,12 +208,10 @@ TEST_F(KillPointTest, LockOfAFolder) {
                     [&] { (void)LockItem(ui, host, U(docs / "tree"), kIdA, 1); },
                     [&] {
                         const Tree left = TreeBelow(docs, "tree");
+                        // Never half deleted: the sweep finishes a delete the kill interrupted.
                         if (fs::exists(docs / "tree.kvc")) {
                             EXPECT_TRUE(WholePlain(docs / "tree.kvc"));
-                            // The source may be partly deleted once the locked folder is whole.
-                            for (const auto& [name, content] : left) {
-                                EXPECT_EQ(kTree.at(name), content);
-                            }
+                            EXPECT_TRUE(left.empty() || left == kTree);
                         } else {
                             EXPECT_EQ(left, kTree);
                         }
@@ -310,27 +313,69 @@ TEST_F(KillPointTest, ChangeOfGroupAndViewWriteBack) {
 
 TEST_F(KillPointTest, KeyBundleWrittenAndRead) {
     const fs::path bundle = docs / "backup.kgt";
-    RunAtEveryStep({"write key bundle", [] {},
-                    // Killed on its way; the check judges what is left.
-                    [&] {
-                        (void)WriteKeyBundle(ui, host, U(bundle), "backup pw",
-                                             std::vector<GroupRecord>{MakeRecord(kIdA, "A")});
-                    },
-                    [&] {
-                        // The plain image holds group IDs in clear: it never outlives the sweep.
-                        EXPECT_TRUE(!fs::exists(bundle) || WholeBundle(bundle));
-                        ExpectNothingLeft({"backup.kgt"});
-                    }});
-    ASSERT_EQ(WriteKeyBundle(ui, host, U(originals / "backup.kgt"), "backup pw",
-                             std::vector<GroupRecord>{MakeRecord(kIdA, "A")}),
-              kKeyBundleWritten);
+    RunAtEveryStep(
+        {"write key bundle", [] {},
+         // Killed on its way; the check judges what is left.
+         [&] { (void)WriteKeyBundle(ui, U(bundle), "backup pw", std::vector<GroupRecord>{MakeRecord(kIdA, "A")}); },
+         [&] {
+             // The plain image holds group IDs in clear: it never outlives the sweep.
+             EXPECT_TRUE(!fs::exists(bundle) || WholeBundle(bundle));
+             ExpectNothingLeft({"backup.kgt"});
+         }});
+    ASSERT_EQ(
+        WriteKeyBundle(ui, U(originals / "backup.kgt"), "backup pw", std::vector<GroupRecord>{MakeRecord(kIdA, "A")}),
+        kKeyBundleWritten);
     RunAtEveryStep({"read key bundle", [&] { fs::copy_file(originals / "backup.kgt", bundle); },
                     // Killed on its way; the check judges what is left.
-                    [&] { (void)ReadKeyBundle(host, U(bundle), "backup pw"); },
+                    [&] { (void)ReadKeyBundle(U(bundle), "backup pw"); },
                     [&] {
                         EXPECT_TRUE(WholeBundle(bundle));
                         ExpectNothingLeft({"backup.kgt"});
+                    },
+                    0});
+}
+
+TEST_F(KillPointTest, MemberKeyWrittenAndRegistered) {
+    const GroupRecord source = MakeRecord(kIdA, "A");
+    const PasswordBytes password{'p', 'w'};
+    const fs::path desktop = user.desktop();
+    const auto sealed = [&] {
+        const std::string bytes = ReadFile(desktop / "a.tam");
+        CipherContext context;
+        std::vector<std::uint8_t> plain(bytes.size());
+        std::size_t kept = 0;
+        return OpenContainerBytes(context, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                                  password, plain, kept) == kOpenContainerDone;
+    };
+    RunAtEveryStep({"write member key",
+                    [&] {
+                        fs::remove_all(desktop);
+                        fs::create_directories(desktop);
+                        WriteFile(desktop / "a.tam", "an older member key");
+                    },
+                    [&] {
+                        // Killed on its way; the check judges what is left.
+                        (void)WriteMemberKeyToDesktop(ui, source, kAuthorityMember, {}, {}, u"a.tam", password);
+                    },
+                    [&] {
+                        // The old key or the whole new one, and no partial or plain copy anywhere.
+                        EXPECT_TRUE(ReadFile(desktop / "a.tam") == "an older member key" || sealed());
+                        EXPECT_EQ(Names(desktop), std::vector<std::string>{"a.tam"});
+                        ExpectNothingLeft({});
                     }});
+    RunAtEveryStep({"register member key", [] {},
+                    [&] {
+                        kestrum::test::FakeEngineUi registering;
+                        registering.AnswerMemberPassword(IDOK, password);
+                        ImportWorkRecord work;
+                        // Killed on its way; the check judges what is left.
+                        (void)ImportMemberKey(registering, work, U(desktop / "a.tam"));
+                    },
+                    [&] {
+                        EXPECT_TRUE(sealed());
+                        ExpectNothingLeft({});
+                    },
+                    0});
 }
 
 // The group IDs of the store as it opens now; none when it does not open whole.

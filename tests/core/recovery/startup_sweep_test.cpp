@@ -1,4 +1,7 @@
-// The sweep's treatment of what a killed temporary view left, and of the change of group's folder.
+// The sweep's treatment of what a killed temporary view left, of the change of group's folder, and
+// of journals it did not write.
+#include <sys/stat.h>
+
 #include "core/engine/job_journal.h"
 #include "core/engine/recovered_copies.h"
 #include "core/recovery/startup_sweep.h"
@@ -8,6 +11,8 @@
 
 namespace kestrum::core::test {
 namespace {
+
+using Tree = std::map<std::string, std::string>;
 
 class StartupSweepTest : public RegroupTest {
 protected:
@@ -59,6 +64,89 @@ TEST_F(StartupSweepTest, CopyTheLockedFileHoldsGoesWithTheRest) {
     EXPECT_FALSE(fs::exists(data() / "TempView"));
     EXPECT_FALSE(fs::exists(data() / "ChGp" / "plain.txt"));
     EXPECT_TRUE(TakeUnannouncedCopies().empty());
+}
+
+// A journal of a job of a process that no longer runs, with the lines given.
+void PlantJournal(const fs::path& data, const std::string& lines, std::uint64_t size = 0) {
+    const fs::path job = data / "Work" / "job-0123456789ab";
+    fs::create_directories(job);
+    WriteFile(job / "journal", "kind lock\nowner 2147483000 1\n" + lines);
+    if (size != 0) {
+        fs::resize_file(job / "journal", size);
+    }
+}
+
+std::string Inode(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+    return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino);
+}
+
+TEST_F(StartupSweepTest, PlantedJournalTouchesNothingOutsideTheHiddenNamesOfItsJob) {
+    const fs::path victim = user.home() / "victim";
+    const Tree kept = {{"notes.txt", "mine"},
+                       {".KSEold", "hidden but another folder's"},
+                       {"tree/a.txt", "a"},
+                       {".KSDtree/b.txt", "b"}};
+    const auto plant = [&] {
+        fs::remove_all(victim);
+        for (const auto& [name, content] : kept) {
+            WriteFile(victim / name, content);
+        }
+    };
+    const std::string v = victim.string();
+    struct Case {
+        const char* name;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"an aside that is no hidden name", "item " + v + "/moved.txt\naside " + v + "/notes.txt\n"},
+        {"temporaries outside", "item " + docs.string() + "/a.kvt\ntemp " + v + "/tree\ntemp " + v + "/notes.txt\n"},
+        {"a hidden name in another folder", "item " + docs.string() + "/a.kvt\ntemp " + v + "/.KSEold\n"},
+        {"a hidden name reached through ..",
+         "item " + v + "/tree/x\ntemp " + v + "/tree/../.KSEold\naside " + v + "/tree/../.KSEold\n"},
+        {"a relative item", "item victim/x\ntemp victim/.KSEold\n"},
+        {"a removal of a folder that is no hidden name", "item " + v + "/t\nremove {tree} " + v + "/tree\n"},
+        {"a removal of a hidden folder the job did not record", "item " + v + "/tree\nremove 1 2 " + v + "/.KSDtree\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        plant();
+        std::string lines = c.lines;
+        if (const std::size_t at = lines.find("{tree}"); at != std::string::npos) {
+            lines.replace(at, 6, Inode(victim / "tree"));
+        }
+        PlantJournal(data(), lines);
+        RunStartupSweep();
+        Tree now;
+        for (const auto& entry : fs::recursive_directory_iterator(victim)) {
+            if (entry.is_regular_file()) {
+                now[fs::relative(entry.path(), victim).string()] = ReadFile(entry.path());
+            }
+        }
+        EXPECT_EQ(now, kept);
+        EXPECT_TRUE(Names(data() / "Work").empty());
+    }
+
+    // The sweep still finishes what a job of its own left: a hidden removal it recorded, a partial
+    // copy beside the item.
+    plant();
+    PlantJournal(data(), "item " + v + "/tree\nremove " + Inode(victim / ".KSDtree") + " " + v + "/.KSDtree\ntemp " +
+                             v + "/.KSPpartial.tmp\n");
+    WriteFile(victim / ".KSPpartial.tmp", "half");
+    RunStartupSweep();
+    EXPECT_FALSE(fs::exists(victim / ".KSDtree"));
+    EXPECT_FALSE(fs::exists(victim / ".KSPpartial.tmp"));
+    EXPECT_EQ(ReadFile(victim / "notes.txt"), "mine");
+}
+
+TEST_F(StartupSweepTest, OversizedJournalIsNotObeyed) {
+    WriteFile(docs / ".KSPpartial.tmp", "not the sweep's to judge");
+    PlantJournal(data(), "item " + docs.string() + "/a.kvt\ntemp " + docs.string() + "/.KSPpartial.tmp\n",
+                 kMaxJournalBytes + 1);
+    RunStartupSweep();
+    EXPECT_TRUE(fs::exists(docs / ".KSPpartial.tmp"));
+    EXPECT_TRUE(Names(data() / "Work").empty());
 }
 
 } // namespace

@@ -1,0 +1,93 @@
+#include "core/engine/source_removal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "core/engine/job_folder.h"
+#include "core/engine/recovery_plan.h"
+#include "core/fs/delete_helpers.h"
+#include "platform/dir_listing.h"
+#include "platform/durable_file.h"
+#include "platform/file_ops.h"
+#include "platform/path.h"
+#include "platform/text.h"
+#include "platform/unique_fd.h"
+
+namespace kestrum::core {
+
+namespace {
+
+constexpr std::u16string_view kRemovalPrefix = u".KSD";
+
+// The folder at `path` itself, looked at through a descriptor of the folder that holds it.
+[[nodiscard]] bool FolderIdentity(const std::u16string& path, struct stat& st) {
+    const std::u16string_view folder = platform::FindFolder(path);
+    const std::u16string_view name = platform::FindFileName(path);
+    if (folder.empty() || name.empty()) {
+        return false;
+    }
+    const platform::UniqueFd parent(
+        ::open(platform::ToUtf8(std::u16string(folder)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return parent.IsOpen() &&
+           ::fstatat(parent.Get(), platform::ToUtf8(std::u16string(name)).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+RemovalOutcome FinishRemoval(const JournalRecord& record) {
+    struct stat st {};
+    if (record.removing.empty() || !FolderIdentity(record.removing, st) ||
+        static_cast<std::uint64_t>(st.st_dev) != record.removingDevice ||
+        static_cast<std::uint64_t>(st.st_ino) != record.removingInode) {
+        return RemovalOutcome::NotOurs;
+    }
+    if (DeleteFolderTree(record.removing) == kFolderTreeDeleted) {
+        // The delete is whole either way; a crash before it reaches the disk finds nothing to redo.
+        (void)platform::SyncFolderOf(record.removing);
+        return RemovalOutcome::Removed;
+    }
+    if (record.item.empty() || platform::MoveFileNoReplace(record.removing, record.item) != platform::FileResult::Ok) {
+        return RemovalOutcome::Stuck;
+    }
+    // What is left is under its name again whether or not this reaches the disk.
+    (void)platform::SyncFolderOf(record.item);
+    return RemovalOutcome::Restored;
+}
+
+bool RemoveSourceFolder(const std::u16string& source) {
+    struct stat st {};
+    JobFolders job;
+    std::u16string hidden;
+    if (!FolderIdentity(source, st) || !job.Create("remove") ||
+        platform::FreeRandomName(std::u16string(platform::FindFolder(source)), kRemovalPrefix, u"", hidden) !=
+            platform::FileResult::Ok ||
+        !job.journal().SetItem(source) ||
+        !job.journal().SetRemoval(hidden, static_cast<std::uint64_t>(st.st_dev),
+                                  static_cast<std::uint64_t>(st.st_ino))) {
+        return false;
+    }
+    if (platform::MoveFileNoReplace(source, hidden) != platform::FileResult::Ok) {
+        // Nothing was moved; a record left as it was names no folder of ours for the sweep.
+        (void)job.journal().SetRemoval({}, 0, 0);
+        return false;
+    }
+    // The hidden name must be on disk before the delete starts, or a crash could show the half
+    // folder under its own name again; another folder moved in meanwhile is not ours to delete.
+    RemovalOutcome outcome = RemovalOutcome::Stuck;
+    if (struct stat moved{}; platform::SyncFolderOf(hidden) == platform::FileResult::Ok &&
+                             FolderIdentity(hidden, moved) && moved.st_dev == st.st_dev && moved.st_ino == st.st_ino) {
+        outcome = FinishRemoval(job.journal().record());
+    } else if (platform::MoveFileNoReplace(hidden, source) == platform::FileResult::Ok) {
+        outcome = RemovalOutcome::Restored;
+    }
+    if (outcome == RemovalOutcome::Stuck) {
+        // The record stays with the job's folders for the sweep.
+        return false;
+    }
+    // Settled; a record left as it was only makes the sweep look at the hidden name again.
+    (void)job.journal().SetRemoval({}, 0, 0);
+    return outcome == RemovalOutcome::Removed;
+}
+
+} // namespace kestrum::core
