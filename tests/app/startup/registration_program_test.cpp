@@ -91,6 +91,25 @@ TEST_F(RegistrationProgramTest, RegistWithoutTheLibraryWritesNothingAndRegistpSt
     EXPECT_EQ(platform::GetProfileString(u"Default", u"exePath"), platform::FromUtf8((user.home() / "lone").string()));
 }
 
+// Any start sweeps what killed jobs left: a journal it did not write makes it touch nothing outside.
+TEST_F(RegistrationProgramTest, PlantedJournalMakesNoStartTouchAnythingOutside) {
+    const fs::path victim = user.home() / "victim";
+    fs::create_directories(victim / "tree");
+    std::ofstream(victim / "tree" / "a.txt") << "mine";
+    std::ofstream(victim / "notes.txt") << "mine too";
+    const fs::path job = DataFolder() / "Work" / "job-0123456789ab";
+    fs::create_directories(job);
+    std::ofstream(job / "journal") << "kind lock\nowner 2147483000 1\nitem " << (victim / "moved.txt").string()
+                                   << "\naside " << (victim / "notes.txt").string() << "\ntemp "
+                                   << (victim / "tree").string() << "\n";
+
+    EXPECT_EQ(Run(KestrumProgram(), {QStringLiteral("/registp")}), 0);
+    EXPECT_TRUE(fs::exists(victim / "tree" / "a.txt"));
+    EXPECT_TRUE(fs::exists(victim / "notes.txt"));
+    EXPECT_FALSE(fs::exists(victim / "moved.txt"));
+    EXPECT_FALSE(fs::exists(job));
+}
+
 TEST_F(RegistrationProgramTest, UnregistQuitsTheTargetAndRemovesEverythingButWhatLinksPointAt) {
     ASSERT_EQ(Run(KestrumProgram(), {QStringLiteral("/regist")}), 0);
     fs::create_directories(DataFolder() / "Work");
