@@ -15,29 +15,46 @@ namespace kestrum::app {
 
 namespace {
 
+// A dialog's title as the first instance shows it in the running language: a string of the table, or
+// the caption of a dialog template (the group list and the member-key dialogs carry their own).
+struct Title {
+    int stringId = 0;
+    int templateId = 0;
+};
+
+QString TitleText(const Title& title) {
+    return title.templateId != 0 ? ui::TemplateText(title.templateId, "caption") : ui::LoadString(title.stringId);
+}
+
 // A main dialog of the first instance and the titles of what it opens while it works.
 struct InstanceRule {
-    int mainTitle;
-    std::vector<int> busyTitles;
+    std::vector<Title> mainTitles;
+    std::vector<Title> busyTitles;
     int busyMessage; // 0: never busy
 };
 
 const std::array<InstanceRule, 5>& Rules() {
+    constexpr int kGroupList = 136, kGroupListPro = 174, kDeleteGroup = 131;
+    constexpr int kMemberKeys = 164, kMemberKeysPro = 175;
     static const std::array<InstanceRule, 5> rules{{
-        {236, {237, 238, core::kCaptionString}, kBusyGroupEditing},
-        {239, {240, 241, core::kCaptionString}, kBusyMemberAdding},
-        {242, {243, 279, core::kCaptionString}, kBusyLockSetting},
-        {244, {core::kCaptionString}, kBusyTargetSetting},
-        {245, {}, 0},
+        {{{236}, {0, kGroupList}, {0, kGroupListPro}},
+         {{237}, {238}, {0, kDeleteGroup}, {core::kCaptionString}},
+         kBusyGroupEditing},
+        {{{239}, {0, kMemberKeys}, {0, kMemberKeysPro}}, {{240}, {241}, {core::kCaptionString}}, kBusyMemberAdding},
+        {{{242}}, {{243}, {279}, {core::kCaptionString}}, kBusyLockSetting},
+        {{{244}}, {{core::kCaptionString}}, kBusyTargetSetting},
+        {{{245}}, {}, 0},
     }};
     return rules;
 }
 
-std::optional<ui::WindowRef> FindTitle(const std::vector<ui::WindowInfo>& windows, int titleId) {
-    const QString title = ui::LoadString(titleId);
-    for (const ui::WindowInfo& window : windows) {
-        if (window.title == title) {
-            return window.ref;
+std::optional<ui::WindowRef> FindTitle(const std::vector<ui::WindowInfo>& windows, const std::vector<Title>& titles) {
+    for (const Title& title : titles) {
+        const QString text = TitleText(title);
+        for (const ui::WindowInfo& window : windows) {
+            if (window.title == text) {
+                return window.ref;
+            }
         }
     }
     return std::nullopt;
@@ -69,14 +86,12 @@ int HandleSecondInstance(platform::NamedMutex& instanceMutex, const SecondInstan
     const std::vector<ui::WindowInfo> windows =
         ui::FindWindows({.pid = owner ? std::optional<qint64>(*owner) : std::nullopt});
     for (const InstanceRule& rule : Rules()) {
-        const std::optional<ui::WindowRef> main = FindTitle(windows, rule.mainTitle);
+        const std::optional<ui::WindowRef> main = FindTitle(windows, rule.mainTitles);
         if (!main) {
             continue;
         }
-        for (const int busyTitle : rule.busyTitles) {
-            if (FindTitle(windows, busyTitle)) {
-                return EndThisStart(instanceMutex, rule.busyMessage);
-            }
+        if (FindTitle(windows, rule.busyTitles)) {
+            return EndThisStart(instanceMutex, rule.busyMessage);
         }
         const ui::SendResult closed = ui::CloseWindow(*main, timeouts.closeMs);
         // A window that went away meanwhile has been ended all the same.

@@ -13,6 +13,7 @@
 #include "platform/named_mutex.h"
 #include "tests/app/startup/startup_test_support.h"
 #include "ui/message_boxes.h"
+#include "ui/string_table.h"
 
 namespace kestrum::app {
 namespace {
@@ -23,17 +24,21 @@ struct SecondInstanceCase {
     const char* name;
     std::vector<int> firstInstanceTitles; // the peer's windows, by string number
     int expectedResult;
-    int expectedMessage; // 0: none
+    int expectedMessage;                          // 0: none
+    std::vector<int> firstInstanceTemplates = {}; // more windows, titled with these templates' captions
 };
 
 void PrintTo(const SecondInstanceCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-QStringList PeerWindows(const std::vector<int>& titles) {
+QStringList PeerWindows(const std::vector<int>& titles, const std::vector<int>& templates = {}) {
     QStringList args{QStringLiteral("--mutex"), QString::fromStdU16String(std::u16string(kInstanceMutexName))};
     for (const int title : titles) {
         args << QStringLiteral("--window") << StartupTest::Text(title);
+    }
+    for (const int templateId : templates) {
+        args << QStringLiteral("--window") << ui::TemplateText(templateId, "caption");
     }
     return args;
 }
@@ -42,7 +47,7 @@ class SecondInstanceTest : public StartupTest, public ::testing::WithParamInterf
 
 TEST_P(SecondInstanceTest, FirstInstanceDecides) {
     const SecondInstanceCase& c = GetParam();
-    auto first = StartPeer(PeerWindows(c.firstInstanceTitles));
+    auto first = StartPeer(PeerWindows(c.firstInstanceTitles, c.firstInstanceTemplates));
 
     platform::NamedMutex instanceMutex;
     ASSERT_EQ(instanceMutex.Create(kInstanceMutexName, true), platform::MutexCreateResult::kAlreadyExists);
@@ -78,6 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SecondInstanceCase{"TargetsWithMessageBox", {244, 158}, kEndThisStart, 280},
                       // The first row that matches decides: the group list is busy, the about box waits.
                       SecondInstanceCase{"FirstRowDecides", {245, 236, 237}, kEndThisStart, 232},
+                      // The group list and the member-key dialogs show their templates' captions
+                      // ("Key Management", "Make Member Keys"), the deletion its own ("Delete Key").
+                      SecondInstanceCase{"IdleKeyManagementIsClosed", {}, kGoOnWithStart, 0, {136}},
+                      SecondInstanceCase{"KeyManagementProDeleting", {}, kEndThisStart, 232, {174, 131}},
+                      SecondInstanceCase{"MakeMemberKeysWithMessageBox", {158}, kEndThisStart, 233, {164}},
+                      SecondInstanceCase{"IdleMakeMemberKeysProIsClosed", {}, kGoOnWithStart, 0, {175}},
                       SecondInstanceCase{"OnlyAMessageBox", {158}, kEndThisStart, 235},
                       SecondInstanceCase{"NoWindowAtAll", {}, kEndThisStart, 235}),
     [](const ::testing::TestParamInfo<SecondInstanceCase>& info) { return std::string(info.param.name); });
