@@ -67,7 +67,7 @@ int CKestrumApp::InitInstance(std::span<const std::u16string> arguments) {
         if (CheckCommandInput(commandLine) == kInputUnusable) {
             commandDone = 1;
         } else if (commandLine.command <= kCommandUnknown) {
-            DispatchCommand(*this, commandLine, commandLine.command);
+            commandResult_ = DispatchCommand(*this, commandLine, commandLine.command);
         }
     }
 
@@ -78,7 +78,7 @@ int CKestrumApp::InitInstance(std::span<const std::u16string> arguments) {
 
 int CKestrumApp::ExitInstance() {
     StopScreenSaverWatch();
-    return 0;
+    return commandResult_ == kCommandDidNotRun ? kExitCommandNotRun : 0;
 }
 
 bool CKestrumApp::StartScreenSaverWatch() {

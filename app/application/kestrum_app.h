@@ -27,6 +27,8 @@ struct KestrumAppServices {
     SecondInstanceTimeouts secondInstance = {};
 };
 
+inline constexpr int kExitCommandNotRun = 1;
+
 class CKestrumApp : public CommandContext {
 public:
     explicit CKestrumApp(KestrumAppServices services = {});
@@ -37,7 +39,8 @@ public:
     // The whole run. `arguments` are the program's arguments after its name, one parameter each.
     // Always 0 (FALSE): the process ends afterwards without a message loop of its own.
     int InitInstance(std::span<const std::u16string> arguments);
-    // Ends the screen-saver watch and waits for it; 0.
+    // Ends the screen-saver watch and waits for it; the exit status: 0, or kExitCommandNotRun when the
+    // command did not run.
     int ExitInstance();
 
     // Steps of InitInstance, public so that each can be run on its own.
@@ -65,6 +68,7 @@ private:
     ScreenSaverState* screenSaver_;
     WatchPacer* watchPacer_;
     SecondInstanceTimeouts secondInstanceTimeouts_;
+    int commandResult_ = 0;
 };
 
 } // namespace kestrum::app

@@ -14,6 +14,10 @@
 
 namespace kestrum::app {
 
+// A handler's result when its command did not run (its gate ended it, or nothing was left to do); the
+// program's exit status then says so.
+inline constexpr int kCommandDidNotRun = -1;
+
 class CommandContext {
 public:
     // What LoginGate needs of this run: commandDone, GroupStoreState, the login controller, IsTargetAbsent.

@@ -1,5 +1,6 @@
 #include "app/commands/conf_command.h"
 
+#include "app/command_context/command_context.h"
 #include "app/commands/item_steps.h"
 #include "app/settings/kestrum_config.h"
 #include "ui/modal_runner.h"
@@ -8,7 +9,7 @@ namespace kestrum::app {
 
 int RunConf(CommandContext& app, CKestrumCommandLineInfo&) {
     if (!PassGate(app, LoginGateForm::kConf)) {
-        return 0;
+        return kCommandDidNotRun;
     }
     CKestrumConfig dialog;
     // The main window while it is shown, so that the screen-saver rule can end it.

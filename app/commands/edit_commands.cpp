@@ -13,7 +13,7 @@ namespace {
 
 template <class Dialog> int RunKeyManagement(CommandContext& app) {
     if (!PassGate(app, LoginGateForm::kMenu)) {
-        return 0;
+        return kCommandDidNotRun;
     }
     // A key store that is kept as it is (the user has been told) shows an empty table, and nothing made in
     // it could be saved: the dialog would only pretend.

@@ -1,4 +1,6 @@
 // /encrypt and the drop sub-flows that lock several items.
+#include <algorithm>
+
 #include "app/command_context/command_context.h"
 #include "app/commands/command_services.h"
 #include "app/commands/item_commands.h"
@@ -39,11 +41,17 @@ int RunEncrypt(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     if (!PassGate(app, LoginGateForm::kItem)) {
         return 0;
     }
-    // What is locked already is left out without a word.
+    // What is locked already is left out without a word, unless nothing else is left: then no group is
+    // asked for, and the user learns why nothing happens.
     const auto notLocked = [](const std::u16string& path) {
         const int kind = PathKind(path);
         return kind != kPathLockedFile && kind != kPathLockedFolder;
     };
+    if (!commandLine.pathList.empty() &&
+        std::none_of(commandLine.pathList.begin(), commandLine.pathList.end(), notLocked)) {
+        ShowItemMessage(kStringAlreadyLocked, core::MB_ICONINFORMATION);
+        return kCommandDidNotRun;
+    }
     if (LockListedItems(app, commandLine, notLocked)) {
         RequestQuit();
     }

@@ -1,5 +1,6 @@
 #include "app/commands/send_command.h"
 
+#include "app/command_context/command_context.h"
 #include "app/commands/item_steps.h"
 #include "app/member_key/add_member_dlg.h"
 #include "ui/modal_runner.h"
@@ -8,7 +9,7 @@ namespace kestrum::app {
 
 int RunSend(CommandContext& app, CKestrumCommandLineInfo&) {
     if (!PassGate(app, LoginGateForm::kMenu)) {
-        return 0;
+        return kCommandDidNotRun;
     }
     CAddMemberDlg dialog;
     // The main window while it is shown, so that the screen-saver rule can end it.

@@ -1,5 +1,6 @@
 #include "app/commands/target_commands.h"
 
+#include "app/command_context/command_context.h"
 #include "app/commands/item_steps.h"
 #include "app/skin_list/about_info_dlg.h"
 #include "app/skin_list/select_target.h"
@@ -21,7 +22,7 @@ constexpr int kBuiltInTargetString = 275;
 
 int RunSkin(CommandContext& app, CKestrumCommandLineInfo&) {
     if (!PassGate(app, LoginGateForm::kMenu)) {
-        return 0;
+        return kCommandDidNotRun;
     }
     CSelectTarget dialog;
     return ui::ModalRunner::Run(dialog, core::DialogRole::MainWindow);

@@ -2,11 +2,13 @@
 
 #include "app/login_gate/store_notice.h"
 
+#include "core/engine/engine_ui.h"
 #include "core/groups/group_store.h"
 #include "platform/named_mutex.h"
 #include "platform/profile.h"
 #include "ui/login/login_ctrl.h"
 #include "ui/login/target_window_link.h"
+#include "ui/message_boxes.h"
 
 namespace kestrum::app {
 
@@ -21,6 +23,8 @@ bool TargetRuns(const LoginGateContext& context) {
     }
     return platform::NamedMutex::IsHeldElsewhere(u"KESTRUM_TARGET");
 }
+
+constexpr int kNeedsTargetString = 530;
 
 int EndCommand(LoginGateContext& context) {
     // The command did nothing, so there is nothing to save; after a wipe and a cancelled password dialog
@@ -131,11 +135,15 @@ int LoginGate(LoginGateContext& context, LoginGateForm form) {
             break;
         }
         // Without its own login the command stands on kestrum_target's: its window must be there and shown.
-        if (!TargetRuns(context)) {
+        // The user is told, since nothing else would show why the command did nothing.
+        if (TargetRuns(context)) {
+            window = link.FindTargetWindow();
+        }
+        if (!window || !link.IsTargetWindowVisible(*window)) {
+            ui::MessageBoxes::Show(kNeedsTargetString, core::MB_OK | core::MB_ICONINFORMATION);
             return EndCommand(context);
         }
-        window = link.FindTargetWindow();
-        if (!window || !link.IsTargetWindowVisible(*window) || !HeldPasswordAgrees(link, window, true)) {
+        if (!HeldPasswordAgrees(link, window, true)) {
             return EndCommand(context);
         }
         break;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include "app/application/kestrum_app.h"
 #include "core/engine/find_group_name.h"
 #include "core/groups/group_store.h"
 #include "core/groups/group_table.h"
@@ -109,6 +110,18 @@ protected:
         EXPECT_EQ(kestrum.exitCode(), 0);
     }
 
+    // Waits for the message box of the running program, which must be its only window, and closes it.
+    static void CloseTheOneMessageBox(const QProcess& kestrum) {
+        std::optional<ui::WindowRef> notice;
+        PeerProcess::WaitUntil([&] {
+            notice = ui::FindWindow({.title = Text(158), .pid = kestrum.processId()});
+            return notice.has_value();
+        });
+        ASSERT_TRUE(notice.has_value()) << "no message box";
+        EXPECT_EQ(ui::FindWindows({.pid = kestrum.processId()}).size(), 1u);
+        EXPECT_TRUE(ui::CloseWindow(*notice).answered());
+    }
+
     static QString Arg(const fs::path& path) { return QString::fromStdString(path.string()); }
 
     fs::path DataFolder() const { return user.dataHome() / "Kestrum"; }
@@ -192,6 +205,33 @@ TEST_F(EndToEndTest, EncryptEndsSilentlyWhenTargetHoldsAnotherPassword) {
     EXPECT_EQ(target->Codes(QStringLiteral("Target")), (QList<quint32>{7, 2}));
 }
 
+// Commands that cannot run say why in one message box and exit with a failure: the menu commands while no
+// kestrum_target runs in skip mode, and /encrypt of what is locked already (no group is asked for).
+TEST_F(EndToEndTest, CommandThatCannotRunSaysWhyAndFails) {
+    WriteFile(docs / "report_txt.kvt", "locked already", 1600000000);
+    auto target = StartTarget();
+    const QStringList commands[] = {
+        {QStringLiteral("/encrypt"), Arg(docs / "report_txt.kvt")},
+        {QStringLiteral("/edit")},
+        {QStringLiteral("/conf")},
+        {QStringLiteral("/send")},
+        {QStringLiteral("/skin")},
+    };
+    for (const QStringList& args : commands) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        QProcess kestrum;
+        kestrum.setProcessChannelMode(QProcess::ForwardedChannels);
+        kestrum.start(KestrumProgram(), args);
+        ASSERT_TRUE(kestrum.waitForStarted());
+        CloseTheOneMessageBox(kestrum);
+        ASSERT_TRUE(WaitForExit(kestrum));
+        EXPECT_EQ(kestrum.exitCode(), app::kExitCommandNotRun);
+        // The menu commands are tried with no kestrum_target at all.
+        target.reset();
+    }
+    EXPECT_EQ(FileBytes(docs / "report_txt.kvt"), "locked already");
+}
+
 // A list file of kestrum_target's form (UTF-16LE, CR LF), which carries any name's units.
 fs::path WriteListFile(const fs::path& folder, const std::u16string& path) {
     std::string bytes;
@@ -243,14 +283,7 @@ TEST_F(EndToEndTest, UnreadableStoreIsNamedOnceAndADroppedKeyIsNotClaimed) {
     kestrum.setProcessChannelMode(QProcess::ForwardedChannels);
     kestrum.start(KestrumProgram(), {QStringLiteral("/drop"), Arg(key)});
     ASSERT_TRUE(kestrum.waitForStarted());
-    std::optional<ui::WindowRef> notice;
-    PeerProcess::WaitUntil([&] {
-        notice = ui::FindWindow({.title = Text(158), .pid = kestrum.processId()});
-        return notice.has_value();
-    });
-    ASSERT_TRUE(notice.has_value()) << "no message box";
-    EXPECT_EQ(ui::FindWindows({.pid = kestrum.processId()}).size(), 1u);
-    EXPECT_TRUE(ui::CloseWindow(*notice).answered());
+    CloseTheOneMessageBox(kestrum);
     ASSERT_TRUE(WaitForExit(kestrum));
     EXPECT_EQ(kestrum.exitCode(), 0);
 
