@@ -46,7 +46,9 @@ CSelectTarget::CSelectTarget(QWidget* parent) : KestrumDialog(kTemplate, 393, 16
     listFrame->setGeometry(DluToPixels(QRect(7, 7, 250, 153)));
     list_ = AddListBox(kList, QRect(14, 19, 236, 134));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(list_, &QListWidget::currentRowChanged, this, [this] { SelectionChanged(); });
+    // The selection, not the current row: a list that takes the focus makes its first entry current
+    // without selecting it.
+    connect(list_, &QListWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
     auto* currentFrame = new QGroupBox(TemplateText(kTemplate, "currentGroup"), this);
     currentFrame->setGeometry(DluToPixels(QRect(263, 7, 123, 126)));
     selectedName_ = AddStatic(kSelectedName, QString(), QRect(270, 22, 109, 12));
@@ -75,15 +77,26 @@ void CSelectTarget::OnDestroy() {
     ui::SaveWindowRectOf(*this);
 }
 
+void CSelectTarget::AddEntry(const QString& text, const QString& path, const QString& file) {
+    list_->addItem(text);
+    targetPaths_.push_back(path);
+    targetFiles_.push_back(file);
+}
+
+QListWidgetItem* CSelectTarget::SelectedItem() const {
+    const QList<QListWidgetItem*> selected = list_->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
 int CSelectTarget::LoadTargetList() {
     list_->clear();
     targetPaths_.clear();
+    targetFiles_.clear();
     core::CipherContext context;
     std::vector<std::u16string> lines;
     const int read = core::ReadTargetList(context, lines);
     if (read == core::kTargetListMissing || (read == core::kTargetListUnreadable && core::TargetListPath().empty())) {
-        list_->addItem(BuiltInName());
-        targetPaths_.push_back(BuiltInName());
+        AddEntry(BuiltInName(), BuiltInName(), QString());
         list_->setCurrentRow(-1);
         return 0;
     }
@@ -94,14 +107,13 @@ int CSelectTarget::LoadTargetList() {
     if (read != core::kTargetListRead) {
         return 0;
     }
-    list_->addItem(BuiltInName());
-    targetPaths_.push_back(BuiltInName());
+    AddEntry(BuiltInName(), BuiltInName(), QString());
     for (const std::u16string& line : lines) {
         std::u16string withoutExtension = line;
         const std::u16string name = core::TargetEntryName(line);
         withoutExtension.resize(line.rfind(name) + name.size());
-        list_->addItem(QString::fromStdU16String(name));
-        targetPaths_.push_back(QString::fromStdU16String(withoutExtension));
+        AddEntry(QString::fromStdU16String(name), QString::fromStdU16String(withoutExtension),
+                 QString::fromStdU16String(line));
     }
     selectedName_->setText(list_->item(0)->text());
     list_->setCurrentRow(0);
@@ -113,7 +125,7 @@ bool CSelectTarget::IsCurrentTarget(const QString& text) const {
 }
 
 void CSelectTarget::SelectionChanged() {
-    QListWidgetItem* item = list_->currentItem();
+    QListWidgetItem* item = SelectedItem();
     if (item == nullptr || item->text().isEmpty()) {
         return;
     }
@@ -122,7 +134,7 @@ void CSelectTarget::SelectionChanged() {
 }
 
 void CSelectTarget::UpdateTargetButtons() {
-    QListWidgetItem* item = list_->currentItem();
+    QListWidgetItem* item = SelectedItem();
     if (item == nullptr) {
         control(kMakeCurrent)->setEnabled(false);
         control(kDelete)->setEnabled(false);
@@ -149,12 +161,13 @@ void CSelectTarget::OnCommand(int id) {
 }
 
 void CSelectTarget::MakeTargetCurrent() {
-    const int index = list_->currentRow();
-    if (index < 0 || index >= static_cast<int>(targetPaths_.size())) {
+    QListWidgetItem* item = SelectedItem();
+    const int index = item != nullptr ? list_->row(item) : -1;
+    if (index < 0 || index >= static_cast<int>(targetFiles_.size())) {
         return;
     }
-    const QString& entry = targetPaths_[index];
-    const QString path = entry == BuiltInName() ? QString() : entry + QStringLiteral(".tgt");
+    // The file as it was installed: "Blue.TGT" stays so, since no other spelling names it here.
+    const QString path = targetPaths_[index] == BuiltInName() ? QString() : targetFiles_[index];
     // A choice not saved only means the next start shows the previous target.
     (void)platform::WriteProfileString(u"Target", u"path", path.toStdU16String());
     UpdateTargetButtons();
@@ -162,12 +175,16 @@ void CSelectTarget::MakeTargetCurrent() {
 }
 
 void CSelectTarget::DeleteTarget() {
-    QListWidgetItem* item = list_->currentItem();
+    QListWidgetItem* item = SelectedItem();
+    const int index = item != nullptr ? list_->row(item) : -1;
     const std::u16string folder = core::TargetFolder();
-    if (item == nullptr || folder.empty()) {
+    if (index <= 0 || index >= static_cast<int>(targetFiles_.size()) || folder.empty()) {
         return;
     }
-    const std::u16string path = folder + u"/" + item->text().toStdU16String() + u".tgt";
+    // The installed file's own name, extension and letter case included, and in the Target folder whatever
+    // the line says.
+    const std::u16string listed = targetFiles_[index].toStdU16String();
+    const std::u16string path = folder + u"/" + listed.substr(listed.find_last_of(u'/') + 1);
     ClearCipherCancelFlags();
     core::CipherContext context;
     if (core::RemoveTargetLine(context, path) == core::kTargetLineNoList) {

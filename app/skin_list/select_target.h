@@ -10,6 +10,7 @@
 
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 
 namespace kestrum::app {
 
@@ -27,6 +28,8 @@ public:
 
     // The list box's entries as shown ([0] the built-in skin) and the paths behind them, without ".tgt".
     const std::vector<QString>& targetPaths() const { return targetPaths_; }
+    // The listed paths as installed, extension and its letter case included ([0] empty: the built-in skin).
+    const std::vector<QString>& targetFiles() const { return targetFiles_; }
 
 protected:
     bool InitDialog() override;
@@ -39,6 +42,9 @@ private:
     bool IsCurrentTarget(const QString& text) const;
     void UpdateTargetButtons();
     void SelectionChanged();
+    // The entry the user selected; none while nothing is (a current entry alone is not a choice).
+    QListWidgetItem* SelectedItem() const;
+    void AddEntry(const QString& text, const QString& path, const QString& file);
     void MakeTargetCurrent();
     void DeleteTarget();
     QString BuiltInName() const;
@@ -46,6 +52,7 @@ private:
     QListWidget* list_ = nullptr;
     QLabel* selectedName_ = nullptr;
     std::vector<QString> targetPaths_;
+    std::vector<QString> targetFiles_;
 };
 
 } // namespace kestrum::app

@@ -15,12 +15,23 @@ using detail::LoadLe32;
 constexpr std::size_t kFileHeaderBytes = 14;
 constexpr std::size_t kInfoHeaderBytes = 40;
 constexpr std::uint32_t kUncompressed = 0;
+// Uncompressed pixels whose channels are placed by masks: three after a 40-byte header (or inside a
+// longer one), a fourth for alpha in the second form or in headers of 56 bytes and more.
+constexpr std::uint32_t kBitFields = 3;
+constexpr std::uint32_t kAlphaBitFields = 6;
+constexpr std::uint32_t kRedMask = 0x00FF0000;
+constexpr std::uint32_t kGreenMask = 0x0000FF00;
+constexpr std::uint32_t kBlueMask = 0x000000FF;
+constexpr std::uint32_t kAlphaMask = 0xFF000000;
+constexpr std::size_t kAlphaMaskHeaderBytes = 56;
 
 struct BmpLayout {
     int width = 0;
     int height = 0; // magnitude
     bool topDown = false;
     int bitCount = 0;
+    // A 32-bit picture whose fourth byte is no alpha (its mask says so) shows opaque.
+    bool alphaChannel = false;
     std::size_t bitsOffset = 0;
     std::size_t stride = 0;
     // The colour table of a picture of 1, 4 or 8 bits: blue, green, red, unused.
@@ -44,7 +55,27 @@ struct BmpLayout {
     const std::uint32_t compression = LoadLe32(info + 16);
     const std::uint32_t coloursUsed = LoadLe32(info + 32);
     if (infoSize < kInfoHeaderBytes || infoSize > image.size() - kFileHeaderBytes || planes != 1 ||
-        compression != kUncompressed || !SupportedBitCount(bitCount)) {
+        !SupportedBitCount(bitCount)) {
+        return std::nullopt;
+    }
+    // Masks that follow a 40-byte header take the place where a colour table would start.
+    std::size_t maskBytes = 0;
+    bool alphaChannel = bitCount == 32;
+    if (compression == kBitFields || compression == kAlphaBitFields) {
+        const bool alphaMask = compression == kAlphaBitFields || infoSize >= kAlphaMaskHeaderBytes;
+        const std::size_t masks = alphaMask ? 4 : 3;
+        const std::size_t maskEnd = kInfoHeaderBytes + masks * 4;
+        maskBytes = maskEnd > infoSize ? maskEnd - infoSize : 0;
+        if (bitCount != 32 || image.size() - kFileHeaderBytes < maskEnd || LoadLe32(info + 40) != kRedMask ||
+            LoadLe32(info + 44) != kGreenMask || LoadLe32(info + 48) != kBlueMask) {
+            return std::nullopt;
+        }
+        const std::uint32_t alpha = alphaMask ? LoadLe32(info + 52) : kAlphaMask;
+        if (alpha != kAlphaMask && alpha != 0) {
+            return std::nullopt;
+        }
+        alphaChannel = alpha == kAlphaMask;
+    } else if (compression != kUncompressed) {
         return std::nullopt;
     }
     if (width <= 0 || width > kMaxSkinSide || height == 0 || height < -kMaxSkinSide || height > kMaxSkinSide) {
@@ -55,9 +86,10 @@ struct BmpLayout {
     layout.height = std::abs(height);
     layout.topDown = height < 0;
     layout.bitCount = bitCount;
+    layout.alphaChannel = alphaChannel;
     layout.bitsOffset = LoadLe32(image.data() + 10);
     layout.stride = (static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4;
-    const std::size_t tableStart = kFileHeaderBytes + infoSize;
+    const std::size_t tableStart = kFileHeaderBytes + infoSize + maskBytes;
     const std::size_t pictureBytes = layout.stride * static_cast<std::size_t>(layout.height);
     if (layout.bitsOffset < tableStart || layout.bitsOffset > image.size() ||
         image.size() - layout.bitsOffset < pictureBytes) {
@@ -77,6 +109,8 @@ struct BmpLayout {
 // Colour of pixel x of a row of a picture without alpha, as blue, green, red.
 [[nodiscard]] std::array<std::uint8_t, 3> OpaquePixel(const BmpLayout& layout, const std::uint8_t* row, int x) {
     switch (layout.bitCount) {
+    case 32:
+        return {row[x * 4], row[x * 4 + 1], row[x * 4 + 2]};
     case 24:
         return {row[x * 3], row[x * 3 + 1], row[x * 3 + 2]};
     case 16: {
@@ -112,7 +146,7 @@ std::optional<SkinBitmap> BmpToBitmap(std::span<const std::uint8_t> image) {
     SkinBitmap bitmap;
     bitmap.width = layout->width;
     bitmap.height = layout->height;
-    bitmap.hasAlpha = layout->bitCount == 32;
+    bitmap.hasAlpha = layout->alphaChannel;
     bitmap.pixels.resize(static_cast<std::size_t>(layout->width) * layout->height * 4);
     for (int row = 0; row < layout->height; ++row) {
         const int sourceRow = layout->topDown ? row : layout->height - 1 - row;

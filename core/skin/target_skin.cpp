@@ -97,7 +97,9 @@ struct SkinHeader {
 [[nodiscard]] bool ReadSkin(TargetSkin& skin, std::span<const std::uint8_t> bytes) {
     SkinReader reader(bytes);
     SkinHeader header;
-    if (!ReadHeader(reader, header) || header.frameCount == 0 || header.width == 0 || header.height == 0) {
+    // No frame may be larger than kMaxSkinSide, and neither may the window that shows them.
+    if (!ReadHeader(reader, header) || header.frameCount == 0 || header.width == 0 || header.height == 0 ||
+        header.width > kMaxSkinSide || header.height > kMaxSkinSide) {
         return false;
     }
     // Each frame needs at least its time and a BMP header, so a count the bytes cannot hold is refused

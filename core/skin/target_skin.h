@@ -34,7 +34,8 @@ enum [[nodiscard]] LoadSkinResult : int{
 };
 
 // A .tgt image in memory. A header that does not decrypt to the markers, a skin without frames or with
-// a zero size, a length beyond the bytes present, or a frame that is no usable BMP fails the load.
+// a zero size or a side beyond kMaxSkinSide, a length beyond the bytes present, or a frame that is no
+// usable BMP fails the load.
 [[nodiscard]] int LoadSkinBytes(TargetSkin& skin, std::span<const std::uint8_t> bytes);
 [[nodiscard]] int LoadSkinFile(TargetSkin& skin, const std::u16string& path);
 // The picture compiled into the program: one frame of 97 x 96 pixels.

@@ -1,8 +1,10 @@
 #include "core/skin_list/install_target.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/fs/path_append.h"
+#include "core/skin/target_skin.h"
 #include "core/skin_list/target_list.h"
 #include "platform/file_ops.h"
 
@@ -35,6 +37,11 @@ int InstallTargetFile(CipherContext& context, const std::u16string& source, bool
     if (destination.empty() || AppendPath(destination, FileNameOf(source)) != kAppendPathDone) {
         return kTargetNameTooLong;
     }
+    // A line break or another control character would split the line or hide what follows it.
+    if (std::any_of(destination.begin(), destination.end(),
+                    [](char16_t unit) { return unit < u' ' || unit == 0x7F; })) {
+        return kTargetNotRegistered;
+    }
     if (SameTargetName(TargetEntryName(destination), builtInName)) {
         return kTargetNameTaken;
     }
@@ -45,6 +52,11 @@ int InstallTargetFile(CipherContext& context, const std::u16string& source, bool
         if (SameTargetName(line, destination)) {
             return kTargetNameTaken;
         }
+    }
+    // The loader bounds what it reads by the format's limits, so a file of any size is refused cheaply. A
+    // missing file (possible without /silent) shows as a failed copy below.
+    if (TargetSkin skin; platform::FileExists(source) && LoadSkinFile(skin, source) != kSkinLoaded) {
+        return kTargetNotASkin;
     }
     // A missing folder shows as a failed copy below.
     (void)platform::CreateDirectories(TargetFolder(), 0700);

@@ -17,9 +17,11 @@ enum [[nodiscard]] InstallTargetResult : int{
     kTargetListFull = 229,      // five skins are installed
     kTargetNameTaken = 230,     // the built-in skin's name, or a skin listed under that path
     kTargetNameTooLong = 294,   // the Target folder or the copy's path is too long
+    kTargetNotASkin = 531,      // the file is no skin the drop target could show
 };
 
 // `builtInName` is the built-in skin's entry in the user's language; no installed skin may be called so.
+// Only a file that loads as a skin is copied, and no name that would not stay one line of the list.
 [[nodiscard]] int InstallTargetFile(CipherContext& context, const std::u16string& source, bool silent,
                                     std::u16string_view builtInName);
 

@@ -8,9 +8,11 @@
 
 #include "core/cipher/cipher_context.h"
 #include "core/format/list_file.h"
+#include "core/skin/target_skin.h"
 #include "core/skin_list/install_target.h"
 #include "core/skin_list/target_list.h"
 #include "platform/folders.h"
+#include "tests/app/skin_list/small_skin.h"
 #include "tests/support/fresh_user.h"
 
 namespace kestrum::core {
@@ -33,7 +35,7 @@ protected:
 
     std::u16string Skin(const std::string& name) {
         const fs::path path = user.home() / "skins" / name;
-        std::ofstream(path, std::ios::binary) << "skin " << name;
+        test::WriteSmallSkin(path);
         return path.u16string();
     }
 
@@ -122,6 +124,24 @@ TEST_F(InstallTargetTest, NamesThatTheListCannotHoldAreRefusedAndNotCopied) {
     EXPECT_EQ(Install(Skin("\xE9\x9D\x92.tgt")), kTargetNameTooLong);
     EXPECT_FALSE(fs::exists(Installed("\xE9\x9D\x92.tgt")));
     EXPECT_FALSE(fs::exists(TargetListPath()));
+}
+
+// Only a skin is copied: any other file, however large, is refused after a look at its size and header,
+// and a name with a line break would split the list.
+TEST_F(InstallTargetTest, WhatIsNoSkinOrNoLineIsRefusedAndNotCopied) {
+    const fs::path junk = user.home() / "skins" / "junk.tgt";
+    std::ofstream(junk, std::ios::binary) << "no skin at all";
+    const fs::path huge = user.home() / "skins" / "huge.tgt";
+    fs::copy_file(fs::path(Skin("small.tgt")), huge);
+    fs::resize_file(huge, kMaxSkinFileSize + 1);
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "not silent");
+        EXPECT_EQ(Install(junk.u16string(), silent), kTargetNotASkin);
+        EXPECT_EQ(Install(huge.u16string(), silent), kTargetNotASkin);
+        EXPECT_EQ(Install(Skin("two\nlines.tgt"), silent), kTargetNotRegistered);
+    }
+    EXPECT_FALSE(fs::exists(TargetListPath()));
+    EXPECT_FALSE(fs::exists(Data() / "Target") && !fs::is_empty(Data() / "Target"));
 }
 
 TEST_F(InstallTargetTest, RemovingALineKeepsTheOthersAndIgnoresCase) {

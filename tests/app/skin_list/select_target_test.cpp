@@ -1,6 +1,8 @@
 // The skin chooser: the built-in entry and the installed skins, making one current (Target path and
 // code 3 to kestrum_target), deleting one, and the lists it refuses. Also the about box.
+#include <QCoreApplication>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include "core/skin_list/target_list.h"
 #include "platform/folders.h"
 #include "platform/profile.h"
+#include "tests/app/skin_list/small_skin.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/message_boxes.h"
 #include "ui/string_table.h"
@@ -40,7 +43,7 @@ protected:
     void InstallSkins(std::initializer_list<const char*> names) {
         for (const char* name : names) {
             const fs::path source = user.home() / name;
-            std::ofstream(source) << name;
+            test::WriteSmallSkin(source);
             core::CipherContext context;
             ASSERT_EQ(core::InstallTargetFile(context, source.u16string(), true, ui::LoadStringU16(275)),
                       core::kTargetInstalled);
@@ -87,7 +90,32 @@ TEST_F(SelectTargetTest, WithoutAListOnlyTheBuiltInSkinShowsAndNothingCanBeDone)
         EXPECT_FALSE(Enabled(dialog, CSelectTarget::kMakeCurrent));
         EXPECT_FALSE(Enabled(dialog, CSelectTarget::kDelete));
         EXPECT_EQ(dialog.windowTitle(), ui::LoadString(244));
+        // The list taking the focus makes its entry current, which selects nothing and names nothing.
+        List(dialog).setFocus(Qt::TabFocusReason);
+        QCoreApplication::sendPostedEvents();
+        QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(&List(dialog), &focus);
+        EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("1041"))->text().isEmpty());
+        EXPECT_FALSE(Enabled(dialog, CSelectTarget::kMakeCurrent));
+        EXPECT_FALSE(Enabled(dialog, CSelectTarget::kDelete));
     });
+}
+
+// A skin keeps the name it was installed under, extension included: it is made current and deleted so.
+TEST_F(SelectTargetTest, KeepsTheLetterCaseOfAnInstalledName) {
+    InstallSkins({"Blue.TGT"});
+    Run([&](CSelectTarget& dialog) {
+        EXPECT_EQ(Entries(dialog), (QStringList{ui::LoadString(275), "Blue"}));
+        List(dialog).setCurrentRow(1);
+        test::ClickControl(dialog, CSelectTarget::kMakeCurrent);
+        EXPECT_EQ(platform::GetProfileString(u"Target", u"path", u"-"), Installed("Blue.TGT"));
+        List(dialog).setCurrentRow(0);
+        test::ClickControl(dialog, CSelectTarget::kMakeCurrent);
+        List(dialog).setCurrentRow(1);
+        test::ClickControl(dialog, CSelectTarget::kDelete);
+        EXPECT_EQ(Entries(dialog), QStringList{ui::LoadString(275)});
+    });
+    EXPECT_FALSE(fs::exists(fs::path(Installed("Blue.TGT"))));
 }
 
 TEST_F(SelectTargetTest, MakesASkinCurrentAndTellsTheDropTarget) {

@@ -14,6 +14,7 @@
 #include "core/skin_list/target_list.h"
 #include "platform/named_mutex.h"
 #include "platform/text.h"
+#include "tests/app/skin_list/small_skin.h"
 #include "tests/app/startup/startup_test_support.h"
 #include "tests/support/unknown_switch.h"
 #include "ui/window_bus/window_bus.h"
@@ -92,11 +93,16 @@ TEST_F(KestrumProgramTest, AddTargetInstallsASkinSilentlyOrWithItsMessage) {
     const fs::path quiet = user.home() / "quiet.tgt";
     const fs::path told = user.home() / "told.tgt";
     for (const fs::path& skin : {quiet, told}) {
-        std::ofstream(skin) << skin.filename().string();
+        test::WriteSmallSkin(skin);
     }
-    QProcess silent;
-    Start(silent, {QStringLiteral("/addtgt"), QStringLiteral("/silent"), QString::fromStdString(quiet.string())});
-    ExpectCleanExit(silent);
+    // What is no skin is not copied, whatever its name says.
+    const fs::path junk = user.home() / "junk.tgt";
+    std::ofstream(junk) << "no skin";
+    for (const fs::path& skin : {junk, quiet}) {
+        QProcess silent;
+        Start(silent, {QStringLiteral("/addtgt"), QStringLiteral("/silent"), QString::fromStdString(skin.string())});
+        ExpectCleanExit(silent);
+    }
 
     QProcess shown;
     Start(shown, {QStringLiteral("/addtgt"), QString::fromStdString(told.string())});
@@ -112,6 +118,7 @@ TEST_F(KestrumProgramTest, AddTargetInstallsASkinSilentlyOrWithItsMessage) {
     EXPECT_EQ(lines,
               (std::vector<std::u16string>{(target / "quiet.tgt").u16string(), (target / "told.tgt").u16string()}));
     EXPECT_TRUE(fs::exists(target / "told.tgt"));
+    EXPECT_FALSE(fs::exists(target / "junk.tgt"));
 }
 
 TEST_F(KestrumProgramTest, SecondStartAgainstABusyFirstInstanceEndsWithoutItsRun) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/skin/skin_header.h"
@@ -90,6 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                  false},
         SkinCase{"ZeroWidth", [](SkinFileLayout& s) { s.width = 0; }, {}, false},
         SkinCase{"ZeroHeight", [](SkinFileLayout& s) { s.height = 0; }, {}, false},
+        SkinCase{"WidestTheLoaderTakes", [](SkinFileLayout& s) { s.width = kMaxSkinSide; }, {}, true},
+        SkinCase{"WiderThanTheLoaderTakes", [](SkinFileLayout& s) { s.width = kMaxSkinSide + 1; }, {}, false},
+        SkinCase{"TallerThanTheLoaderTakes", [](SkinFileLayout& s) { s.height = 65535; }, {}, false},
         SkinCase{"FewerFramesThanCounted", [](SkinFileLayout& s) { s.frameCount = 4; }, {}, false},
         SkinCase{"CountBeyondAnyFile", [](SkinFileLayout& s) { s.frameCount = 65535; }, {}, false},
         SkinCase{"TruncatedLastFrame", {}, [](auto& b) { b.pop_back(); }, false},
@@ -165,6 +170,66 @@ TEST(BmpToBitmap, KeepsTwentyFourBitPixelsOpaqueAndUnchanged) {
     ASSERT_EQ(bitmap->pixels.size(), 3u * 2 * 4);
     EXPECT_EQ(std::vector<std::uint8_t>(bitmap->pixels.begin(), bitmap->pixels.begin() + 4),
               (std::vector<std::uint8_t>{7, 8, 9, 255}));
+}
+
+// The plain 32-bit picture rewritten in the bitfields form that image editors write: its channel masks
+// after a 40-byte header, or inside a longer one.
+std::vector<std::uint8_t> BitFieldsBmp(const std::vector<std::uint8_t>& plain, std::uint32_t compression,
+                                       std::uint32_t infoSize, const std::vector<std::uint32_t>& masks) {
+    const auto put32 = [](std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+    };
+    const std::size_t maskEnd = 40 + masks.size() * 4;
+    const std::size_t bitsOffset = 14 + std::max<std::size_t>(infoSize, maskEnd);
+    std::vector<std::uint8_t> out(bitsOffset, 0);
+    std::copy(plain.begin(), plain.begin() + 54, out.begin());
+    out.insert(out.end(), plain.begin() + 54, plain.end());
+    put32(out, 10, static_cast<std::uint32_t>(bitsOffset));
+    put32(out, 14, infoSize);
+    put32(out, 14 + 16, compression);
+    for (std::size_t i = 0; i < masks.size(); ++i) {
+        put32(out, 14 + 40 + i * 4, masks[i]);
+    }
+    return out;
+}
+
+TEST(BmpToBitmap, ReadsTheBitFieldsFormWithBgraMasks) {
+    constexpr std::uint32_t R = 0x00FF0000, G = 0x0000FF00, B = 0x000000FF, A = 0xFF000000;
+    const std::vector<std::uint8_t> plain = SolidBmp(2, 2, 32, Bgra{100, 150, 200, 128});
+    const std::vector<std::uint8_t> premultiplied{50, 75, 100, 128};
+    const std::vector<std::uint8_t> opaque{100, 150, 200, 255};
+    struct Case {
+        const char* name;
+        std::uint32_t compression;
+        std::uint32_t infoSize;
+        std::vector<std::uint32_t> masks;
+        std::optional<std::vector<std::uint8_t>> firstPixel; // none: refused
+    };
+    const Case cases[] = {
+        {"BitFieldsAfterTheHeader", 3, 40, {R, G, B}, premultiplied},
+        {"AlphaBitFieldsAfterTheHeader", 6, 40, {R, G, B, A}, premultiplied},
+        {"V5Header", 3, 124, {R, G, B, A}, premultiplied},
+        {"V4HeaderWithoutAlpha", 3, 108, {R, G, B, 0}, opaque},
+        {"RedAndBlueSwapped", 3, 40, {B, G, R}, std::nullopt},
+        {"AlphaInTheWrongByte", 6, 40, {R, G, B, 0x0000FF00}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bitmap = BmpToBitmap(BitFieldsBmp(plain, c.compression, c.infoSize, c.masks));
+        ASSERT_EQ(bitmap.has_value(), c.firstPixel.has_value());
+        if (bitmap) {
+            EXPECT_EQ(bitmap->hasAlpha, *c.firstPixel != opaque);
+            EXPECT_EQ(std::vector<std::uint8_t>(bitmap->pixels.begin(), bitmap->pixels.begin() + 4), *c.firstPixel);
+        }
+    }
+    // The masks must be there, and only a 32-bit picture has this form here.
+    std::vector<std::uint8_t> cut = BitFieldsBmp(plain, 3, 40, {R, G, B});
+    cut.resize(14 + 40 + 8);
+    EXPECT_FALSE(BmpToBitmap(cut));
+    std::vector<std::uint8_t> twentyFour = BitFieldsBmp(SolidBmp(2, 2, 24), 3, 40, {R, G, B});
+    EXPECT_FALSE(BmpToBitmap(twentyFour));
 }
 
 TEST(BmpToBitmap, ReadsBottomUpAndTopDownRowsIntoTheSameOrder) {

@@ -1,0 +1,26 @@
+// A skin file the drop target would show: one 4 x 3 frame, under the product's skin key.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "core/skin/skin_header.h"
+#include "resources/skin_maker/skin_art.h"
+#include "resources/skin_maker/skin_encoder.h"
+
+namespace kestrum::test {
+
+inline void WriteSmallSkin(const std::filesystem::path& path) {
+    const skin_maker::SkinFileLayout layout{.key = core::SkinKeyText(),
+                                            .frameCount = 1,
+                                            .width = 4,
+                                            .height = 3,
+                                            .frames = {{100, skin_maker::DrawTargetPicture(4, 3, 0)}}};
+    const std::vector<std::uint8_t> bytes = skin_maker::EncodeSkinFile(layout);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+} // namespace kestrum::test
