@@ -19,4 +19,14 @@ ScreenPoint ClampToScreen(const ScreenRect& window, const ScreenRect& screen) {
     return corner;
 }
 
+bool OnSomeScreen(const ScreenRect& window, const std::vector<ScreenRect>& screens) {
+    for (const ScreenRect& screen : screens) {
+        if (window.left < screen.right && screen.left < window.right && window.top < screen.bottom &&
+            screen.top < window.bottom) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace kestrum::target

@@ -2,6 +2,8 @@
 // the primary screen.
 #pragma once
 
+#include <vector>
+
 namespace kestrum::target {
 
 struct ScreenPoint {
@@ -20,5 +22,8 @@ struct ScreenRect {
 // A window beyond the left or top edge moves to 0; one beyond the right or bottom edge moves back by the
 // excess (both measured on the rectangle as it was). The new top-left corner.
 ScreenPoint ClampToScreen(const ScreenRect& window, const ScreenRect& screen);
+
+// Whether any part of the window lies on one of the screens.
+bool OnSomeScreen(const ScreenRect& window, const std::vector<ScreenRect>& screens);
 
 } // namespace kestrum::target

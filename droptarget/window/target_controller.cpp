@@ -5,6 +5,7 @@
 #include "droptarget/window/drop_list.h"
 #include "platform/file_ops.h"
 #include "platform/named_mutex.h"
+#include "ui/login/login_ctrl.h"
 #include "ui/login/login_result.h"
 #include "ui/window_bus/window_message.h"
 
@@ -44,20 +45,34 @@ TargetController::TargetController(TargetWindowHost& host, ProcessStarter& start
 
 void TargetController::InitWindow() {
     if (settings_.x >= 0 && settings_.y >= 0) {
-        host_.MoveTo({settings_.x, settings_.y});
+        // A place on a screen that is no longer there is brought back onto the primary one.
+        const ScreenRect saved{settings_.x, settings_.y, settings_.x + skin_.width, settings_.y + skin_.height};
+        host_.MoveTo(OnSomeScreen(saved, host_.Screens()) ? ScreenPoint{settings_.x, settings_.y}
+                                                          : ClampToScreen(saved, host_.PrimaryScreen()));
     }
     Draw();
+    // The watch runs whatever the window's state: an active window is told nothing else of the screen saver.
+    host_.SetTimer(TargetTimer::kScreenSaverPoll, kScreenSaverPollMs);
 }
 
 void TargetController::OnDestroy() {
     host_.KillTimer(TargetTimer::kAnimation);
     host_.KillTimer(TargetTimer::kScreenSaverPoll);
     host_.KillTimer(TargetTimer::kBusyProbe);
+    host_.KillTimer(TargetTimer::kPositionSave);
     if (!quitByKestrum_) {
-        const ScreenRect rect = host_.WindowRect();
-        WritePosition(rect.left, rect.top);
+        SavePosition();
     }
     heldPassword_.Clear();
+}
+
+void TargetController::SavePosition() {
+    const ScreenRect rect = host_.WindowRect();
+    WritePosition(rect.left, rect.top);
+}
+
+void TargetController::OnMoved() {
+    host_.SetTimer(TargetTimer::kPositionSave, kPositionSaveDelayMs);
 }
 
 void TargetController::Draw() {
@@ -110,7 +125,10 @@ int TargetController::ReloadSkin(bool resize) {
         return 0;
     }
     core::TargetSkin loaded;
-    if (settings_.skinPath.empty() || core::LoadSkinFile(loaded, settings_.skinPath) != core::kSkinLoaded) {
+    // A skin larger than the screen would cover it and take every click: the built-in one shows instead.
+    const ScreenRect screen = host_.PrimaryScreen();
+    if (settings_.skinPath.empty() || core::LoadSkinFile(loaded, settings_.skinPath) != core::kSkinLoaded ||
+        loaded.width > screen.right - screen.left || loaded.height > screen.bottom - screen.top) {
         if (core::LoadBuiltInSkin(loaded) != core::kSkinLoaded) {
             return 0;
         }
@@ -197,10 +215,11 @@ void TargetController::OnTimer(TargetTimer timer) {
         NextFrame();
         break;
     case TargetTimer::kScreenSaverPoll:
-        if (screenSaver_.IsRunning()) {
-            host_.KillTimer(TargetTimer::kScreenSaverPoll);
-            HideForScreenSaver();
-        }
+        PollScreenSaver();
+        break;
+    case TargetTimer::kPositionSave:
+        host_.KillTimer(TargetTimer::kPositionSave);
+        SavePosition();
         break;
     case TargetTimer::kBusyProbe:
         // A Kestrum that died while busy never sends code 2; once no Kestrum runs, nothing is busy.
@@ -234,6 +253,23 @@ void TargetController::OnMouseRelease() {
     const ScreenPoint corner = ClampToScreen(rect, host_.PrimaryScreen());
     if (corner.x != rect.left || corner.y != rect.top) {
         host_.MoveTo(corner);
+    }
+}
+
+void TargetController::PollScreenSaver() {
+    if (relogin_.loginActive()) {
+        return;
+    }
+    if (hidden_ || reloginPending_) {
+        // A login open in Kestrum is waited for, so that the re-login does not meet it again and again.
+        if (!host_.TrayAvailable() && !screenSaver_.IsRunning() &&
+            !platform::NamedMutex::IsHeldElsewhere(ui::kLoginMutexName)) {
+            OnTrayLeftClick();
+        }
+        return;
+    }
+    if (HidesForScreenSaver() && screenSaver_.IsRunning()) {
+        HideForScreenSaver();
     }
 }
 
@@ -294,17 +330,7 @@ void TargetController::OnTrayLeftClick() {
 }
 
 void TargetController::OnActivation(bool active) {
-    if (!HidesForScreenSaver()) {
-        return;
-    }
-    if (!relogin_.loginActive() && !hidden_) {
-        if (active) {
-            host_.KillTimer(TargetTimer::kScreenSaverPoll);
-        } else {
-            host_.SetTimer(TargetTimer::kScreenSaverPoll, kScreenSaverPollMs);
-        }
-    }
-    if (active && hidden_ && !relogin_.loginActive()) {
+    if (active && hidden_ && !relogin_.loginActive() && HidesForScreenSaver()) {
         ComeBack();
     }
 }

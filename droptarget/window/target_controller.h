@@ -36,6 +36,8 @@ inline constexpr int kAnotherLoginAtReturnString = 482;
 inline constexpr int kShortestFrameMs = 10;
 inline constexpr int kScreenSaverPollMs = 1000;
 inline constexpr int kBusyProbeMs = 1000;
+// A moved window's place is kept once it has stayed put this long, so that a drag writes it once.
+inline constexpr int kPositionSaveDelayMs = 500;
 
 struct TargetMenuState {
     bool kestrumCommands = true; // /conf, /edit, /send, /skin, /verinfo
@@ -65,8 +67,13 @@ public:
     void OnMouseMove(ScreenPoint point);
     void OnMouseRelease();
     void OnTrayLeftClick();
+    // A second start of the drop target asked this window to the front: as a tray click, it leads a hidden
+    // window to the re-login.
+    void OnBroughtToFront() { OnTrayLeftClick(); }
     // The window became the active window (true) or lost that (false).
     void OnActivation(bool active);
+    // The window has moved, by a drag or by the window manager.
+    void OnMoved();
 
     TargetMenuState MenuState(bool fromTray) const;
 
@@ -90,11 +97,15 @@ private:
     void NextFrame();
     int FrameDelay(int index) const;
     void HideForScreenSaver();
+    // The screen-saver poll: hides the window while the screen saver runs; without a tray, through which
+    // the user would bring it back, it comes back by itself once the screen saver has ended.
+    void PollScreenSaver();
     // Brings a hidden window back: straight away in every-time mode, after a re-login otherwise.
     void ComeBack();
     // Takes the result of a re-login: true when the window may show again.
     bool AcceptRelogin(int result);
     void Draw();
+    void SavePosition();
 
     TargetWindowHost& host_;
     ProcessStarter& starter_;

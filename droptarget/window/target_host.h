@@ -13,7 +13,8 @@ namespace kestrum::target {
 enum class TargetTimer : int {
     kAnimation = 4,
     kScreenSaverPoll = 5,
-    kBusyProbe = 6, // whether the Kestrum that reported busy still runs
+    kBusyProbe = 6,    // whether the Kestrum that reported busy still runs
+    kPositionSave = 7, // the window has moved and come to rest
 };
 
 class TargetWindowHost {
@@ -27,6 +28,9 @@ public:
     virtual ScreenRect WindowRect() const = 0;
     virtual void MoveTo(ScreenPoint corner) = 0;
     virtual ScreenRect PrimaryScreen() const = 0;
+    virtual std::vector<ScreenRect> Screens() const = 0;
+    // Whether a notification area shows the tray icon, through which a hidden window is brought back.
+    virtual bool TrayAvailable() const = 0;
     virtual void BringToFront() = 0;
     // Ends the window and with it the program.
     virtual void EndProgram() = 0;

@@ -12,8 +12,10 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QRegion>
 #include <QScreen>
 #include <QUrl>
 
@@ -41,6 +43,32 @@ QImage FrameImage(const core::TargetSkin& skin, int frameIndex) {
     // Blue, green, red, alpha in memory is Qt's 32-bit ARGB on a little-endian machine.
     const QImage::Format format = bitmap.hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     return QImage(bitmap.pixels.data(), bitmap.width, bitmap.height, bitmap.width * 4, format).copy();
+}
+
+// Clicks go through the fully transparent pixels to whatever lies below; every other pixel takes them.
+QRegion OpaqueRegion(const QImage& frame) {
+    std::vector<QRect> runs;
+    for (int y = 0; y < frame.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+        for (int x = 0; x < frame.width();) {
+            if (qAlpha(row[x]) == 0) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < frame.width() && qAlpha(row[x]) != 0) {
+                ++x;
+            }
+            runs.emplace_back(start, y, x - start, 1);
+        }
+    }
+    QRegion region;
+    region.setRects(runs.data(), static_cast<int>(runs.size()));
+    return region;
+}
+
+ScreenRect ToScreenRect(const QRect& r) {
+    return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
 }
 
 QIcon TrayImage() {
@@ -72,19 +100,25 @@ Ckestrum_targetDlg::Ckestrum_targetDlg() : QWidget(nullptr, Qt::FramelessWindowH
 
 Ckestrum_targetDlg::~Ckestrum_targetDlg() {
     ui::SetWindowMessageHandler(this, {});
+    ui::SetBringToFrontHandler(this, {});
 }
 
 void Ckestrum_targetDlg::Attach(TargetController& controller) {
     controller_ = &controller;
     ui::SetWindowMessageHandler(
         this, [this](quint32 code, qint64) { return controller_ != nullptr ? controller_->OnKestrumMsg(code) : 0; });
+    ui::SetBringToFrontHandler(this, [this] {
+        // After the answer, so that a second start is not kept waiting while the re-login is open.
+        QTimer::singleShot(0, this, [this] {
+            if (controller_ != nullptr) {
+                controller_->OnBroughtToFront();
+            }
+        });
+    });
     show();
     controller.InitWindow();
     MenuStateChanged();
     tray_.show();
-    // A window the desktop never activates gets no activation change; it is inactive from the start,
-    // and the screen-saver poll runs while it is.
-    controller.OnActivation(isActiveWindow());
 }
 
 void Ckestrum_targetDlg::FillMenu(QMenu& menu) {
@@ -122,6 +156,10 @@ void Ckestrum_targetDlg::ApplyMenuState(QMenu& menu, bool fromTray) {
 void Ckestrum_targetDlg::DrawFrame(const core::TargetSkin& skin, int frameIndex) {
     frame_ = FrameImage(skin, frameIndex);
     setFixedSize(skin.frames.empty() ? QSize(0, 0) : QSize(skin.width, skin.height));
+    const QRegion opaque = OpaqueRegion(frame_);
+    // An empty mask is no mask at all, which would let the whole window take clicks: a picture without an
+    // opaque pixel gets one outside the window instead.
+    setMask(opaque.isEmpty() ? QRegion(-1, -1, 1, 1) : opaque);
     update();
 }
 
@@ -139,8 +177,7 @@ void Ckestrum_targetDlg::SetShown(bool shown) {
 }
 
 ScreenRect Ckestrum_targetDlg::WindowRect() const {
-    const QRect r = frameGeometry();
-    return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+    return ToScreenRect(frameGeometry());
 }
 
 void Ckestrum_targetDlg::MoveTo(ScreenPoint corner) {
@@ -149,8 +186,19 @@ void Ckestrum_targetDlg::MoveTo(ScreenPoint corner) {
 
 ScreenRect Ckestrum_targetDlg::PrimaryScreen() const {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect r = screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
-    return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+    return ToScreenRect(screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768));
+}
+
+std::vector<ScreenRect> Ckestrum_targetDlg::Screens() const {
+    std::vector<ScreenRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.push_back(ToScreenRect(screen->geometry()));
+    }
+    return screens;
+}
+
+bool Ckestrum_targetDlg::TrayAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void Ckestrum_targetDlg::BringToFront() {
@@ -265,6 +313,13 @@ void Ckestrum_targetDlg::changeEvent(QEvent* event) {
         controller_->OnActivation(isActiveWindow());
     }
     QWidget::changeEvent(event);
+}
+
+void Ckestrum_targetDlg::moveEvent(QMoveEvent* event) {
+    if (controller_ != nullptr) {
+        controller_->OnMoved();
+    }
+    QWidget::moveEvent(event);
 }
 
 void Ckestrum_targetDlg::closeEvent(QCloseEvent* event) {

@@ -32,6 +32,8 @@ public:
     ScreenRect WindowRect() const override;
     void MoveTo(ScreenPoint corner) override;
     ScreenRect PrimaryScreen() const override;
+    std::vector<ScreenRect> Screens() const override;
+    bool TrayAvailable() const override;
     void BringToFront() override;
     void EndProgram() override;
     void ShowMessage(int stringId) override;
@@ -54,6 +56,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

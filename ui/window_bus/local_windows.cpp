@@ -37,7 +37,7 @@ quint64 LocalWindows::Register(QWidget* window) {
         return entry->id;
     }
     const quint64 id = nextId_++;
-    entries_.push_back(Entry{id, window, {}});
+    entries_.push_back(Entry{id, window, {}, {}});
     connect(window, &QObject::destroyed, this,
             [this, id] { std::erase_if(entries_, [id](const Entry& entry) { return entry.id == id; }); });
     return id;
@@ -51,6 +51,11 @@ void LocalWindows::SetHandler(QWidget* window, quint32 message, MessageHandler h
     } else {
         entry->handlers.erase(message);
     }
+}
+
+void LocalWindows::SetBringToFrontHandler(QWidget* window, std::function<void()> handler) {
+    Register(window);
+    Find(window)->bringToFront = std::move(handler);
 }
 
 std::vector<wire::WindowRecord> LocalWindows::Records() const {
@@ -135,6 +140,12 @@ SendStatus LocalWindows::BringToFront(quint64 id) {
     QWidget* window = LiveWindow(id);
     if (window == nullptr) {
         return SendStatus::kNoWindow;
+    }
+    if (const Entry* entry = Find(window); entry != nullptr && entry->bringToFront) {
+        // A copy: the handler may run a nested loop in which the entry goes.
+        const std::function<void()> handler = entry->bringToFront;
+        handler();
+        return SendStatus::kAnswered;
     }
     window->raise();
     window->activateWindow();

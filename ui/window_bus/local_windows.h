@@ -24,6 +24,7 @@ public:
     // The window's id, registering it first when needed.
     quint64 Register(QWidget* window);
     void SetHandler(QWidget* window, quint32 message, MessageHandler handler);
+    void SetBringToFrontHandler(QWidget* window, std::function<void()> handler);
 
     // The live top-level windows in the order of their ids.
     std::vector<wire::WindowRecord> Records() const;
@@ -46,6 +47,7 @@ private:
         quint64 id = 0;
         QPointer<QWidget> window;
         std::map<quint32, MessageHandler> handlers;
+        std::function<void()> bringToFront;
     };
     struct Delivery {
         quint64 id = 0;

@@ -125,6 +125,12 @@ void SetWindowMessageHandler(QWidget* window, quint32 message, MessageHandler ha
     }
 }
 
+void SetBringToFrontHandler(QWidget* window, std::function<void()> handler) {
+    if (WindowBus* bus = Bus()) {
+        bus->windows.SetBringToFrontHandler(window, std::move(handler));
+    }
+}
+
 std::vector<WindowInfo> FindWindows(const WindowQuery& query) {
     std::vector<WindowInfo> found;
     WindowBus* bus = Bus();

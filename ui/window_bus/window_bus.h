@@ -95,6 +95,10 @@ QString WindowClass(const QWidget* window);
 void SetWindowMessageHandler(QWidget* window, MessageHandler handler);
 void SetWindowMessageHandler(QWidget* window, quint32 message, MessageHandler handler);
 
+// Replaces what a request to bring the window to the front does (a window that is hidden for a reason of
+// its own decides how it comes back); an empty handler restores the raise and activation.
+void SetBringToFrontHandler(QWidget* window, std::function<void()> handler);
+
 // The windows that match, this process's first (in the order they were registered), then the other processes'.
 std::vector<WindowInfo> FindWindows(const WindowQuery& query);
 std::optional<WindowRef> FindWindow(const WindowQuery& query);

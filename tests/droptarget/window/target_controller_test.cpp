@@ -31,6 +31,7 @@ public:
     int lastFrame = -1;
     int drawnWidth = -1;
     bool shown = true;
+    bool tray = true;
     ScreenRect rect{10, 20, 110, 116};
     ScreenRect screen{0, 0, 1920, 1080};
     std::vector<ScreenPoint> moves;
@@ -53,6 +54,8 @@ public:
         rect = {corner.x, corner.y, corner.x + rect.right - rect.left, corner.y + rect.bottom - rect.top};
     }
     ScreenRect PrimaryScreen() const override { return screen; }
+    std::vector<ScreenRect> Screens() const override { return {screen}; }
+    bool TrayAvailable() const override { return tray; }
     void BringToFront() override { ++raised; }
     void EndProgram() override { ++ended; }
     void ShowMessage(int stringId) override { messages.push_back(stringId); }
@@ -109,6 +112,10 @@ protected:
         for (const std::uint16_t ms : {100, 0, 250}) {
             layout.frames.push_back({ms, skin_maker::DrawTargetPicture(8, 6, ms / 300.0)});
         }
+        InstallSkin(layout);
+    }
+
+    void InstallSkin(const skin_maker::SkinFileLayout& layout) {
         const std::vector<std::uint8_t> bytes = skin_maker::EncodeSkinFile(layout);
         const std::filesystem::path path = user.home() / "three.tgt";
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -283,6 +290,25 @@ TEST_F(TargetControllerTest, ReloadFallsBackToTheBuiltInSkinAndWaitsWhileBusy) {
     EXPECT_EQ(host.draws, draws + 1);
 }
 
+// A skin whose header asks for more than the screen would cover it: the built-in skin shows instead.
+TEST_F(TargetControllerTest, SkinLargerThanTheScreenIsNotShown) {
+    struct Case {
+        std::uint16_t width;
+        std::uint16_t height;
+        int shownWidth;
+    };
+    for (const Case c : {Case{1920, 1080, 1920}, Case{1921, 50, 97}, Case{50, 1081, 97}, Case{4000, 4000, 97}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        InstallSkin({.key = core::SkinKeyText(),
+                     .frameCount = 1,
+                     .width = c.width,
+                     .height = c.height,
+                     .frames = {{100, skin_maker::DrawTargetPicture(8, 6, 0)}}});
+        TargetController target(host, starter, screenSaver, login, folder);
+        EXPECT_EQ(target.skin().width, c.shownWidth);
+    }
+}
+
 TEST_F(TargetControllerTest, PasswordCodesFollowTheLoginValues) {
     ASSERT_EQ(core::WriteLoginPassword(u"old"), core::kPasswordWritten);
     TargetController& target = Make();
@@ -348,6 +374,38 @@ TEST_F(TargetControllerTest, PositionIsKeptAndRestored) {
     EXPECT_EQ(next.moves[0], (ScreenPoint{40, 60}));
 }
 
+// Every move is kept once the window has come to rest, so that a logout, which never reaches the exit
+// command, keeps the place too.
+TEST_F(TargetControllerTest, PositionIsSavedOnceTheWindowHasMoved) {
+    TargetController& target = Make();
+    host.MoveTo({300, 200});
+    target.OnMoved();
+    host.MoveTo({320, 210});
+    target.OnMoved();
+    EXPECT_EQ(host.Timer(TargetTimer::kPositionSave), kPositionSaveDelayMs);
+    EXPECT_EQ(platform::GetProfileInt(u"Target\\Position", u"x", -5), -5);
+    target.OnTimer(TargetTimer::kPositionSave);
+    EXPECT_FALSE(host.Timer(TargetTimer::kPositionSave));
+    EXPECT_EQ(platform::GetProfileInt(u"Target\\Position", u"x", -5), 320);
+    EXPECT_EQ(platform::GetProfileInt(u"Target\\Position", u"y", -5), 210);
+}
+
+// A place saved on a screen that is gone is brought back onto the primary screen; one on any screen stays.
+TEST_F(TargetControllerTest, SavedPositionOffEveryScreenComesBack) {
+    const std::pair<ScreenPoint, ScreenPoint> cases[] = {
+        {{5000, 3000}, {1920 - 97, 1080 - 96}},
+        {{1900, 20}, {1900, 20}},
+    };
+    for (const auto& [saved, shown] : cases) {
+        WritePosition(saved.x, saved.y);
+        host = FakeHost{};
+        TargetController target(host, starter, screenSaver, login, folder);
+        target.InitWindow();
+        ASSERT_EQ(host.moves.size(), 1u);
+        EXPECT_EQ(host.moves[0], shown);
+    }
+}
+
 TEST_F(TargetControllerTest, ReleasedDragComesBackOntoThePrimaryScreen) {
     TargetController& target = Make();
     host.rect = {1900, 1050, 2000, 1146};
@@ -385,7 +443,6 @@ TEST_F(TargetControllerTest, ScreenSaverHidesAndTrayClickLogsInAgain) {
     EXPECT_TRUE(target.hidden());
     EXPECT_FALSE(host.shown);
     EXPECT_FALSE(target.busy());
-    EXPECT_FALSE(host.Timer(TargetTimer::kScreenSaverPoll));
 
     // Another login is open: the window stays hidden until a later click.
     login.results = {ui::kLoginAlreadyOpen, ui::kLoginPasswordRight};
@@ -439,16 +496,70 @@ TEST_F(TargetControllerTest, ReturnFromTheScreenSaverFollowsTheLoginResult) {
 
 TEST_F(TargetControllerTest, NoHidingWhenTheScreenSaverIsIgnoredOrALoginIsOpen) {
     SetScreenSaverMode(2);
+    screenSaver.running = true;
     TargetController& target = Make();
-    target.OnActivation(false);
-    EXPECT_FALSE(host.Timer(TargetTimer::kScreenSaverPoll));
+    target.OnTimer(TargetTimer::kScreenSaverPoll);
+    EXPECT_FALSE(target.hidden());
 
     SetScreenSaverMode(1);
     login.active = true;
-    target.OnActivation(false);
-    EXPECT_FALSE(host.Timer(TargetTimer::kScreenSaverPoll));
+    target.OnTimer(TargetTimer::kScreenSaverPoll);
+    EXPECT_FALSE(target.hidden());
     target.OnTrayLeftClick();
     EXPECT_EQ(host.raised, 0);
+}
+
+// The desktop tells an active window nothing of the screen saver: the watch runs from the start, whether
+// the window is active or not.
+TEST_F(TargetControllerTest, ScreenSaverIsWatchedWhileTheWindowIsActive) {
+    TargetController& target = Make();
+    target.OnActivation(true);
+    EXPECT_EQ(host.Timer(TargetTimer::kScreenSaverPoll), kScreenSaverPollMs);
+    screenSaver.running = true;
+    target.OnTimer(TargetTimer::kScreenSaverPoll);
+    EXPECT_TRUE(target.hidden());
+    EXPECT_FALSE(host.shown);
+}
+
+// Without a tray there is no click to bring the window back: it comes back, through the re-login, once the
+// screen saver has ended and no other login is open. A second start leads there too, tray or not.
+TEST_F(TargetControllerTest, HiddenWindowComesBackWithoutATrayOrThroughASecondStart) {
+    SetLoginMode(2);
+    struct Case {
+        bool tray;
+        bool secondStart;
+        bool shown;
+    };
+    for (const Case c : {Case{false, false, true}, Case{true, false, false}, Case{true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << "tray " << c.tray << ", second start " << c.secondStart);
+        host = FakeHost{};
+        host.tray = c.tray;
+        login = FakeLogin{};
+        login.results = {ui::kLoginPasswordRight};
+        screenSaver.running = true;
+        TargetController target(host, starter, screenSaver, login, folder);
+        target.InitWindow();
+        target.OnTimer(TargetTimer::kScreenSaverPoll);
+        ASSERT_TRUE(target.hidden());
+        target.OnTimer(TargetTimer::kScreenSaverPoll); // still running: nothing changes
+        EXPECT_EQ(login.runs, 0);
+        screenSaver.running = false;
+        {
+            // A login open in Kestrum is waited for.
+            platform::NamedMutex kestrumLogin;
+            ASSERT_EQ(kestrumLogin.Create(u"KESTRUM_LOGIN", true), platform::MutexCreateResult::kCreated);
+            target.OnTimer(TargetTimer::kScreenSaverPoll);
+            EXPECT_EQ(login.runs, 0);
+        }
+        if (c.secondStart) {
+            target.OnBroughtToFront();
+        } else {
+            target.OnTimer(TargetTimer::kScreenSaverPoll);
+        }
+        EXPECT_EQ(host.shown, c.shown);
+        EXPECT_EQ(login.runs, c.shown ? 1 : 0);
+        EXPECT_EQ(target.hidden(), !c.shown);
+    }
 }
 
 } // namespace

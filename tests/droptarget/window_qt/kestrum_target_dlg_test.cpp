@@ -98,5 +98,24 @@ TEST_F(TargetWindowTest, AnswersKestrumMsgUnderItsClass) {
     EXPECT_EQ(window.size(), QSize(97, 96));
 }
 
+// Clicks on the fully transparent pixels go through to what lies below; every other pixel, faint ones
+// included, takes them. The built-in picture is clear in its corners and solid in the middle.
+TEST_F(TargetWindowTest, ClicksPassThroughTransparentPixelsOnly) {
+    const core::TargetSkin& skin = controller->skin();
+    ASSERT_EQ(skin.width, 97);
+    const QRegion mask = window.mask();
+    ASSERT_FALSE(mask.isEmpty());
+    const std::vector<std::uint8_t>& pixels = skin.frames[0].bitmap.pixels;
+    int faint = 0;
+    for (int y = 0; y < skin.height; ++y) {
+        for (int x = 0; x < skin.width; ++x) {
+            const std::uint8_t alpha = pixels[(static_cast<std::size_t>(y) * skin.width + x) * 4 + 3];
+            faint += alpha > 0 && alpha < 128 ? 1 : 0;
+            ASSERT_EQ(mask.contains(QPoint(x, y)), alpha != 0) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(faint, 0); // the edge's soft pixels were among them
+}
+
 } // namespace
 } // namespace kestrum::target
