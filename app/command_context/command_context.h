@@ -15,8 +15,8 @@
 namespace kestrum::app {
 
 // A handler's result when its command did not run (its gate ended it, or nothing was left to do); the
-// program's exit status then says so.
-inline constexpr int kCommandDidNotRun = -1;
+// program's exit status then says so. Apart from every result a handler gives for work it has done.
+inline constexpr int kCommandDidNotRun = -1000;
 
 class CommandContext {
 public:

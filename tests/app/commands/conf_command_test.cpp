@@ -46,7 +46,7 @@ TEST_F(ItemCommandTest, MenuCommandsEndSilentlyWhenTheTargetHoldsAnotherPassword
             }
         });
 
-        EXPECT_EQ(handler(application, commandLine), 0);
+        EXPECT_EQ(handler(application, commandLine), app::kCommandDidNotRun);
         QApplication::processEvents();
 
         EXPECT_FALSE(dialogOpened);

@@ -21,6 +21,7 @@
 #include "tests/ui/login/modal_driver.h"
 #include "tests/ui/window_bus/peer_process.h"
 #include "ui/login/login_ctrl.h"
+#include "ui/message_boxes.h"
 
 namespace kestrum::test {
 namespace {
@@ -163,7 +164,14 @@ TEST_P(GateMatrix, OwnLoginQueryAndRun) {
         EXPECT_EQ(result, expect.runs ? app::kGateGoesOn : app::kGateEndsCommand);
         EXPECT_EQ(commandDone, expect.runs ? 0 : 1);
         EXPECT_EQ(core::CountUsedSlots(), expect.runs ? 1u : 0u);
-        EXPECT_TRUE(MessageTexts().empty());
+        // A menu command that stands on a drop target that is not there, or hidden, says so.
+        const bool menuForm = row.form == LoginGateForm::kMenu || row.form == LoginGateForm::kConf;
+        const bool noShownTarget =
+            row.target == Target::NotRunning || row.target == Target::MutexOnly || row.target == Target::Hidden;
+        EXPECT_EQ(MessageTexts(),
+                  menuForm && noShownTarget && mode != 1 ? std::vector<QString>{Text(530)} : std::vector<QString>{});
+        ui::MessageBoxes::Reset();
+        ui::MessageBoxes::SetScripted(true);
     }
 }
 
