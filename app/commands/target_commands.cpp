@@ -20,7 +20,7 @@ constexpr int kBuiltInTargetString = 275;
 
 } // namespace
 
-int RunSkin(CommandContext& app, CKestrumCommandLineInfo&) {
+int ShowTargetChooser(CommandContext& app, CKestrumCommandLineInfo&) {
     if (!PassGate(app, LoginGateForm::kMenu)) {
         return kCommandDidNotRun;
     }
@@ -28,7 +28,7 @@ int RunSkin(CommandContext& app, CKestrumCommandLineInfo&) {
     return ui::ModalRunner::Run(dialog, core::DialogRole::MainWindow);
 }
 
-int RunAddTarget(CommandContext&, CKestrumCommandLineInfo& commandLine) {
+int InstallTarget(CommandContext&, CKestrumCommandLineInfo& commandLine) {
     core::EncryptCancelFlag = false;
     core::DecryptCancelFlag = false;
     core::CipherContext context;

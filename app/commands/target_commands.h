@@ -8,10 +8,10 @@ namespace kestrum::app {
 
 class CommandContext;
 
-// The dialog's result, or 0 when the gate ended the command.
-int RunSkin(CommandContext& app, CKestrumCommandLineInfo& commandLine);
+// The dialog's result, or kCommandDidNotRun when the gate ended the command.
+int ShowTargetChooser(CommandContext& app, CKestrumCommandLineInfo& commandLine);
 // Always 0; the outcome is told in a message box unless the run is silent.
-int RunAddTarget(CommandContext& app, CKestrumCommandLineInfo& commandLine);
+int InstallTarget(CommandContext& app, CKestrumCommandLineInfo& commandLine);
 int ShowAboutBox(CommandContext& app, CKestrumCommandLineInfo& commandLine);
 
 } // namespace kestrum::app

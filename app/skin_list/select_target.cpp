@@ -88,6 +88,17 @@ QListWidgetItem* CSelectTarget::SelectedItem() const {
     return selected.isEmpty() ? nullptr : selected.front();
 }
 
+void CSelectTarget::FillTargetList(const std::vector<std::u16string>& lines) {
+    AddEntry(BuiltInName(), BuiltInName(), QString());
+    for (const std::u16string& line : lines) {
+        std::u16string withoutExtension = line;
+        const std::u16string name = core::TargetEntryName(line);
+        withoutExtension.resize(line.rfind(name) + name.size());
+        AddEntry(QString::fromStdU16String(name), QString::fromStdU16String(withoutExtension),
+                 QString::fromStdU16String(line));
+    }
+}
+
 int CSelectTarget::LoadTargetList() {
     list_->clear();
     targetPaths_.clear();
@@ -107,14 +118,7 @@ int CSelectTarget::LoadTargetList() {
     if (read != core::kTargetListRead) {
         return 0;
     }
-    AddEntry(BuiltInName(), BuiltInName(), QString());
-    for (const std::u16string& line : lines) {
-        std::u16string withoutExtension = line;
-        const std::u16string name = core::TargetEntryName(line);
-        withoutExtension.resize(line.rfind(name) + name.size());
-        AddEntry(QString::fromStdU16String(name), QString::fromStdU16String(withoutExtension),
-                 QString::fromStdU16String(line));
-    }
+    FillTargetList(lines);
     selectedName_->setText(list_->item(0)->text());
     list_->setCurrentRow(0);
     return 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 #include <vector>
 
 #include "ui/kestrum_dialog.h"
@@ -39,6 +40,8 @@ protected:
 private:
     // 1 when the list was read and shown, else 0.
     int LoadTargetList();
+    // The built-in entry, then one entry per listed skin in the list's order.
+    void FillTargetList(const std::vector<std::u16string>& lines);
     bool IsCurrentTarget(const QString& text) const;
     void UpdateTargetButtons();
     void SelectionChanged();

@@ -17,6 +17,12 @@ namespace {
     return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
 }
 
+// The skin's copy in the Target folder; a missing folder shows as a failed copy.
+[[nodiscard]] bool CopyTargetFile(const std::u16string& source, const std::u16string& destination) {
+    (void)platform::CreateDirectories(TargetFolder(), 0700);
+    return platform::CopyFileTo(source, destination, false) == platform::FileResult::Ok;
+}
+
 } // namespace
 
 int InstallTargetFile(CipherContext& context, const std::u16string& source, bool silent,
@@ -48,23 +54,18 @@ int InstallTargetFile(CipherContext& context, const std::u16string& source, bool
     if (lines.size() >= kMaxInstalledTargets) {
         return kTargetListFull;
     }
-    for (const std::u16string& line : lines) {
-        if (SameTargetName(line, destination)) {
-            return kTargetNameTaken;
-        }
+    if (FindTargetLine(lines, destination)) {
+        return kTargetNameTaken;
     }
     // The loader bounds what it reads by the format's limits, so a file of any size is refused cheaply. A
     // missing file (possible without /silent) shows as a failed copy below.
     if (TargetSkin skin; platform::FileExists(source) && LoadSkinFile(skin, source) != kSkinLoaded) {
         return kTargetNotASkin;
     }
-    // A missing folder shows as a failed copy below.
-    (void)platform::CreateDirectories(TargetFolder(), 0700);
-    if (platform::CopyFileTo(source, destination, false) != platform::FileResult::Ok) {
+    if (!CopyTargetFile(source, destination)) {
         return kTargetNotRegistered;
     }
-    lines.push_back(destination);
-    if (const int written = WriteTargetList(context, lines); written != kTargetListWritten) {
+    if (const int written = AppendTargetLine(context, lines, destination); written != kTargetListWritten) {
         // The source stays where it was; a leftover copy is never listed.
         (void)platform::DeletePlainFile(destination);
         return written == kTargetLineNotStorable ? kTargetNameTooLong : kTargetNotRegistered;

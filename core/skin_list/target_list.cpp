@@ -1,5 +1,6 @@
 #include "core/skin_list/target_list.h"
 
+#include <algorithm>
 #include <locale.h>
 #include <wctype.h>
 
@@ -53,6 +54,12 @@ constexpr std::size_t kMaxListBytes = 64 * 1024;
     return lines;
 }
 
+// As text mode counts them: every LF ends a line, and a last line without one counts too.
+[[nodiscard]] std::size_t CountListLines(std::string_view text) {
+    const auto ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return ends + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
 [[nodiscard]] char32_t FoldCase(char16_t unit) {
     static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     return utf8 != static_cast<locale_t>(nullptr)
@@ -99,10 +106,10 @@ int ReadTargetList(CipherContext& context, std::vector<std::u16string>& lines) {
         return kTargetListUnreadable;
     }
     const std::string text(bytes.begin(), bytes.end());
-    const std::vector<std::string> raw = SplitLines(text);
-    if (raw.size() > kMaxInstalledTargets) {
+    if (CountListLines(text) > kMaxInstalledTargets) {
         return kTargetListTooLong;
     }
+    const std::vector<std::string> raw = SplitLines(text);
     for (const std::string& line : raw) {
         std::u16string path;
         if (line.size() > kMaxLineBytes || platform::FromAnsi(line, path) != platform::FromCodePageResult::kOk) {
@@ -156,6 +163,21 @@ int WriteTargetList(CipherContext& context, const std::vector<std::u16string>& l
     return written ? kTargetListWritten : kTargetListNotWritten;
 }
 
+int AppendTargetLine(CipherContext& context, std::vector<std::u16string> lines, const std::u16string& path) {
+    lines.push_back(path);
+    return WriteTargetList(context, lines);
+}
+
+bool FindTargetLine(const std::vector<std::u16string>& lines, std::u16string_view path) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [path](const std::u16string& line) { return SameTargetName(line, path); });
+}
+
+std::vector<std::u16string> CopyLinesExcept(std::vector<std::u16string> lines, std::u16string_view path) {
+    std::erase_if(lines, [path](const std::u16string& line) { return SameTargetName(line, path); });
+    return lines;
+}
+
 int RemoveTargetLine(CipherContext& context, std::u16string_view path) {
     std::vector<std::u16string> lines;
     const int read = ReadTargetList(context, lines);
@@ -165,13 +187,9 @@ int RemoveTargetLine(CipherContext& context, std::u16string_view path) {
     if (read != kTargetListRead) {
         return kTargetLineListKept;
     }
-    std::vector<std::u16string> kept;
-    for (std::u16string& line : lines) {
-        if (!SameTargetName(line, path)) {
-            kept.push_back(std::move(line));
-        }
-    }
-    if (kept.size() == lines.size()) {
+    const std::size_t listed = lines.size();
+    const std::vector<std::u16string> kept = CopyLinesExcept(std::move(lines), path);
+    if (kept.size() == listed) {
         return kTargetLineRemoved;
     }
     return WriteTargetList(context, kept) == kTargetListWritten ? kTargetLineRemoved : kTargetLineListKept;

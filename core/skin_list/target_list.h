@@ -47,6 +47,16 @@ enum [[nodiscard]] RemoveTargetLineResult : int{
     kTargetLineListKept = -1, // the list could not be read or replaced; it stays as it was
 };
 
+// Writes the list with the path as its last line; a WriteTargetListResult.
+[[nodiscard]] int AppendTargetLine(CipherContext& context, std::vector<std::u16string> lines,
+                                   const std::u16string& path);
+
+// Whether the path is listed (compared without regard to case).
+[[nodiscard]] bool FindTargetLine(const std::vector<std::u16string>& lines, std::u16string_view path);
+
+// The lines but the path's (compared without regard to case), in their order.
+[[nodiscard]] std::vector<std::u16string> CopyLinesExcept(std::vector<std::u16string> lines, std::u16string_view path);
+
 // Takes the path's line (compared without regard to case) out of the list.
 [[nodiscard]] int RemoveTargetLine(CipherContext& context, std::u16string_view path);
 

@@ -63,7 +63,7 @@ void Ckestrum_targetApp::InitInstance() {
     }
     SweepInterruptedWork();
     core::PasswordText held;
-    if (HoldsPassword()) {
+    if (ReadLoginMode() == kLoginAtStart) {
         CLoginCtrl startup;
         const int result = startup.RunLogin();
         if (result == ui::kLoginAlreadyOpen) {

@@ -16,6 +16,10 @@ namespace {
 constexpr std::u16string_view kKestrumMutexName = u"Kestrum730";
 constexpr std::u16string_view kKestrumProgramName = u"kestrum";
 
+ScreenPoint Corner(const ScreenRect& rect) {
+    return {rect.left, rect.top};
+}
+
 // Kestrum's switch for a menu command; empty for the others.
 std::u16string_view MenuCommandSwitch(int command) {
     switch (command) {
@@ -50,7 +54,8 @@ void TargetController::InitWindow() {
         host_.MoveTo(OnSomeScreen(saved, host_.Screens()) ? ScreenPoint{settings_.x, settings_.y}
                                                           : ClampToScreen(saved, host_.PrimaryScreen()));
     }
-    Draw();
+    DrawSkinFrame();
+    keptCorner_ = Corner(host_.WindowRect());
     // The watch runs whatever the window's state: an active window is told nothing else of the screen saver.
     host_.SetTimer(TargetTimer::kScreenSaverPoll, kScreenSaverPollMs);
 }
@@ -67,15 +72,18 @@ void TargetController::OnDestroy() {
 }
 
 void TargetController::SavePosition() {
-    const ScreenRect rect = host_.WindowRect();
-    WritePosition(rect.left, rect.top);
+    keptCorner_ = Corner(host_.WindowRect());
+    WritePosition(keptCorner_.x, keptCorner_.y);
 }
 
 void TargetController::OnMoved() {
-    host_.SetTimer(TargetTimer::kPositionSave, kPositionSaveDelayMs);
+    // The desktop reports a move at every show too; only a new place needs keeping.
+    if (Corner(host_.WindowRect()) != keptCorner_) {
+        host_.SetTimer(TargetTimer::kPositionSave, kPositionSaveDelayMs);
+    }
 }
 
-void TargetController::Draw() {
+void TargetController::DrawSkinFrame() {
     host_.DrawFrame(skin_, frameIndex_);
 }
 
@@ -104,7 +112,7 @@ void TargetController::StopAnimation() {
     host_.KillTimer(TargetTimer::kBusyProbe);
     frameIndex_ = 0;
     busy_ = false;
-    Draw();
+    DrawSkinFrame();
     host_.MenuStateChanged();
 }
 
@@ -115,7 +123,7 @@ void TargetController::NextFrame() {
         frameIndex_ = 0;
     }
     if (skin_.frames.size() > 1) {
-        Draw();
+        DrawSkinFrame();
         host_.SetTimer(TargetTimer::kAnimation, FrameDelay(frameIndex_));
     }
 }
@@ -136,7 +144,7 @@ int TargetController::ReloadSkin(bool resize) {
     skin_ = std::move(loaded);
     frameIndex_ = 0;
     if (resize) {
-        Draw();
+        DrawSkinFrame();
     }
     return 1;
 }
@@ -169,14 +177,19 @@ qint64 TargetController::OnKestrumMsg(quint32 code) {
     return 0;
 }
 
+std::u16string TargetController::MainProgramPath() const {
+    return programFolder_.empty() ? std::u16string() : programFolder_ + u"/" + std::u16string(kKestrumProgramName);
+}
+
 int TargetController::LaunchMainCommand(const std::vector<std::u16string>& arguments) {
-    if (programFolder_.empty()) {
+    const std::u16string program = MainProgramPath();
+    if (program.empty()) {
         return 0;
     }
-    if (HoldsPassword() && VerifyHeldPassword(heldPassword_.View()) != kHeldPasswordIsStored) {
+    if (ReadLoginMode() == kLoginAtStart && VerifyHeldPassword(heldPassword_.View()) != kHeldPasswordIsStored) {
         return 0;
     }
-    return starter_.Start(programFolder_ + u"/" + std::u16string(kKestrumProgramName), arguments) ? 1 : 0;
+    return starter_.Start(program, arguments) ? 1 : 0;
 }
 
 void TargetController::OnDrop(const std::vector<std::u16string>& paths) {
@@ -204,9 +217,9 @@ void TargetController::OnCommand(int command) {
     }
 }
 
-TargetMenuState TargetController::MenuState(bool fromTray) const {
+TargetMenuState TargetController::MenuState(bool trayMenuOpen) const {
     const bool usable = !busy_ && host_.IsShown();
-    return TargetMenuState{.kestrumCommands = usable, .help = usable || !fromTray};
+    return TargetMenuState{.kestrumCommands = usable, .help = usable || !trayMenuOpen};
 }
 
 void TargetController::OnTimer(TargetTimer timer) {
@@ -268,13 +281,13 @@ void TargetController::PollScreenSaver() {
         }
         return;
     }
-    if (HidesForScreenSaver() && screenSaver_.IsRunning()) {
+    if (ReadScreenSaverMode() == kScreenSaverHides && screenSaver_.IsRunning()) {
         HideForScreenSaver();
     }
 }
 
 void TargetController::HideForScreenSaver() {
-    if (!HidesForScreenSaver()) {
+    if (ReadScreenSaverMode() != kScreenSaverHides) {
         return;
     }
     hidden_ = true;
@@ -282,7 +295,7 @@ void TargetController::HideForScreenSaver() {
     host_.KillTimer(TargetTimer::kBusyProbe);
     frameIndex_ = 0;
     busy_ = false;
-    Draw();
+    DrawSkinFrame();
     host_.SetShown(false);
     host_.MenuStateChanged();
 }
@@ -304,7 +317,7 @@ bool TargetController::AcceptRelogin(int result) {
 
 void TargetController::ComeBack() {
     hidden_ = false;
-    if (!HoldsPassword() || AcceptRelogin(relogin_.RunLogin())) {
+    if (ReadLoginMode() != kLoginAtStart || AcceptRelogin(relogin_.RunLogin())) {
         host_.SetShown(true);
     }
     host_.MenuStateChanged();
@@ -330,7 +343,7 @@ void TargetController::OnTrayLeftClick() {
 }
 
 void TargetController::OnActivation(bool active) {
-    if (active && hidden_ && !relogin_.loginActive() && HidesForScreenSaver()) {
+    if (active && hidden_ && !relogin_.loginActive() && ReadScreenSaverMode() == kScreenSaverHides) {
         ComeBack();
     }
 }

@@ -75,11 +75,13 @@ public:
     // The window has moved, by a drag or by the window manager.
     void OnMoved();
 
-    TargetMenuState MenuState(bool fromTray) const;
+    TargetMenuState MenuState(bool trayMenuOpen) const;
 
     // 1 Kestrum started; 0 refused (no folder, or a held password that is no longer the stored one) or
     // not started.
     int LaunchMainCommand(const std::vector<std::u16string>& arguments);
+    // Kestrum in the drop target's own folder; empty when that folder is unknown.
+    std::u16string MainProgramPath() const;
     // 1 replaced, 0 kept the skin on show (busy, or neither the file nor the built-in skin loads).
     int ReloadSkin(bool resize);
 
@@ -104,7 +106,7 @@ private:
     void ComeBack();
     // Takes the result of a re-login: true when the window may show again.
     bool AcceptRelogin(int result);
-    void Draw();
+    void DrawSkinFrame();
     void SavePosition();
 
     TargetWindowHost& host_;
@@ -122,6 +124,7 @@ private:
     bool dragging_ = false;
     bool quitByKestrum_ = false;
     ScreenPoint dragAnchor_;
+    ScreenPoint keptCorner_; // where the window was when its place was last kept (or it was opened)
     core::PasswordText heldPassword_;
 };
 

@@ -31,12 +31,13 @@ void WritePosition(int x, int y) {
     (void)platform::WriteProfileInt(kPositionSection, u"y", y);
 }
 
-bool HidesForScreenSaver() {
-    return core::settings::ScrMode() == core::settings::kScreenSaverOn;
+int ReadScreenSaverMode() {
+    return core::settings::ScrMode() == core::settings::kScreenSaverOn ? kScreenSaverHides : kScreenSaverIgnored;
 }
 
-bool HoldsPassword() {
-    return platform::GetProfileInt(u"Settings", u"loginMode", 2) != kEveryTimeLoginMode;
+int ReadLoginMode() {
+    return platform::GetProfileInt(u"Settings", u"loginMode", 2) == kEveryTimeLoginMode ? kLoginEveryTime
+                                                                                        : kLoginAtStart;
 }
 
 } // namespace kestrum::target

@@ -15,10 +15,17 @@ struct TargetSettings {
 TargetSettings ReadTargetSettings();
 void WritePosition(int x, int y);
 
-// True unless scrMode is 2: the window hides while the screen saver runs.
-bool HidesForScreenSaver();
-// Settings loginMode 1 is every-time mode, where Kestrum asks at each command; every other value, absent
-// included, is skip mode, where the drop target asks at its start and holds the password.
-bool HoldsPassword();
+enum TargetScreenSaverMode : int {
+    kScreenSaverIgnored = 0, // scrMode 2
+    kScreenSaverHides = 1,   // any other value, absent included: the window hides while the screen saver runs
+};
+int ReadScreenSaverMode();
+
+enum TargetLoginMode : int {
+    kLoginEveryTime = 0, // loginMode 1: Kestrum asks at each command
+    kLoginAtStart = 1,   // any other value, absent included: the drop target asks at its start and holds
+                         // the password
+};
+int ReadLoginMode();
 
 } // namespace kestrum::target

@@ -87,7 +87,7 @@ Ckestrum_targetDlg::Ckestrum_targetDlg() : QWidget(nullptr, Qt::FramelessWindowH
     ui::SetWindowClass(this, ui::kTargetWindowClass);
     FillMenu(windowMenu_);
     FillMenu(trayMenu_);
-    connect(&trayMenu_, &QMenu::aboutToShow, this, [this] { ApplyMenuState(trayMenu_, true); });
+    connect(&trayMenu_, &QMenu::aboutToShow, this, [this] { UpdateMenuState(trayMenu_, true); });
     tray_.setIcon(TrayImage());
     tray_.setToolTip(ui::LoadString(kProductNameString));
     tray_.setContextMenu(&trayMenu_);
@@ -138,11 +138,11 @@ void Ckestrum_targetDlg::FillMenu(QMenu& menu) {
     }
 }
 
-void Ckestrum_targetDlg::ApplyMenuState(QMenu& menu, bool fromTray) {
+void Ckestrum_targetDlg::UpdateMenuState(QMenu& menu, bool trayMenuOpen) {
     if (controller_ == nullptr) {
         return;
     }
-    const TargetMenuState state = controller_->MenuState(fromTray);
+    const TargetMenuState state = controller_->MenuState(trayMenuOpen);
     for (QAction* action : menu.actions()) {
         const int command = action->objectName().toInt();
         if (command == kMenuHelp) {
@@ -244,8 +244,8 @@ void Ckestrum_targetDlg::KillTimer(TargetTimer timer) {
 }
 
 void Ckestrum_targetDlg::MenuStateChanged() {
-    ApplyMenuState(windowMenu_, false);
-    ApplyMenuState(trayMenu_, true);
+    UpdateMenuState(windowMenu_, false);
+    UpdateMenuState(trayMenu_, true);
 }
 
 void Ckestrum_targetDlg::OpenHelp() {
@@ -273,7 +273,7 @@ void Ckestrum_targetDlg::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void Ckestrum_targetDlg::contextMenuEvent(QContextMenuEvent* event) {
-    ApplyMenuState(windowMenu_, false);
+    UpdateMenuState(windowMenu_, false);
     activateWindow();
     windowMenu_.exec(event->globalPos());
 }

@@ -61,7 +61,7 @@ protected:
 
 private:
     void FillMenu(QMenu& menu);
-    void ApplyMenuState(QMenu& menu, bool fromTray);
+    void UpdateMenuState(QMenu& menu, bool trayMenuOpen);
 
     TargetController* controller_ = nullptr;
     QImage frame_;

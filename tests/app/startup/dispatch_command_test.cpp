@@ -50,14 +50,14 @@ constexpr DispatchRow kRows[] = {
     {kCommandDrop, RunDrop, 0, 1, 0},
     {kCommandSend, RunSend, 0, 0, 0},
     {kCommandEdit, RunEdit, 0, 0, 0},
-    {kCommandSkin, RunSkin, 0, 0, 0},
+    {kCommandSkin, ShowTargetChooser, 0, 0, 0},
     {kCommandConf, RunConf, 0, 0, 0},
     {kCommandEncrypt, RunEncrypt, 0, 1, 225},
     {kCommandDecrypt, RunDecrypt, 0, 0, 175},
     {kCommandRegist, RunRegist, 1, 0, 0},
     {kCommandUnregist, RunUnregist, 1, 0, 0},
     {kCommandAddGroup, RunAddGroup, 1, 0, 0},
-    {kCommandAddTarget, RunAddTarget, 1, 0, 0},
+    {kCommandAddTarget, InstallTarget, 1, 0, 0},
     {kCommandRegistP, RunRegistP, 1, 0, 0},
     {kCommandDispFileInfo, RunFileInfo, 1, 0, 0},
     {kCommandUnlock, RunUnlock, 0, 1, 175},
@@ -74,7 +74,7 @@ bool IsSilentCommand(CommandHandler handler) {
 }
 
 bool IsItemCommand(CommandHandler handler) {
-    return handler != nullptr && handler != ShowAboutBox && handler != RunAddTarget && handler != RunSkin &&
+    return handler != nullptr && handler != ShowAboutBox && handler != InstallTarget && handler != ShowTargetChooser &&
            !IsSilentCommand(handler);
 }
 
@@ -120,8 +120,8 @@ TEST_F(DispatchCommandTest, EveryCodeKeepsItsRow) {
                 modal->close();
             }
         });
-        if (row.handler == RunConf || row.handler == RunSend || row.handler == RunSkin || row.handler == ShowAboutBox ||
-            row.handler == RunEdit || row.handler == RunEditPro) {
+        if (row.handler == RunConf || row.handler == RunSend || row.handler == ShowTargetChooser ||
+            row.handler == ShowAboutBox || row.handler == RunEdit || row.handler == RunEditPro) {
             closer.start(10);
         }
         DispatchCommand(app, commandLine, row.code);
@@ -149,9 +149,9 @@ TEST_F(DispatchCommandTest, EveryCodeKeepsItsRow) {
         } else if (row.handler == nullptr || IsSilentCommand(row.handler)) {
             EXPECT_TRUE(boxes.empty());
             EXPECT_TRUE(engineUi.MessageIds().empty());
-        } else if (row.handler == ShowAboutBox || row.handler == RunSkin) {
+        } else if (row.handler == ShowAboutBox || row.handler == ShowTargetChooser) {
             EXPECT_TRUE(boxes.empty());
-        } else if (row.handler == RunAddTarget) {
+        } else if (row.handler == InstallTarget) {
             // No file named: nothing can be copied, and nothing is listed.
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].text, Text(228));
