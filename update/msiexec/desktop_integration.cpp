@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/text.h"
@@ -23,12 +24,6 @@ void RunTool(const std::u16string& name, std::vector<std::u16string> arguments, 
     const ProgramRun run = RunProgram(arguments, kToolTimeoutMs);
     if (!run.started || run.exitCode != 0) {
         problems.push_back(name + u" failed");
-    }
-}
-
-void ReplaceAll(std::string& text, std::string_view from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
     }
 }
 
@@ -85,7 +80,16 @@ void SetDefaultApplications(const std::vector<DefaultApplication>& defaults, std
 }
 
 std::string ExpandDesktopEntry(std::string text, const std::u16string& binFolder) {
-    ReplaceAll(text, "@BINDIR@/kestrum", ExecWord(platform::ToUtf8(binFolder) + "/kestrum"));
+    // The program's name runs to the next blank or line end: kestrum, kestrum_target.
+    constexpr std::string_view kMarker = "@BINDIR@/";
+    for (std::size_t at = text.find(kMarker); at != std::string::npos; at = text.find(kMarker, at)) {
+        const std::size_t nameStart = at + kMarker.size();
+        const std::size_t nameEnd = std::min(text.find_first_of(" \t\r\n", nameStart), text.size());
+        const std::string word =
+            ExecWord(platform::ToUtf8(binFolder) + "/" + text.substr(nameStart, nameEnd - nameStart));
+        text.replace(at, nameEnd - at, word);
+        at += word.size();
+    }
     return text;
 }
 

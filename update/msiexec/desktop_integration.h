@@ -16,7 +16,8 @@ void RefreshDesktopDatabases(const std::u16string& dataHome, std::vector<std::u1
 // Makes each entry the default application of its type (xdg-mime default).
 void SetDefaultApplications(const std::vector<DefaultApplication>& defaults, std::vector<std::u16string>& problems);
 
-// A desktop entry's text with "@BINDIR@/kestrum" replaced by the installed launcher, quoted as Exec needs it.
+// A desktop entry's text with each "@BINDIR@/<program>" replaced by the installed launcher, quoted as Exec
+// needs it.
 std::string ExpandDesktopEntry(std::string text, const std::u16string& binFolder);
 
 // The full path of a program found through PATH; empty when none.

@@ -51,6 +51,18 @@ file(COPY "${DESKTOP_DIR}/kestrum-mime.xml" DESTINATION "${STAGE}/share/mime/pac
 math(EXPR index "${index} + 1")
 string(APPEND manifest "${index}=mime/packages/kestrum-mime.xml\n")
 
+# The product's icon in the hicolor theme, for the menu entry and, under each type's own icon name, for the
+# file types.
+set(icons apps/kestrum.svg)
+foreach(type locked locked-folder member-key skin)
+    list(APPEND icons mimetypes/application-x-kestrum-${type}.svg)
+endforeach()
+foreach(icon IN LISTS icons)
+    configure_file("${DESKTOP_DIR}/icons/kestrum.svg" "${STAGE}/share/icons/hicolor/scalable/${icon}" COPYONLY)
+    math(EXPR index "${index} + 1")
+    string(APPEND manifest "${index}=icons/hicolor/scalable/${icon}\n")
+endforeach()
+
 string(APPEND manifest "[Defaults]\n")
 string(APPEND manifest "1=application/x-kestrum-locked kestrum-decrypt.desktop\n")
 string(APPEND manifest "2=application/x-kestrum-locked-folder kestrum-decrypt.desktop\n")

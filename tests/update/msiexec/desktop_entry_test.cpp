@@ -19,6 +19,9 @@ TEST(DesktopEntry, ExecNamesTheLauncherQuotedOnlyWhereThePathNeedsIt) {
     for (const auto& c : cases) {
         EXPECT_EQ(ExpandDesktopEntry("Exec=@BINDIR@/kestrum /decrypt %f\n", c.binFolder), c.exec);
     }
+    // The drop target's menu entry names its own launcher, whose name only begins like Kestrum's.
+    EXPECT_EQ(ExpandDesktopEntry("Exec=@BINDIR@/kestrum_target\nIcon=kestrum\n", u"/home/my user/.local/bin"),
+              "Exec=\"/home/my user/.local/bin/kestrum_target\"\nIcon=kestrum\n");
 }
 
 } // namespace

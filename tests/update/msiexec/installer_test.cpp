@@ -177,6 +177,19 @@ TEST_F(InstallerTest, ThePackageOfThisBuildInstallsWithWorkingAssociations) {
     EXPECT_NE(tempView.find("/tempview %f"), std::string::npos);
     EXPECT_TRUE(fs::exists(bin() / "kestrum-msiexec"));
     EXPECT_TRUE(fs::exists(lib() / "KestrumUpdateTool"));
+    // The drop target has a menu entry, and the entries and file types have the product's icon.
+    const std::string menuEntry = ReadFile(user.dataHome() / "applications/kestrum_target.desktop");
+    EXPECT_NE(menuEntry.find("Exec=" + bin().string() + "/kestrum_target\n"), std::string::npos) << menuEntry;
+    EXPECT_NE(menuEntry.find("Icon=kestrum\n"), std::string::npos);
+    EXPECT_EQ(menuEntry.find("NoDisplay"), std::string::npos);
+    EXPECT_NE(tempView.find("Icon=kestrum\n"), std::string::npos);
+    const fs::path icons = user.dataHome() / "icons/hicolor/scalable";
+    for (const char* icon :
+         {"apps/kestrum.svg", "mimetypes/application-x-kestrum-locked.svg",
+          "mimetypes/application-x-kestrum-member-key.svg", "mimetypes/application-x-kestrum-skin.svg",
+          "mimetypes/application-x-kestrum-locked-folder.svg"}) {
+        EXPECT_TRUE(fs::is_regular_file(icons / icon)) << icon;
+    }
     // The installation's /addtgt /silent put the package's skin in place for the drop target.
     EXPECT_TRUE(fs::exists(user.dataHome() / "Kestrum/Target/default.tgt"));
     ASSERT_EQ(RunMsiexec({"/x", "{C6E2A0D4-7F31-4B8E-A5D9-3E17B2C84F60}", "/quiet"}), kMsiSuccess);
