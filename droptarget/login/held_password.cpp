@@ -21,6 +21,20 @@ bool StoredPasswordValueExists() {
     return platform::QueryValueInfo(LoginKey(), core::kLoginValuePassword, info) == platform::RegistryResult::kSuccess;
 }
 
+// The three values the drop target reads: what Kestrum offers to commit (NewPw) or to adopt (UpdPw), and
+// the stored password (pw). A PasswordTextResult each.
+[[nodiscard]] int ReadNewPassword(core::PasswordText& text) {
+    return core::ReadPasswordValue(core::kLoginValueNewPassword, text);
+}
+
+[[nodiscard]] int ReadUpdatedPassword(core::PasswordText& text) {
+    return core::ReadPasswordValue(core::kLoginValueUpdatedPassword, text);
+}
+
+[[nodiscard]] int ReadStoredPassword(core::PasswordText& text) {
+    return core::ReadLoginPassword(text);
+}
+
 void DeleteHandOverValue(std::u16string_view name) {
     // Nothing more can be done from here; the login goes on with the value read.
     (void)platform::DeleteValue(LoginKey(), name);
@@ -36,7 +50,7 @@ int VerifyHeldPassword(std::u16string_view held) {
         return held.empty() ? kHeldPasswordIsStored : kHeldPasswordDiffers;
     }
     core::PasswordText stored;
-    if (core::ReadLoginPassword(stored) != core::kPasswordTextRead) {
+    if (ReadStoredPassword(stored) != core::kPasswordTextRead) {
         return kHeldPasswordDiffers;
     }
     return stored.View() == held ? kHeldPasswordIsStored : kHeldPasswordDiffers;
@@ -46,7 +60,7 @@ int CommitNewPassword(core::PasswordText& held) {
     int result = kHeldPasswordKept;
     core::PasswordText offered;
     if (VerifyHeldPassword(held.View()) == kHeldPasswordIsStored &&
-        core::ReadPasswordValue(core::kLoginValueNewPassword, offered) == core::kPasswordTextRead &&
+        ReadNewPassword(offered) == core::kPasswordTextRead &&
         core::WriteLoginPassword(offered.View()) == core::kPasswordWritten) {
         // Copied from another PasswordText, so it always fits.
         (void)held.Assign(offered.View());
@@ -60,8 +74,8 @@ int AdoptUpdatedPassword(core::PasswordText& held) {
     int result = kHeldPasswordKept;
     core::PasswordText offered;
     core::PasswordText stored;
-    if (core::ReadPasswordValue(core::kLoginValueUpdatedPassword, offered) == core::kPasswordTextRead &&
-        core::ReadLoginPassword(stored) == core::kPasswordTextRead && offered.View() == stored.View()) {
+    if (ReadUpdatedPassword(offered) == core::kPasswordTextRead &&
+        ReadStoredPassword(stored) == core::kPasswordTextRead && offered.View() == stored.View()) {
         // Copied from another PasswordText, so it always fits.
         (void)held.Assign(offered.View());
         result = kHeldPasswordReplaced;
@@ -72,7 +86,7 @@ int AdoptUpdatedPassword(core::PasswordText& held) {
 
 int QueryHeldPasswordAnswer(std::u16string_view held) {
     core::PasswordText stored;
-    if (core::ReadLoginPassword(stored) != core::kPasswordTextRead) {
+    if (ReadStoredPassword(stored) != core::kPasswordTextRead) {
         return 1;
     }
     return stored.View() == held ? 0 : 1;
