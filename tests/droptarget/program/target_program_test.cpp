@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "platform/named_mutex.h"
 #include "platform/profile.h"
@@ -151,6 +152,37 @@ TEST_F(TargetProgramTest, HidesForTheScreenSaverAndATrayClickBringsItBack) {
     ASSERT_TRUE(watcher.Activate());
     EXPECT_TRUE(WaitFor([&] { return ui::IsWindowVisible(window); })) << "the window did not come back";
     EXPECT_TRUE(watcher.FindItem(QStringLiteral("Lock settings"))->enabled);
+}
+
+// A window hidden for the screen saver comes back without a tray click: by itself once the screen saver
+// has ended when no tray shows its icon, and on a second start when one does.
+TEST_F(TargetProgramTest, HiddenWindowComesBackWithoutATrayOrOnASecondStart) {
+    EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"loginMode", 1));
+    FakeScreenSaver screenSaver;
+    ASSERT_TRUE(screenSaver.Register());
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "with a tray" : "without a tray");
+        std::optional<StatusNotifierWatcher> watcher;
+        if (tray) {
+            watcher.emplace();
+            ASSERT_TRUE(watcher->Register());
+        }
+        screenSaver.active = true;
+        QProcess& target = Start();
+        ASSERT_TRUE(WaitFor([&] { return TargetWindow(target.processId()).has_value(); }));
+        const ui::WindowRef window = *TargetWindow(target.processId());
+        ASSERT_TRUE(WaitFor([&] { return !ui::IsWindowVisible(window); })) << "the window did not hide";
+        screenSaver.active = false;
+        if (tray) {
+            QTest::qWait(2500); // a tray is there to click: the window waits for it
+            EXPECT_FALSE(ui::IsWindowVisible(window));
+            QProcess& second = Start();
+            ASSERT_TRUE(Exited(second));
+        }
+        EXPECT_TRUE(WaitFor([&] { return ui::IsWindowVisible(window); })) << "the window did not come back";
+        target.kill();
+        target.waitForFinished();
+    }
 }
 
 TEST_F(TargetProgramTest, SecondStartLeavesTheFirstAndKestrumsQuitEndsIt) {
