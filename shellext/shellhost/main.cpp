@@ -12,9 +12,10 @@
 
 namespace {
 
-// The command it starts opens windows; without a desktop session nobody would see it fail.
+// The command it starts opens windows; without a desktop session nobody would see it fail. A platform the
+// user chose for Qt is taken as kestrum takes it.
 bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         const char* value = std::getenv(name);
         if (value != nullptr && value[0] != '\0') {
             return true;

@@ -28,19 +28,26 @@ namespace fs = std::filesystem;
 class DisplaySet {
 public:
     explicit DisplaySet(const char* display) {
-        const char* old = std::getenv("DISPLAY");
-        if (old != nullptr) {
-            old_ = old;
+        for (const char* name : kNames) {
+            const char* old = std::getenv(name);
+            old_.push_back(old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+            ::unsetenv(name);
         }
-        display != nullptr ? ::setenv("DISPLAY", display, 1) : ::unsetenv("DISPLAY");
-        ::unsetenv("WAYLAND_DISPLAY");
+        if (display != nullptr) {
+            ::setenv("DISPLAY", display, 1);
+        }
     }
-    ~DisplaySet() { old_ ? ::setenv("DISPLAY", old_->c_str(), 1) : ::unsetenv("DISPLAY"); }
+    ~DisplaySet() {
+        for (std::size_t i = 0; i < std::size(kNames); ++i) {
+            old_[i] ? ::setenv(kNames[i], old_[i]->c_str(), 1) : ::unsetenv(kNames[i]);
+        }
+    }
     DisplaySet(const DisplaySet&) = delete;
     DisplaySet& operator=(const DisplaySet&) = delete;
 
 private:
-    std::optional<std::string> old_;
+    static constexpr const char* kNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    std::vector<std::optional<std::string>> old_;
 };
 
 int RunHost(const std::vector<std::string>& arguments, const char* display = ":0") {
