@@ -7,6 +7,7 @@
 
 #include "app/application/kestrum_app.h"
 #include "app/command_line/window_need.h"
+#include "platform/process_privacy.h"
 #include "platform/text.h"
 #include "ui/message_boxes.h"
 #include "ui/qt_platform_choice.h"
@@ -19,6 +20,7 @@ constexpr int kNoDisplayExitCode = 2;
 } // namespace
 
 int main(int argc, char** argv) {
+    kestrum::platform::MakeProcessUndumpable();
     std::vector<std::u16string> arguments;
     for (int i = 1; i < argc; ++i) {
         arguments.push_back(kestrum::platform::FromUtf8(argv[i]));

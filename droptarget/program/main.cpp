@@ -2,9 +2,11 @@
 #include <QApplication>
 
 #include "droptarget/app/kestrum_target_app.h"
+#include "platform/process_privacy.h"
 #include "ui/qt_translations.h"
 
 int main(int, char** argv) {
+    kestrum::platform::MakeProcessUndumpable();
     // Qt sees only the program name: the drop target takes no arguments.
     int qtArgc = 1;
     QApplication qt(qtArgc, argv);

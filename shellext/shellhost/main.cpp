@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process_privacy.h"
 #include "platform/text.h"
 #include "shellext/shellhost/shell_host.h"
 
@@ -27,6 +28,7 @@ bool HasDisplay() {
 } // namespace
 
 int main(int argc, char** argv) {
+    kestrum::platform::MakeProcessUndumpable();
     std::u16string verb = u"KstLock";
     std::vector<std::u16string> paths;
     std::error_code ignored;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process_privacy.h"
 #include "platform/text.h"
 #include "update/common/msi_exit_codes.h"
 #include "update/msiexec/installer.h"
@@ -63,6 +64,7 @@ int Run(const std::vector<std::string>& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    kestrum::platform::MakeProcessUndumpable();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     return ExitStatusForMsiResult(Run(arguments));
 }

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/process_privacy.h"
 #include "platform/text.h"
 #include "update/updatetool/main/kestrum_update_tool_app.h"
 
 int main(int argc, char** argv) {
+    kestrum::platform::MakeProcessUndumpable();
     std::vector<std::u16string> arguments;
     for (int i = 1; i < argc; ++i) {
         arguments.push_back(kestrum::platform::FromUtf8(argv[i]));
