@@ -21,7 +21,7 @@ QDBusConnection SessionBusIfNamed() {
 } // namespace
 
 BusLink::BusLink(LocalWindows& windows, QObject* parent)
-    : QObject(parent), windows_(windows), connection_(SessionBusIfNamed()) {
+    : QObject(parent), windows_(windows), connection_(SessionBusIfNamed()), trust_(connection_) {
     connected_ = connection_.isConnected();
     if (!connected_) {
         return;
@@ -98,28 +98,10 @@ int BusLink::BringToFront(qulonglong id) {
 
 void BusLink::OnBroadcast(uint message, uint code, qlonglong lParam, const QDBusMessage& signal) {
     // This process's own posts were queued to its windows when they were made.
-    if (signal.service() == connection_.baseService()) {
+    if (signal.service() == connection_.baseService() || !trust_.Trusts(signal.service())) {
         return;
     }
     windows_.Arrive(message, code, lParam);
-}
-
-bool BusLink::CallerIsKestrumProcess() {
-    const QString caller = message().service();
-    if (trustedCallers_.contains(caller)) {
-        return true;
-    }
-    QDBusConnectionInterface* bus = connection_.interface();
-    const QDBusReply<uint> pid = bus->servicePid(caller);
-    if (!pid.isValid()) {
-        return false;
-    }
-    const QDBusReply<QString> owner = bus->serviceOwner(wire::ServiceName(pid.value()));
-    if (!owner.isValid() || owner.value() != caller) {
-        return false;
-    }
-    trustedCallers_.insert(caller);
-    return true;
 }
 
 } // namespace kestrum::ui

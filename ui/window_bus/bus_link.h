@@ -6,9 +6,9 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QObject>
-#include <QSet>
 
 #include "ui/window_bus/local_windows.h"
+#include "ui/window_bus/peer_trust.h"
 #include "ui/window_bus/window_wire.h"
 
 namespace kestrum::ui {
@@ -39,15 +39,14 @@ private slots:
     void OnBroadcast(uint message, uint code, qlonglong lParam, const QDBusMessage& signal);
 
 private:
-    // The caller owns the service name of its own process id, as every process of ours does.
-    bool CallerIsKestrumProcess();
+    bool CallerIsKestrumProcess() { return trust_.Trusts(message().service()); }
 
     LocalWindows& windows_;
     QDBusConnection connection_;
     bool connected_ = false;
     bool objectRegistered_ = false;
     bool serviceRegistered_ = false;
-    QSet<QString> trustedCallers_;
+    PeerTrust trust_;
 };
 
 } // namespace kestrum::ui

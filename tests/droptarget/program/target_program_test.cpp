@@ -205,6 +205,23 @@ TEST_F(TargetProgramTest, SecondStartLeavesTheFirstAndKestrumsQuitEndsIt) {
     EXPECT_FALSE(PositionSaved()); // code 4 comes from /unregist, which has just removed the settings
 }
 
+// Any program of the user can put a message on the bus; only ours are followed.
+TEST_F(TargetProgramTest, QuitCodeFromAnotherProgramIsIgnored) {
+    EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"loginMode", 1));
+    QProcess& target = Start();
+    std::optional<ui::WindowRef> window;
+    ASSERT_TRUE(WaitFor([&] { return (window = TargetWindow(target.processId())).has_value(); }));
+    ASSERT_TRUE(WaitFor([&] { return ui::IsWindowVisible(*window); }));
+    ASSERT_EQ(QProcess::execute("dbus-send",
+                                {"--session", "--type=signal", "/org/kestrum/Windows", "org.kestrum.Windows.Message",
+                                 QStringLiteral("uint32:%1").arg(ui::KestrumMessage()), "uint32:4", "int64:0"}),
+              0);
+    EXPECT_TRUE(ui::IsWindowVisible(*window));
+    EXPECT_EQ(target.state(), QProcess::Running);
+    ASSERT_TRUE(ui::BroadcastWindowMessage(ui::KestrumMessage(), 4));
+    EXPECT_TRUE(Exited(target));
+}
+
 TEST_F(TargetProgramTest, SecondStartWithoutTheFirstsWindowSaysItRunsOrWaitsForItsLogin) {
     platform::NamedMutex first;
     ASSERT_EQ(first.Create(u"KESTRUM_TARGET", true), platform::MutexCreateResult::kCreated);

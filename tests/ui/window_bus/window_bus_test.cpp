@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDialog>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -300,6 +301,29 @@ TEST_F(WindowBusTest, ImpostorsAreNotTrusted) {
     QDBusConnection::disconnectFromBus(QStringLiteral("stray"));
     EXPECT_TRUE(IsWindowVisible(real[0].ref));
     EXPECT_TRUE(peer->Lines("result").isEmpty());
+}
+
+// dbus-send is a program of the same user but not one of ours: its broadcast and its call do nothing, while
+// ours, posted after it, arrive.
+TEST_F(WindowBusTest, AnotherProgramOfTheUserIsIgnored) {
+    auto peer = StartPeer({"--window", "Real"});
+    const auto real = FindWindow({.title = QStringLiteral("Real"), .pid = peer->pid()});
+    ASSERT_TRUE(real);
+    const QString message = QStringLiteral("uint32:%1").arg(KestrumMessage());
+    ASSERT_EQ(QProcess::execute("dbus-send", {"--session", "--type=signal", "/org/kestrum/Windows",
+                                              "org.kestrum.Windows.Message", message, "uint32:4", "int64:0"}),
+              0);
+    QProcess close;
+    close.start("dbus-send", {"--session", "--print-reply", "--dest=" + real->service, "/org/kestrum/Windows",
+                              "org.kestrum.Windows.Close", QStringLiteral("uint64:%1").arg(real->id)});
+    ASSERT_TRUE(close.waitForFinished());
+    EXPECT_TRUE(close.readAllStandardOutput().contains("int32 4")) << "the close request was not refused";
+
+    ASSERT_TRUE(BroadcastWindowMessage(KestrumMessage(), 1));
+    ASSERT_TRUE(PeerProcess::WaitUntil([&] { return !peer->Codes("Real").isEmpty(); }));
+    EXPECT_EQ(peer->Codes("Real"), QList<quint32>({1}));
+    EXPECT_TRUE(peer->running());
+    EXPECT_TRUE(IsWindowVisible(*real));
 }
 
 TEST_F(WindowBusTest, CloseRequestEndsADialogAsCancel) {
