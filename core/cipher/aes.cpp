@@ -5,6 +5,11 @@
 #include <bit>
 #include <cstring>
 
+#if KESTRUM_WITH_AES_NI
+#include "core/cipher/aes_ni/aes_ni_cbc.h"
+#include "core/cipher/aes_ni/aes_ni_key_schedule.h"
+#endif
+
 namespace kestrum::core {
 
 namespace {
@@ -201,13 +206,29 @@ struct State {
 
 } // namespace
 
-int MakeEncryptKeySchedule(const std::uint8_t* key, AesEncryptSchedule& schedule) {
+int MakeEncryptKeyScheduleOn(AesPath path, const std::uint8_t* key, AesEncryptSchedule& schedule) {
+#if KESTRUM_WITH_AES_NI
+    if (path == AesPath::AesNi) {
+        aes_ni::MakeEncryptWords(key, schedule.words);
+        schedule.rounds = kAesRounds;
+        return kScheduleMade;
+    }
+#endif
+    (void)path;
     ExpandKey(key, schedule.words);
     schedule.rounds = kAesRounds;
     return kScheduleMade;
 }
 
-int MakeDecryptKeySchedule(const std::uint8_t* key, AesDecryptSchedule& schedule) {
+int MakeDecryptKeyScheduleOn(AesPath path, const std::uint8_t* key, AesDecryptSchedule& schedule) {
+#if KESTRUM_WITH_AES_NI
+    if (path == AesPath::AesNi) {
+        aes_ni::MakeDecryptWords(key, schedule.words);
+        schedule.rounds = kAesRounds;
+        return kScheduleMade;
+    }
+#endif
+    (void)path;
     std::uint32_t e[kAesScheduleWords];
     ExpandKey(key, e);
     std::uint32_t* d = schedule.words;
@@ -226,48 +247,107 @@ int MakeDecryptKeySchedule(const std::uint8_t* key, AesDecryptSchedule& schedule
     MixRoundKey(d, e, 12);
     MixRoundKey(d, e, 13);
     CopyRoundKey(d, e, 14);
+    explicit_bzero(e, sizeof e);
     schedule.rounds = kAesRounds;
     return kScheduleMade;
 }
 
-int EncryptBlock(const std::uint8_t* in, std::uint8_t* out, const AesEncryptSchedule& schedule) {
+int EncryptBlockOn(AesPath path, const std::uint8_t* in, std::uint8_t* out, const AesEncryptSchedule& schedule) {
     if (schedule.rounds != kAesRounds) {
         return kBlockNoSchedule;
     }
+#if KESTRUM_WITH_AES_NI
+    if (path == AesPath::AesNi) {
+        // One block of CBC from a zero chain is the block cipher itself.
+        std::uint8_t chain[kAesBlockBytes] = {};
+        aes_ni::EncryptCbc(schedule.words, in, out, 1, chain);
+        return kBlockDone;
+    }
+#endif
+    (void)path;
     EncryptWords(in, out, schedule.words);
     return kBlockDone;
 }
 
-int DecryptBlock(const std::uint8_t* in, std::uint8_t* out, const AesDecryptSchedule& schedule) {
+int DecryptBlockOn(AesPath path, const std::uint8_t* in, std::uint8_t* out, const AesDecryptSchedule& schedule) {
     if (schedule.rounds != kAesRounds) {
         return kBlockNoSchedule;
     }
+#if KESTRUM_WITH_AES_NI
+    if (path == AesPath::AesNi) {
+        std::uint8_t chain[kAesBlockBytes] = {};
+        aes_ni::DecryptCbc(schedule.words, in, out, 1, chain);
+        return kBlockDone;
+    }
+#endif
+    (void)path;
     DecryptWords(in, out, schedule.words);
     return kBlockDone;
 }
 
-int EncryptBlockCbc(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* chain,
-                    const AesEncryptSchedule& schedule) {
-    XorBlock(chain, in);
+int EncryptBlockCbcOn(AesPath path, const std::uint8_t* in, std::uint8_t* out, std::uint8_t* chain,
+                      const AesEncryptSchedule& schedule) {
     if (schedule.rounds != kAesRounds) {
+        XorBlock(chain, in);
         return kBlockNoSchedule;
     }
+#if KESTRUM_WITH_AES_NI
+    if (path == AesPath::AesNi) {
+        aes_ni::EncryptCbc(schedule.words, in, out, 1, chain);
+        return kBlockDone;
+    }
+#endif
+    (void)path;
+    XorBlock(chain, in);
     EncryptWords(chain, chain, schedule.words);
     std::memmove(out, chain, kAesBlockBytes);
     return kBlockDone;
 }
 
-int DecryptBlockCbc(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* chain,
-                    const AesDecryptSchedule& schedule) {
-    std::uint8_t saved[kAesBlockBytes];
-    std::memcpy(saved, in, kAesBlockBytes);
+int DecryptBlockCbcOn(AesPath path, const std::uint8_t* in, std::uint8_t* out, std::uint8_t* chain,
+                      const AesDecryptSchedule& schedule) {
     if (schedule.rounds != kAesRounds) {
         return kBlockNoSchedule;
     }
+#if KESTRUM_WITH_AES_NI
+    if (path == AesPath::AesNi) {
+        aes_ni::DecryptCbc(schedule.words, in, out, 1, chain);
+        return kBlockDone;
+    }
+#endif
+    (void)path;
+    std::uint8_t saved[kAesBlockBytes];
+    std::memcpy(saved, in, kAesBlockBytes);
     DecryptWords(in, out, schedule.words);
     XorBlock(out, chain);
     std::memcpy(chain, saved, kAesBlockBytes);
     return kBlockDone;
+}
+
+int MakeEncryptKeySchedule(const std::uint8_t* key, AesEncryptSchedule& schedule) {
+    return MakeEncryptKeyScheduleOn(ActiveAesPath(), key, schedule);
+}
+
+int MakeDecryptKeySchedule(const std::uint8_t* key, AesDecryptSchedule& schedule) {
+    return MakeDecryptKeyScheduleOn(ActiveAesPath(), key, schedule);
+}
+
+int EncryptBlock(const std::uint8_t* in, std::uint8_t* out, const AesEncryptSchedule& schedule) {
+    return EncryptBlockOn(ActiveAesPath(), in, out, schedule);
+}
+
+int DecryptBlock(const std::uint8_t* in, std::uint8_t* out, const AesDecryptSchedule& schedule) {
+    return DecryptBlockOn(ActiveAesPath(), in, out, schedule);
+}
+
+int EncryptBlockCbc(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* chain,
+                    const AesEncryptSchedule& schedule) {
+    return EncryptBlockCbcOn(ActiveAesPath(), in, out, chain, schedule);
+}
+
+int DecryptBlockCbc(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* chain,
+                    const AesDecryptSchedule& schedule) {
+    return DecryptBlockCbcOn(ActiveAesPath(), in, out, chain, schedule);
 }
 
 } // namespace kestrum::core

@@ -1,8 +1,11 @@
 // AES-256 key schedules, one-block encryption and decryption, and the one-block CBC steps that
-// every encrypted format chains block by block.
+// every encrypted format chains block by block; on the processor's AES instructions where it has them.
 #pragma once
 
 #include <cstdint>
+#include <string.h>
+
+#include "core/cipher/aes_path.h"
 
 namespace kestrum::core {
 
@@ -16,6 +19,11 @@ inline constexpr int kAesScheduleWords = 4 * (kAesRounds + 1);
 struct AesEncryptSchedule {
     std::uint32_t words[kAesScheduleWords] = {};
     std::uint32_t rounds = 0;
+    // The words are the key in another form.
+    ~AesEncryptSchedule() {
+        explicit_bzero(words, sizeof words);
+        explicit_bzero(&rounds, sizeof rounds);
+    }
 };
 
 // Equivalent-inverse-cipher schedule: the 15 round keys last first, keys 1 to 13 passed
@@ -23,6 +31,10 @@ struct AesEncryptSchedule {
 struct AesDecryptSchedule {
     std::uint32_t words[kAesScheduleWords] = {};
     std::uint32_t rounds = 0;
+    ~AesDecryptSchedule() {
+        explicit_bzero(words, sizeof words);
+        explicit_bzero(&rounds, sizeof rounds);
+    }
 };
 
 // Result of MakeEncryptKeySchedule and MakeDecryptKeySchedule: making a schedule cannot fail, so
@@ -49,5 +61,18 @@ int MakeDecryptKeySchedule(const std::uint8_t* key, AesDecryptSchedule& schedule
                                   const AesEncryptSchedule& schedule);
 [[nodiscard]] int DecryptBlockCbc(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* chain,
                                   const AesDecryptSchedule& schedule);
+
+// The same on a chosen path, which must be available: for the tests that hold the paths to each other, and
+// the buffer routines' table loop.
+int MakeEncryptKeyScheduleOn(AesPath path, const std::uint8_t* key, AesEncryptSchedule& schedule);
+int MakeDecryptKeyScheduleOn(AesPath path, const std::uint8_t* key, AesDecryptSchedule& schedule);
+[[nodiscard]] int EncryptBlockOn(AesPath path, const std::uint8_t* in, std::uint8_t* out,
+                                 const AesEncryptSchedule& schedule);
+[[nodiscard]] int DecryptBlockOn(AesPath path, const std::uint8_t* in, std::uint8_t* out,
+                                 const AesDecryptSchedule& schedule);
+[[nodiscard]] int EncryptBlockCbcOn(AesPath path, const std::uint8_t* in, std::uint8_t* out, std::uint8_t* chain,
+                                    const AesEncryptSchedule& schedule);
+[[nodiscard]] int DecryptBlockCbcOn(AesPath path, const std::uint8_t* in, std::uint8_t* out, std::uint8_t* chain,
+                                    const AesDecryptSchedule& schedule);
 
 } // namespace kestrum::core

@@ -6,19 +6,9 @@
 #include <cstdint>
 
 #include "core/cipher/aes.h"
+#include "core/cipher/aes_path.h"
 
 namespace kestrum::core {
-
-enum class AesPath {
-    Table, // the table rounds of aes.cpp: every CPU, not constant-time
-    AesNi, // AES-NI instructions: constant-time
-};
-
-// The path this machine takes, decided once from the CPU's features.
-[[nodiscard]] AesPath ActiveAesPath();
-[[nodiscard]] bool IsAesPathAvailable(AesPath path);
-// "table" or "AES-NI", for the benchmarks and the version information.
-[[nodiscard]] const char* AesPathName(AesPath path);
 
 // `blocks` blocks from in to out (which may be the same buffer), chained from chain, which is left
 // holding the last ciphertext block. kBlockNoSchedule when the schedule is unmade: nothing written.

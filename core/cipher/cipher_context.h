@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <string.h>
 
 namespace kestrum::core {
 
@@ -14,11 +13,6 @@ struct CipherContext {
     // A new working area has no schedule (block operations refuse it) and zero progress. It leaves
     // the cancel flags alone: those belong to the job that runs, which clears them as it starts.
     CipherContext() = default;
-    // The schedules are the key in another form.
-    ~CipherContext() {
-        explicit_bzero(&encryptSchedule, sizeof encryptSchedule);
-        explicit_bzero(&decryptSchedule, sizeof decryptSchedule);
-    }
     CipherContext(const CipherContext&) = delete;
     CipherContext& operator=(const CipherContext&) = delete;
 

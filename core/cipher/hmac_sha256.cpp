@@ -36,8 +36,6 @@ void HmacSha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t>
     explicit_bzero(block.data(), block.size());
     explicit_bzero(pad.data(), pad.size());
     explicit_bzero(innerDigest.data(), innerDigest.size());
-    explicit_bzero(&inner, sizeof inner);
-    explicit_bzero(&outer, sizeof outer);
 }
 
 bool TagsEqual(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string.h>
 
 namespace kestrum::core {
 
@@ -67,6 +68,8 @@ void Sha256Compress(Sha256State& state, const std::uint8_t* block) {
     state.hash[5] += f;
     state.hash[6] += g;
     state.hash[7] += h;
+    // The message schedule is the block in another form.
+    explicit_bzero(w, sizeof w);
 }
 
 void Sha256Update(Sha256State& state, const std::uint8_t* data, std::size_t length) {
@@ -104,10 +107,10 @@ void Sha256Final(Sha256State& state, std::uint8_t* digest) {
     std::memset(state.block + used, 0, kSha256BlockBytes - 8 - used);
     StoreBigEndian(state.block + kSha256BlockBytes - 8, bitLength, 8);
     Sha256Compress(state, state.block);
-    state.blockLength = 0;
     for (int i = 0; i < 8; ++i) {
         StoreBigEndian(digest + 4 * i, state.hash[i], 4);
     }
+    state.Wipe();
 }
 
 void Sha256Digest(const std::uint8_t* data, std::int32_t length, std::uint8_t* digest) {

@@ -122,7 +122,6 @@ int SealForUser(const ProtectKey& key, std::u16string_view user, std::span<const
     std::vector<std::uint8_t> out(kCipherOffset + plain.size() + padding + kTagBytes);
     std::memcpy(out.data(), kMagic.data(), kMagic.size());
     if (!platform::FillSecureRandom(out.data() + kIvOffset, kAesBlockBytes)) {
-        explicit_bzero(&schedule, sizeof schedule);
         return kProtectNoKey;
     }
     std::uint8_t* body = out.data() + kCipherOffset;
@@ -139,7 +138,6 @@ int SealForUser(const ProtectKey& key, std::u16string_view user, std::span<const
     }
     const std::size_t tagOffset = out.size() - kTagBytes;
     HmacSha256(keys.mac, std::span(out.data(), tagOffset), out.data() + tagOffset);
-    explicit_bzero(&schedule, sizeof schedule);
     sealed = std::move(out);
     return kProtectDone;
 }
@@ -170,7 +168,6 @@ int OpenForUser(const ProtectKey& key, std::u16string_view user, std::span<const
         // The schedule was made above, and a made schedule always decrypts.
         (void)DecryptBlockCbc(out.data() + at, out.data() + at, chain.data(), schedule);
     }
-    explicit_bzero(&schedule, sizeof schedule);
     // The tag has vouched for the bytes, so a bad padding means a fault of ours, still refused.
     const std::size_t padding = out.back();
     bool padded = padding >= 1 && padding <= kAesBlockBytes;

@@ -1,7 +1,5 @@
 #include "core/skin/skin_header.h"
 
-#include <string.h>
-
 #include "core/cipher/aes.h"
 
 namespace kestrum::core {
@@ -26,7 +24,6 @@ int DecryptSkinHeader(const std::uint8_t* encrypted, std::size_t length, std::ui
             break;
         }
     }
-    explicit_bzero(&schedule, sizeof(schedule));
     return result;
 }
 

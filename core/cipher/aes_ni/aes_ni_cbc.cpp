@@ -1,27 +1,16 @@
 #include "core/cipher/aes_ni/aes_ni_cbc.h"
 
-#include <immintrin.h>
-#include <string.h>
+#include "core/cipher/aes_ni/round_keys.h"
 
 namespace kestrum::core::aes_ni {
 
 namespace {
 
-constexpr int kRounds = 14;
 constexpr int kLanes = 8;
 
-struct RoundKeys {
-    __m128i key[kRounds + 1];
-    ~RoundKeys() { explicit_bzero(key, sizeof key); }
-};
-
-// The schedules hold each word with the first byte highest; the instructions want the bytes in
-// the standard's order.
 inline void LoadRoundKeys(const std::uint32_t* words, RoundKeys& keys) {
-    const __m128i byteSwap = _mm_set_epi8(12, 13, 14, 15, 8, 9, 10, 11, 4, 5, 6, 7, 0, 1, 2, 3);
     for (int round = 0; round <= kRounds; ++round) {
-        const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * round));
-        keys.key[round] = _mm_shuffle_epi8(raw, byteSwap);
+        keys.key[round] = SwapWordBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * round)));
     }
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,33 @@ TEST(Sha256, MillionLettersInUnevenPieces) {
     std::vector<std::uint8_t> digest(kSha256DigestBytes);
     Sha256Final(state, digest.data());
     EXPECT_EQ(digest, Hex("cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"));
+}
+
+} // namespace
+} // namespace kestrum::core
+
+namespace kestrum::core {
+namespace {
+
+// What a state held came from the message, keys among them: nothing of it stays once the digest is out, nor
+// when a state ends unfinished.
+TEST(Sha256, StateIsWipedWhenSpentOrEnded) {
+    const std::vector<std::uint8_t> secret(100, 0x5c);
+    alignas(Sha256State) std::array<unsigned char, sizeof(Sha256State)> storage{};
+    auto isWiped = [&] { return std::all_of(storage.begin(), storage.end(), [](unsigned char b) { return b == 0; }); };
+
+    auto* spent = new (storage.data()) Sha256State;
+    Sha256Update(*spent, secret.data(), secret.size());
+    ASSERT_FALSE(isWiped());
+    std::vector<std::uint8_t> digest(kSha256DigestBytes);
+    Sha256Final(*spent, digest.data());
+    EXPECT_TRUE(isWiped()) << "after the digest";
+    spent->~Sha256State();
+
+    auto* unfinished = new (storage.data()) Sha256State;
+    Sha256Update(*unfinished, secret.data(), secret.size());
+    unfinished->~Sha256State();
+    EXPECT_TRUE(isWiped()) << "after an unfinished state ended";
 }
 
 } // namespace
