@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/groups/group_dates.h"
+#include "platform/secret_memory.h"
 
 namespace kestrum::core {
 
@@ -21,7 +22,9 @@ namespace {
 } // namespace
 
 GroupTable& TheGroupTable() {
-    static GroupTable table{};
+    // Every group ID in clear: pages of their own, out of dumps and swap, kept until the process ends so that no
+    // order of ending reaches a table already given back.
+    static GroupTable& table = *new (platform::AllocateSecretPages(sizeof(GroupTable))) GroupTable{};
     return table;
 }
 

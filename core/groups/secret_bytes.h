@@ -1,4 +1,5 @@
-// A byte buffer for plain images that hold group IDs: wiped before its memory is given back.
+// A byte buffer for plain images that hold group IDs: in secret pages (out of dumps and swap), wiped before its
+// memory is given back.
 #pragma once
 
 #include <cstddef>
@@ -6,6 +7,8 @@
 #include <span>
 #include <string.h>
 #include <vector>
+
+#include "platform/secret_memory.h"
 
 namespace kestrum::core {
 
@@ -56,7 +59,7 @@ public:
     [[nodiscard]] std::span<const std::uint8_t> span() const { return bytes_; }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t, platform::SecretAllocator<std::uint8_t>> bytes_;
 };
 
 } // namespace kestrum::core

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/memory_map.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -35,18 +37,23 @@ TEST(CipherContext, StartsWithoutScheduleOrProgressAndLeavesCancelFlags) {
     EXPECT_EQ(DecryptBlockCbc(block.data(), block.data(), chain.data(), context.decryptSchedule), kBlockNoSchedule);
 }
 
-TEST(CipherContext, WipesBothSchedulesWhenDestroyed) {
-    alignas(CipherContext) std::array<unsigned char, sizeof(CipherContext)> storage{};
-    auto* context = new (storage.data()) CipherContext;
-    std::array<std::uint8_t, 32> key;
-    key.fill(0xa7);
-    MakeEncryptKeySchedule(key.data(), context->encryptSchedule);
-    MakeDecryptKeySchedule(key.data(), context->decryptSchedule);
-    const auto* encAt = reinterpret_cast<const unsigned char*>(&context->encryptSchedule);
-    const auto* decAt = reinterpret_cast<const unsigned char*>(&context->decryptSchedule);
-    context->~CipherContext();
-    EXPECT_TRUE(std::all_of(encAt, encAt + sizeof(AesEncryptSchedule), [](unsigned char b) { return b == 0; }));
-    EXPECT_TRUE(std::all_of(decAt, decAt + sizeof(AesDecryptSchedule), [](unsigned char b) { return b == 0; }));
+// The schedules sit in pages of their own, which are wiped and given back with the context: no copy of the
+// key stays in the process.
+TEST(CipherContext, SchedulesLeaveNoCopyWhenDestroyed) {
+    const void* encAt = nullptr;
+    const void* decAt = nullptr;
+    {
+        CipherContext context;
+        std::array<std::uint8_t, 32> key;
+        key.fill(0xa7);
+        MakeEncryptKeySchedule(key.data(), context.encryptSchedule);
+        MakeDecryptKeySchedule(key.data(), context.decryptSchedule);
+        encAt = &context.encryptSchedule;
+        decAt = &context.decryptSchedule;
+        ASSERT_FALSE(test::MappingFlags(encAt).empty());
+    }
+    EXPECT_TRUE(test::MappingFlags(encAt).empty());
+    EXPECT_TRUE(test::MappingFlags(decAt).empty());
 }
 
 TEST(BuiltInPassphrase, IsAFortyTwoSymbolKeyText) {
