@@ -1,6 +1,7 @@
 // Listing a folder's entries with their kind, never following links.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ struct DirEntry {
 // The entries other than "." and "..", in the order the file system gives them. NotFound when the
 // folder is missing; AccessDenied when it is not a folder (a link to one included).
 [[nodiscard]] FileResult ListDirectory(const std::u16string& folder, std::vector<DirEntry>& entries);
+
+// The kind that a stat mode's type bits tell.
+EntryKind KindOfMode(std::uint32_t mode);
 
 // The kind of the item itself (a link is a link); nullopt when the path names nothing.
 std::optional<EntryKind> ItemKind(const std::u16string& path);

@@ -89,27 +89,36 @@ FileResult SyncFileSystemOf(const std::u16string& path) {
     return OpenAndFlush(ToUtf8(path), O_NOFOLLOW, ::syncfs);
 }
 
+std::u16string RandomName(std::u16string_view prefix, std::u16string_view extension) {
+    static constexpr char16_t kAlphabet[] = u"abcdefghijklmnopqrstuvwxyz0123456789";
+    std::array<std::uint8_t, kRandomCharacters> random{};
+    if (!FillSecureRandom(random.data(), random.size())) {
+        return {};
+    }
+    std::u16string name(prefix);
+    for (const std::uint8_t b : random) {
+        name.push_back(kAlphabet[b % 36]);
+    }
+    name.append(extension);
+    return name;
+}
+
 FileResult FreeRandomName(const std::u16string& folder, std::u16string_view prefix, std::u16string_view extension,
                           std::u16string& path) {
-    static constexpr char16_t kAlphabet[] = u"abcdefghijklmnopqrstuvwxyz0123456789";
     const std::size_t separator = !folder.empty() && folder.back() != u'/' ? 1 : 0;
     if (folder.size() + separator + prefix.size() + kRandomCharacters + extension.size() >= kMaxPath) {
         return FileResult::TooLong;
     }
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::array<std::uint8_t, kRandomCharacters> random{};
-        if (!FillSecureRandom(random.data(), random.size())) {
+        const std::u16string random = RandomName(prefix, extension);
+        if (random.empty()) {
             return FileResult::Failed;
         }
         std::u16string name = folder;
         if (separator != 0) {
             name += u'/';
         }
-        name.append(prefix);
-        for (const std::uint8_t b : random) {
-            name.push_back(kAlphabet[b % 36]);
-        }
-        name.append(extension);
+        name += random;
         struct stat st {};
         if (::lstat(ToUtf8(name).c_str(), &st) != 0 && errno == ENOENT) {
             path = std::move(name);
@@ -189,17 +198,28 @@ FileResult CopyIntoNewFile(const std::u16string& from, const std::u16string& to)
     return result;
 }
 
-std::uint32_t DefaultFileMode() {
-    // Read where the kernel reports it: umask(2) would change it for every thread meanwhile.
+namespace {
+
+// Read where the kernel reports it: umask(2) would change it for every thread meanwhile.
+std::uint32_t CurrentUmask() {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
         if (line.starts_with("Umask:")) {
-            const unsigned long mask = std::stoul(line.substr(6), nullptr, 8);
-            return 0666u & ~static_cast<std::uint32_t>(mask);
+            return static_cast<std::uint32_t>(std::stoul(line.substr(6), nullptr, 8));
         }
     }
-    return 0644u;
+    return 022;
+}
+
+} // namespace
+
+std::uint32_t DefaultFileMode() {
+    return 0666u & ~CurrentUmask();
+}
+
+std::uint32_t DefaultFolderMode() {
+    return 0777u & ~CurrentUmask();
 }
 
 } // namespace kestrum::platform

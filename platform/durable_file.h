@@ -20,6 +20,9 @@ namespace kestrum::platform {
 // is on disk when it returns.
 [[nodiscard]] FileResult SyncFileSystemOf(const std::u16string& path);
 
+// <prefix><12 random characters><extension>; empty when the random source fails.
+std::u16string RandomName(std::u16string_view prefix, std::u16string_view extension);
+
 // folder/<prefix><12 random characters><extension>, free when it was made (nothing is created, so
 // the caller can record the name before creating anything under it). TooLong at 260 units.
 [[nodiscard]] FileResult FreeRandomName(const std::u16string& folder, std::u16string_view prefix,
@@ -37,5 +40,7 @@ namespace kestrum::platform {
 
 // The user's default mode for new files: 0666 less the umask.
 std::uint32_t DefaultFileMode();
+// The user's default mode for new folders: 0777 less the umask.
+std::uint32_t DefaultFolderMode();
 
 } // namespace kestrum::platform

@@ -9,6 +9,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/text.h"
+#include "platform/tree_walker.h"
 
 namespace kestrum::platform {
 
@@ -76,6 +77,16 @@ void File::Reset() {
 }
 
 FileResult File::Open(const std::u16string& path, std::string_view mode, FileShare share, FileCreation creation) {
+    return OpenAt(AT_FDCWD, ToUtf8(path).c_str(), mode, share, creation, 0, nullptr);
+}
+
+FileResult File::OpenIn(const Folder& folder, std::string_view name, std::string_view mode, FileShare share,
+                        FileCreation creation, const ItemIdentity* seen) {
+    return OpenAt(folder.Descriptor(), std::string(name).c_str(), mode, share, creation, O_NOFOLLOW, seen);
+}
+
+FileResult File::OpenAt(int dirFd, const char* native, std::string_view mode, FileShare share, FileCreation creation,
+                        int extraFlags, const ItemIdentity* seen) {
     Reset();
     lastError_ = FileResult::Ok;
     ModeFlags parsed;
@@ -88,14 +99,14 @@ FileResult File::Open(const std::u16string& path, std::string_view mode, FileSha
     // O_NONBLOCK keeps a fifo from blocking the open; it is refused below.
     const mode_t createMode = creation == FileCreation::Normal ? 0666 : 0600;
     // A writer never writes through a link someone put at the name.
-    int flags = parsed.flags | O_CLOEXEC | O_NONBLOCK;
+    int flags = parsed.flags | O_CLOEXEC | O_NONBLOCK | extraFlags;
     if (parsed.writes) {
         flags |= O_NOFOLLOW;
     }
     if (creation == FileCreation::New) {
         flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
     }
-    const int fd = ::open(ToUtf8(path).c_str(), flags, createMode);
+    const int fd = ::openat(dirFd, native, flags, createMode);
     if (fd < 0) {
         return lastError_ = FileResultFromErrno(errno);
     }
@@ -107,7 +118,9 @@ FileResult File::Open(const std::u16string& path, std::string_view mode, FileSha
         return lastError_;
     }
     FileResult refusal = FileResult::Ok;
-    if (S_ISDIR(st.st_mode)) {
+    if (seen != nullptr && (st.st_dev != seen->device || st.st_ino != seen->inode)) {
+        refusal = FileResult::Failed;
+    } else if (S_ISDIR(st.st_mode)) {
         refusal = FileResult::AccessDenied;
     } else if (!S_ISREG(st.st_mode)) {
         refusal = FileResult::Failed;

@@ -11,6 +11,9 @@
 
 namespace kestrum::platform {
 
+class Folder;
+struct ItemIdentity;
+
 // How other opens of ours may use the file while this one is open. Readers take a shared lock and
 // writers an exclusive one (advisory flock); Exclusive takes the exclusive lock even for reading. An
 // open that cannot get its lock at once fails with SharingViolation; so does a delete or a rename of
@@ -46,6 +49,13 @@ public:
     [[nodiscard]] FileResult Open(const std::u16string& path, std::string_view mode, FileShare share = FileShare::Read,
                                   FileCreation creation = FileCreation::Normal);
 
+    // As Open, for the entry `name` of a folder held by descriptor, never following a link there,
+    // reading included. With `seen`, the file must be the item that identity names (Failed
+    // otherwise), so that an entry swapped since it was looked at is never used.
+    [[nodiscard]] FileResult OpenIn(const Folder& folder, std::string_view name, std::string_view mode,
+                                    FileShare share = FileShare::Read, FileCreation creation = FileCreation::Normal,
+                                    const ItemIdentity* seen = nullptr);
+
     bool IsOpen() const { return fd_ >= 0; }
 
     // Bytes read; fewer than asked at the end of the file or on an error (see LastError).
@@ -73,6 +83,8 @@ public:
 
 private:
     void Reset();
+    [[nodiscard]] FileResult OpenAt(int dirFd, const char* native, std::string_view mode, FileShare share,
+                                    FileCreation creation, int extraFlags, const ItemIdentity* seen);
 
     int fd_ = -1;
     FileResult lastError_ = FileResult::Ok;

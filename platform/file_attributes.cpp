@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/file.h"
 #include "platform/path.h"
 #include "platform/text.h"
 
@@ -28,19 +29,32 @@ std::uint32_t GetFileAttributes(const std::u16string& path) {
         }
         return kFileAttributeArchive | (IsHiddenName(path) ? kFileAttributeHidden : 0);
     }
+    const EntryKind kind = S_ISDIR(st.st_mode)   ? EntryKind::Directory
+                           : S_ISREG(st.st_mode) ? EntryKind::File
+                                                 : EntryKind::Other;
+    return AttributesOf(kind, st.st_mode, path);
+}
+
+std::uint32_t AttributesOf(EntryKind kind, std::uint32_t mode, std::u16string_view name) {
     std::uint32_t attributes = 0;
-    if (S_ISDIR(st.st_mode)) {
+    if (kind == EntryKind::Directory) {
         attributes |= kFileAttributeDirectory;
-    } else if (S_ISREG(st.st_mode)) {
+    } else if (kind == EntryKind::File) {
         attributes |= kFileAttributeArchive;
     }
-    if ((st.st_mode & S_IWUSR) == 0) {
+    if ((mode & S_IWUSR) == 0) {
         attributes |= kFileAttributeReadOnly;
     }
-    if (IsHiddenName(path)) {
+    if (IsHiddenName(name)) {
         attributes |= kFileAttributeHidden;
     }
     return attributes;
+}
+
+bool SetReadOnly(const File& file) {
+    struct stat st {};
+    return file.IsOpen() && ::fstat(file.Descriptor(), &st) == 0 &&
+           ::fchmod(file.Descriptor(), st.st_mode & 07777 & ~mode_t{0222}) == 0;
 }
 
 bool SetFileAttributes(const std::u16string& path, std::uint32_t attributes) {

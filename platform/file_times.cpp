@@ -70,9 +70,7 @@ FileResult TimesFromStatx(int dirFd, const char* path, int flags, FileTimes& out
     if (::statx(dirFd, path, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
         return FileResultFromErrno(errno);
     }
-    out.lastAccess = FromStatx(stx.stx_atime);
-    out.lastWrite = FromStatx(stx.stx_mtime);
-    out.creation = (stx.stx_mask & STATX_BTIME) != 0 ? FromStatx(stx.stx_btime) : out.lastWrite;
+    out = TimesOfStatx(stx);
     return FileResult::Ok;
 }
 
@@ -92,6 +90,14 @@ struct timespec ToTimespec(FileTime time) {
 }
 
 } // namespace
+
+FileTimes TimesOfStatx(const struct statx& stx) {
+    FileTimes times;
+    times.lastAccess = FromStatx(stx.stx_atime);
+    times.lastWrite = FromStatx(stx.stx_mtime);
+    times.creation = (stx.stx_mask & STATX_BTIME) != 0 ? FromStatx(stx.stx_btime) : times.lastWrite;
+    return times;
+}
 
 bool FileTimeFromUnix(std::int64_t seconds, std::uint32_t nanoseconds, FileTime& out) {
     constexpr std::int64_t kMaxSeconds =

@@ -7,6 +7,8 @@
 
 #include "platform/file_result.h"
 
+struct statx;
+
 namespace kestrum::platform {
 
 class File;
@@ -62,6 +64,9 @@ struct FileTimes {
 // followed.
 [[nodiscard]] FileResult ReadFileTimes(const std::u16string& path, FileTimes& out);
 [[nodiscard]] FileResult ReadFileTimes(const File& file, FileTimes& out);
+
+// The three times of a statx(2) answer that asked for STATX_BASIC_STATS | STATX_BTIME.
+FileTimes TimesOfStatx(const struct statx& stx);
 
 // Sets last access and last write; the creation time cannot be set here and is left alone without
 // failing. A time of 0 leaves that time as it is. Links are followed, as opening the file would.

@@ -79,11 +79,37 @@ struct ArchiveReader::State {
     unzFile archive = nullptr;
     bool closed = false;
     std::u16string baseFolder;
+    // The base folder held open from the first extraction on (or one the caller holds), and the
+    // folders of the last entry below it.
+    platform::Folder ownBase;
+    const platform::Folder* base = nullptr;
+    zip::FolderChain chain;
     std::vector<unz64_file_pos> entries;
     ArchiveItem cached;
     bool cachedValid = false;
     bool cachedEncrypted = false;
     std::vector<char> copyBuffer;
+
+    void UseBase(std::u16string folder, const platform::Folder* held) {
+        baseFolder = std::move(folder);
+        ownBase.Close();
+        base = held;
+        chain.Reset(held);
+    }
+
+    // The base folder, made when missing and opened at the first extraction.
+    const platform::Folder* OpenBase() {
+        if (base == nullptr) {
+            const std::u16string folder = TrimSlashes(baseFolder);
+            if (platform::CreateDirectories(folder) != platform::FileResult::Ok ||
+                ownBase.Open(folder) != platform::FileResult::Ok) {
+                return nullptr;
+            }
+            base = &ownBase;
+            chain.Reset(base);
+        }
+        return base;
+    }
 
     ArchiveResult ReadItem(std::int32_t index) {
         cachedValid = false;
@@ -234,7 +260,7 @@ ArchiveResult ArchiveReader::OpenWith(const void* name, zlib_filefunc64_def& fun
     state_->archive = archive;
     state_->closed = false;
     state_->entries = std::move(entries);
-    state_->baseFolder = std::move(base);
+    state_->UseBase(std::move(base), nullptr);
     state_->cachedValid = false;
     return ArchiveResult::Ok;
 }
@@ -251,7 +277,16 @@ ArchiveResult ArchiveReader::SetBaseFolder(const std::u16string& folder) {
         return ArchiveResult::CannotCreate;
     }
     std::replace(base.begin(), base.end(), u'\\', u'/');
-    state_->baseFolder = std::move(base);
+    state_->UseBase(std::move(base), nullptr);
+    return ArchiveResult::Ok;
+}
+
+ArchiveResult ArchiveReader::SetBaseFolder(const platform::Folder& held, const std::u16string& folder) {
+    if (const ArchiveResult set = SetBaseFolder(folder); set != ArchiveResult::Ok) {
+        return set;
+    }
+    state_->base = &held;
+    state_->chain.Reset(&held);
     return ArchiveResult::Ok;
 }
 
@@ -286,39 +321,28 @@ ArchiveResult ArchiveReader::ExtractItem(std::int32_t index, const std::u16strin
     }
     std::u16string relative = name;
     std::replace(relative.begin(), relative.end(), u'\\', u'/');
-    if (HasParentStep(relative)) {
+    // Whoever made the name, it may not leave the base folder.
+    if (relative.front() == u'/' || HasParentStep(relative)) {
         return ArchiveResult::BadArgument;
     }
-    std::u16string target;
-    if (relative.front() == u'/') {
-        // A path the caller spelled out in full: its folders are made as they are found.
-        const std::u16string folder = TrimSlashes(item.IsFolder() ? relative : platform::FindFolder(relative));
-        if (!folder.empty() && platform::CreateDirectories(folder) != platform::FileResult::Ok) {
-            return ArchiveResult::CannotCreate;
-        }
-        if (item.IsFolder()) {
-            return ArchiveResult::Ok;
-        }
-        target = relative;
-    } else {
-        const std::u16string& base = state_->baseFolder;
-        if (platform::CreateDirectories(TrimSlashes(base)) != platform::FileResult::Ok) {
-            return ArchiveResult::CannotCreate;
-        }
-        if (item.IsFolder()) {
-            return zip::MakeFoldersBelow(base, relative) ? ArchiveResult::Ok : ArchiveResult::CannotCreate;
-        }
-        target = base;
-        if (!zip::MakeFoldersBelow(base, platform::FindFolder(relative)) ||
-            AppendPath(target, relative) != kAppendPathDone) {
-            return ArchiveResult::CannotCreate;
-        }
+    std::u16string target = state_->baseFolder;
+    if (AppendPath(target, relative) != kAppendPathDone || state_->OpenBase() == nullptr) {
+        return ArchiveResult::CannotCreate;
     }
-    if (state_->cachedEncrypted) {
-        return ArchiveResult::PasswordRequired;
+    const std::u16string_view leaf = item.IsFolder() ? std::u16string_view() : platform::FindFileName(relative);
+    const platform::Folder* folder =
+        state_->chain.Reach(std::u16string_view(relative).substr(0, relative.size() - leaf.size()));
+    if (folder == nullptr) {
+        return ArchiveResult::CannotCreate;
+    }
+    if (item.IsFolder()) {
+        return ArchiveResult::Ok;
+    }
+    if (leaf.empty()) {
+        return ArchiveResult::CannotCreate;
     }
     zip::ReplacingOutput output;
-    if (output.Begin(target) != ArchiveResult::Ok) {
+    if (output.Begin(*folder, platform::ToUtf8(leaf)) != ArchiveResult::Ok) {
         return ArchiveResult::CannotCreate;
     }
     const ArchiveResult copied = state_->CopyData(output.file(), item.uncompressedSize);

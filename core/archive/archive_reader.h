@@ -12,6 +12,10 @@
 
 struct zlib_filefunc64_def_s;
 
+namespace kestrum::platform {
+class Folder;
+} // namespace kestrum::platform
+
 namespace kestrum::core {
 
 class ArchiveReader {
@@ -31,6 +35,10 @@ public:
     // Relative names are extracted below this folder; "/" is appended when it ends in neither "/"
     // nor "\". CannotCreate when the result would reach 260 units, BadArgument for an empty folder.
     ArchiveResult SetBaseFolder(const std::u16string& folder);
+    // The same for a folder the caller holds open, whose path is `folder`: entries are made in that
+    // very folder, even if its name is taken by something else meanwhile. It must stay open while
+    // the reader extracts.
+    ArchiveResult SetBaseFolder(const platform::Folder& held, const std::u16string& folder);
     const std::u16string& BaseFolder() const;
 
     // Index -1 gives the number of entries in item.index. BadArgument for an index out of range or
@@ -38,14 +46,14 @@ public:
     // so asking for it again reads nothing.
     ArchiveResult GetItem(std::int32_t index, ArchiveItem& item);
 
-    // Writes the entry to `name`, below the base folder unless it starts with "/" or "\". A folder
-    // entry makes the missing folders; a file entry makes the folders of its path, then the file with
-    // the entry's data, times and read-only attribute. An existing file of that name is replaced
-    // only once the new content is complete: until then the old one waits under a hidden name and
-    // comes back on any failure. CannotCreate when the file or a folder cannot be made, a link, a
-    // folder or a read-only file is in the way; DataEnded when the data fails to inflate, ends early
-    // or fails its CRC; WriteFailed when writing fails; PasswordRequired for an encrypted entry;
-    // BadArgument for an empty name or one with a ".." step.
+    // Writes the entry to `name` below the base folder, every step reached by descriptor and none
+    // through a link. A folder entry makes the missing folders; a file entry makes the folders of its
+    // path, then the file with the entry's data, times and read-only attribute. An existing file of that name is
+    // replaced only once the new content is complete: until then the old one waits under a hidden name and comes back
+    // on any failure. CannotCreate when the file or a folder cannot be made, a link, a folder or a read-only file is in
+    // the way; DataEnded when the data fails to inflate, ends early or fails its CRC; WriteFailed when writing fails;
+    // PasswordRequired for an encrypted entry; BadArgument for a name that would leave the base folder (one that starts
+    // with "/" or "\", or has a ".." step), whoever made it, and for an empty one.
     ArchiveResult ExtractItem(std::int32_t index, const std::u16string& name);
 
     // Closes the archive: Ok, ReadFailed when closing fails, AlreadyClosed after an earlier Close.

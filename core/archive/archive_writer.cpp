@@ -17,6 +17,9 @@
 #include "platform/file.h"
 #include "platform/file_attributes.h"
 #include "platform/file_times.h"
+#include "platform/path.h"
+#include "platform/text.h"
+#include "platform/tree_walker.h"
 
 namespace kestrum::core {
 
@@ -285,6 +288,25 @@ ArchiveResult ArchiveWriter::AddFolder(const std::u16string& name) {
 }
 
 ArchiveResult ArchiveWriter::AddFile(const std::u16string& name, const std::u16string& sourcePath) {
+    std::u16string folderPath(platform::FindFolder(sourcePath));
+    if (folderPath.empty()) {
+        folderPath = u".";
+    }
+    const std::string leaf = platform::ToUtf8(platform::FindFileName(sourcePath));
+    platform::Folder folder;
+    platform::ItemStatus status;
+    platform::File source;
+    if (folder.Open(folderPath) == platform::FileResult::Ok && folder.Look(leaf, status) == platform::FileResult::Ok) {
+        // Refused unless it is still the file just looked at; the entry then tells the name's result
+        // before the missing source's.
+        (void)source.OpenIn(folder, leaf, "rb", platform::FileShare::Read, platform::FileCreation::Normal,
+                            &status.identity);
+    }
+    return AddFile(name, std::move(source), status);
+}
+
+ArchiveResult ArchiveWriter::AddFile(const std::u16string& name, platform::File source,
+                                     const platform::ItemStatus& status) {
     if (const auto usable = state_->Usable(); usable != ArchiveResult::Ok) {
         return usable;
     }
@@ -293,20 +315,16 @@ ArchiveResult ArchiveWriter::AddFile(const std::u16string& name, const std::u16s
     if (named != ArchiveResult::Ok && named != ArchiveResult::NameConverted) {
         return named;
     }
-    platform::File source;
-    if (source.Open(sourcePath, "rb", platform::FileShare::Read) != platform::FileResult::Ok) {
+    if (!source.IsOpen()) {
         return ArchiveResult::CannotCreate;
     }
-    platform::FileTimes times;
-    const std::uint32_t attributes = platform::GetFileAttributes(sourcePath);
-    if (platform::ReadFileTimes(source, times) != platform::FileResult::Ok ||
-        attributes == platform::kInvalidFileAttributes) {
-        return ArchiveResult::ReadFailed;
-    }
+    const platform::FileTimes& times = status.times;
+    const std::uint32_t attributes =
+        platform::AttributesOf(platform::EntryKind::File, status.mode, platform::FindFileName(name));
     const bool deflated = !zip::IsStoredName(name);
     const EntryHeader header = MakeHeader(times, zip::FileExternalAttributes(attributes));
     const int method = deflated ? Z_DEFLATED : 0;
-    const std::int64_t size = source.Size();
+    const auto size = static_cast<std::int64_t>(status.size);
 
     if (size >= 0 && size <= kPooledFileLimit) {
         if (zip::EntryPool* pool = state_->Pool()) {

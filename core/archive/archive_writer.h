@@ -7,6 +7,11 @@
 
 #include "core/archive/archive_result.h"
 
+namespace kestrum::platform {
+class File;
+struct ItemStatus;
+} // namespace kestrum::platform
+
 namespace kestrum::core {
 
 class ArchiveWriter {
@@ -32,7 +37,11 @@ public:
     // A small file's data may be read after the call returns: a read or write failure of it is then
     // the result of the next AddFile or of WritePendingEntries (AlreadyFailed, ReadFailed or
     // WriteFailed); AddFolder does not report it.
+    // The source is never opened through a link at its name.
     ArchiveResult AddFile(const std::u16string& name, const std::u16string& sourcePath);
+    // The same for a source opened already, which the entry takes over; status is what a look at it
+    // saw (times, permission bits, size) and the last step of its name gives the hidden attribute.
+    ArchiveResult AddFile(const std::u16string& name, platform::File source, const platform::ItemStatus& status);
 
     // Writes the file entries whose data the workers still hold: Ok, or the failure of one of them
     // (or AlreadyFailed, AlreadyClosed, BadArgument as AddFile). Close does it as well, but tells

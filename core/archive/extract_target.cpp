@@ -1,10 +1,8 @@
 #include "core/archive/extract_target.h"
 
-#include "core/fs/path_append.h"
-#include "platform/dir_listing.h"
+#include "platform/durable_file.h"
 #include "platform/file_attributes.h"
-#include "platform/file_ops.h"
-#include "platform/path.h"
+#include "platform/text.h"
 
 namespace kestrum::core::zip {
 
@@ -14,25 +12,30 @@ using platform::EntryKind;
 using platform::FileResult;
 
 // A folder step: made when missing, else it must already be a folder and no link.
-[[nodiscard]] bool EnsureRealFolder(const std::u16string& path) {
-    auto kind = platform::ItemKind(path);
-    if (!kind) {
-        const FileResult made = platform::CreateDirectory(path);
-        if (made == FileResult::Ok) {
-            return true;
-        }
-        if (made != FileResult::AlreadyExists) {
+[[nodiscard]] bool OpenRealFolder(const platform::Folder& parent, const std::string& name, platform::Folder& folder) {
+    FileResult opened = folder.OpenChild(parent, name);
+    if (opened == FileResult::NotFound) {
+        const FileResult made = parent.MakeFolder(name, 0777);
+        if (made != FileResult::Ok && made != FileResult::AlreadyExists) {
             return false;
         }
-        kind = platform::ItemKind(path); // made by someone else meanwhile
+        opened = folder.OpenChild(parent, name); // made here, or by someone else meanwhile
     }
-    return kind == EntryKind::Directory;
+    return opened == FileResult::Ok;
 }
 
 } // namespace
 
-bool MakeFoldersBelow(const std::u16string& base, std::u16string_view relative) {
-    std::u16string path = base;
+void FolderChain::Reset(const platform::Folder* base) {
+    base_ = base;
+    steps_.clear();
+}
+
+const platform::Folder* FolderChain::Reach(std::u16string_view relative) {
+    if (base_ == nullptr) {
+        return nullptr;
+    }
+    std::size_t depth = 0;
     std::size_t start = 0;
     while (start < relative.size()) {
         std::size_t end = relative.find(u'/', start);
@@ -40,13 +43,25 @@ bool MakeFoldersBelow(const std::u16string& base, std::u16string_view relative) 
             end = relative.size();
         }
         if (end > start) {
-            if (AppendPath(path, relative.substr(start, end - start)) != kAppendPathDone || !EnsureRealFolder(path)) {
-                return false;
+            const std::string step = platform::ToUtf8(relative.substr(start, end - start));
+            if (depth < steps_.size() && steps_[depth].first != step) {
+                steps_.resize(depth);
             }
+            if (depth == steps_.size()) {
+                const platform::Folder& parent = depth == 0 ? *base_ : steps_[depth - 1].second;
+                platform::Folder folder;
+                if (!OpenRealFolder(parent, step, folder)) {
+                    steps_.resize(depth);
+                    return nullptr;
+                }
+                steps_.emplace_back(step, std::move(folder));
+            }
+            ++depth;
         }
         start = end + 1;
     }
-    return true;
+    steps_.resize(depth);
+    return depth == 0 ? base_ : &steps_.back().second;
 }
 
 ReplacingOutput::~ReplacingOutput() {
@@ -55,22 +70,20 @@ ReplacingOutput::~ReplacingOutput() {
     }
 }
 
-ArchiveResult ReplacingOutput::Begin(const std::u16string& path) {
-    path_ = path;
-    if (const auto kind = platform::ItemKind(path)) {
-        if (*kind != EntryKind::File || (platform::GetFileAttributes(path) & platform::kFileAttributeReadOnly) != 0) {
+ArchiveResult ReplacingOutput::Begin(const platform::Folder& folder, std::string_view name) {
+    folder_ = &folder;
+    name_ = name;
+    platform::ItemStatus existing;
+    if (folder.Look(name_, existing) == FileResult::Ok) {
+        if (existing.kind != EntryKind::File || (existing.mode & 0200) == 0) {
             return ArchiveResult::CannotCreate;
         }
-        std::u16string folder(platform::FindFolder(path));
-        if (folder.empty()) {
-            folder = u".";
+        FileResult moved = FileResult::AlreadyExists;
+        for (int attempt = 0; attempt < 16 && moved == FileResult::AlreadyExists; ++attempt) {
+            aside_ = platform::ToUtf8(platform::RandomName(u".KSZ", u".tmp"));
+            moved = aside_.size() > 4 ? folder.Rename(name_, folder, aside_, false) : FileResult::Failed;
         }
-        if (platform::MakeTempFileName(folder, u".KSZ", u".tmp", aside_) != FileResult::Ok) {
-            return ArchiveResult::CannotCreate;
-        }
-        if (platform::MoveFileReplace(path, aside_) != FileResult::Ok) {
-            // An empty name of our own; a leftover holds no data.
-            (void)platform::DeletePlainFile(aside_);
+        if (moved != FileResult::Ok) {
             aside_.clear();
             return ArchiveResult::CannotCreate;
         }
@@ -78,7 +91,7 @@ ArchiveResult ReplacingOutput::Begin(const std::u16string& path) {
     begun_ = true;
     // The name is free now (an existing file went aside), so appending makes a new file without the
     // truncation that has some file systems flush it on close.
-    if (file_.Open(path, "ab", platform::FileShare::Exclusive) != FileResult::Ok) {
+    if (file_.OpenIn(folder, name_, "ab", platform::FileShare::Exclusive) != FileResult::Ok) {
         RollBack();
         return ArchiveResult::CannotCreate;
     }
@@ -88,10 +101,8 @@ ArchiveResult ReplacingOutput::Begin(const std::u16string& path) {
 
 ArchiveResult ReplacingOutput::Commit(const platform::FileTimes& times, bool readOnly) {
     bool ok = times.lastWrite.ticks == 0 || platform::ApplyFileTimes(file_, times) == FileResult::Ok;
+    ok = (!readOnly || platform::SetReadOnly(file_)) && ok;
     ok = file_.Close() == FileResult::Ok && ok;
-    if (ok && readOnly) {
-        ok = platform::SetFileAttributes(path_, platform::kFileAttributeReadOnly);
-    }
     if (!ok) {
         RollBack();
         return ArchiveResult::WriteFailed;
@@ -99,7 +110,7 @@ ArchiveResult ReplacingOutput::Commit(const platform::FileTimes& times, bool rea
     begun_ = false;
     if (!aside_.empty()) {
         // The new file is in place; a leftover is the old version under a hidden name, nothing is lost.
-        (void)platform::DeletePlainFile(aside_);
+        (void)folder_->RemoveFile(aside_);
     }
     return ArchiveResult::Ok;
 }
@@ -112,16 +123,16 @@ void ReplacingOutput::RollBack() {
         // The partial file is dropped below; how its close went changes nothing.
         (void)file_.Close();
     }
-    // The file at path_ is the one this output made (the old one was moved away first).
-    if (created && platform::ItemKind(path_) == EntryKind::File) {
+    // The file at the name is the one this output made (the old one was moved away first).
+    platform::ItemStatus made;
+    if (created && folder_->Look(name_, made) == FileResult::Ok && made.kind == EntryKind::File) {
         // A failed delete shows as a failed restore below, which keeps the original.
-        (void)platform::SetFileAttributes(path_, 0);
-        (void)platform::DeletePlainFile(path_);
+        (void)folder_->RemoveFile(name_);
     }
     if (!aside_.empty()) {
         // The user's original file: when it cannot go back under its name it stays under the aside
         // name (no sweep removes it) rather than being lost.
-        if (platform::MoveFileReplace(aside_, path_) == FileResult::Ok) {
+        if (folder_->Rename(aside_, *folder_, name_, true) == FileResult::Ok) {
             aside_.clear();
         }
     }

@@ -10,6 +10,7 @@
 
 #include "core/archive/archive_reader.h"
 #include "core/archive/archive_writer.h"
+#include "platform/tree_walker.h"
 
 namespace kestrum::core {
 
@@ -63,6 +64,10 @@ public:
     // The same for an archive held in memory.
     [[nodiscard]] int UnzipFolder(std::span<const std::uint8_t> archive, const std::u16string& targetFolder,
                                   const std::u16string& reportedFolder = {});
+    // The same into a folder the caller made and holds open, whose path is targetFolder: the archive's
+    // top folder is that very folder, even when its name is taken by something else meanwhile.
+    [[nodiscard]] int UnzipFolder(const std::u16string& archivePath, const platform::Folder& target,
+                                  const std::u16string& targetFolder, const std::u16string& reportedFolder);
 
     // The converted names of the last operation that returned -69, one per line when several.
     std::u16string ConvertedNames() const { return convertedText; }
@@ -86,11 +91,12 @@ public:
     std::u16string refusedEntry;
 
 private:
-    [[nodiscard]] int CountTree(const std::u16string& folder);
+    [[nodiscard]] int CountTree(const platform::Folder& dir, const std::u16string& folder);
     // The rest of UnzipFolder once the reader has opened the archive, with the result of that open.
-    [[nodiscard]] int UnzipFrom(ArchiveReader& reader, ArchiveResult opened, const std::u16string& targetFolder,
-                                const std::u16string& reportedFolder);
-    [[nodiscard]] int PackTree(const std::u16string& folder, const std::u16string& entryName, bool belowConverted);
+    [[nodiscard]] int UnzipFrom(ArchiveReader& reader, ArchiveResult opened, const platform::Folder* held,
+                                const std::u16string& targetFolder, const std::u16string& reportedFolder);
+    [[nodiscard]] int PackTree(const platform::Folder& dir, const std::u16string& folder,
+                               const std::u16string& entryName, bool belowConverted);
     void BuildConvertedText();
 
     ArchiveWriter writer;

@@ -5,6 +5,7 @@
 #include "core/archive/folder_archiver.h"
 #include "core/fs/path_append.h"
 #include "platform/path.h"
+#include "platform/tree_walker.h"
 
 namespace kestrum::core {
 
@@ -38,17 +39,23 @@ bool IsSafeBelowTop(std::u16string_view rest) {
 int FolderArchiver::UnzipFolder(const std::u16string& archivePath, const std::u16string& targetFolder,
                                 const std::u16string& reportedFolder) {
     ArchiveReader reader;
-    return UnzipFrom(reader, reader.Open(archivePath), targetFolder, reportedFolder);
+    return UnzipFrom(reader, reader.Open(archivePath), nullptr, targetFolder, reportedFolder);
+}
+
+int FolderArchiver::UnzipFolder(const std::u16string& archivePath, const platform::Folder& target,
+                                const std::u16string& targetFolder, const std::u16string& reportedFolder) {
+    ArchiveReader reader;
+    return UnzipFrom(reader, reader.Open(archivePath), &target, targetFolder, reportedFolder);
 }
 
 int FolderArchiver::UnzipFolder(std::span<const std::uint8_t> archive, const std::u16string& targetFolder,
                                 const std::u16string& reportedFolder) {
     ArchiveReader reader;
-    return UnzipFrom(reader, reader.Open(archive), targetFolder, reportedFolder);
+    return UnzipFrom(reader, reader.Open(archive), nullptr, targetFolder, reportedFolder);
 }
 
-int FolderArchiver::UnzipFrom(ArchiveReader& reader, ArchiveResult opened, const std::u16string& targetFolder,
-                              const std::u16string& reportedFolder) {
+int FolderArchiver::UnzipFrom(ArchiveReader& reader, ArchiveResult opened, const platform::Folder* held,
+                              const std::u16string& targetFolder, const std::u16string& reportedFolder) {
     namesConverted = false;
     convertedNames.clear();
     convertedText.clear();
@@ -79,6 +86,11 @@ int FolderArchiver::UnzipFrom(ArchiveReader& reader, ArchiveResult opened, const
         reader.SetBaseFolder(zip::ParentFolder(target)) != ArchiveResult::Ok) {
         return kUnzipFolderPathTooLong;
     }
+    // Full paths are told from the parent; a held target takes the entries below its top itself.
+    const std::u16string parentBase = reader.BaseFolder();
+    if (held != nullptr && reader.SetBaseFolder(*held, target) != ArchiveResult::Ok) {
+        return kUnzipFolderPathTooLong;
+    }
 
     // Nothing is written unless every entry passes.
     for (std::int32_t i = 0; i < count; ++i) {
@@ -99,8 +111,9 @@ int FolderArchiver::UnzipFrom(ArchiveReader& reader, ArchiveResult opened, const
         if (reader.GetItem(i, item) != ArchiveResult::Ok) {
             return kUnzipFolderBadArchive;
         }
-        const std::u16string relative = folderName + item.name.substr(topEnd);
-        std::u16string fullPath = reader.BaseFolder();
+        const std::u16string below = item.name.substr(topEnd + 1);
+        const std::u16string relative = folderName + u"/" + below;
+        std::u16string fullPath = parentBase;
         if (AppendPathText(fullPath, relative) != kAppendPathDone) {
             return kUnzipFolderPathTooLong;
         }
@@ -113,7 +126,9 @@ int FolderArchiver::UnzipFrom(ArchiveReader& reader, ArchiveResult opened, const
                 return kUnzipFolderPathTooLong;
             }
         }
-        const ArchiveResult extracted = reader.ExtractItem(i, relative);
+        const std::u16string& name = held != nullptr ? below : relative;
+        // A held target is the top folder itself.
+        const ArchiveResult extracted = name.empty() ? ArchiveResult::Ok : reader.ExtractItem(i, name);
         if (extracted == ArchiveResult::Ok) {
             if (item.nameChanged) {
                 namesConverted = true;

@@ -7,10 +7,12 @@
 #include "core/archive/folder_archiver.h"
 #include "core/fs/path_append.h"
 #include "platform/dir_listing.h"
+#include "platform/file.h"
 #include "platform/file_ops.h"
 #include "platform/folders.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/tree_walker.h"
 
 namespace kestrum::core {
 
@@ -73,7 +75,16 @@ int FolderArchiver::ZipFolder(const std::u16string& folderPath, const std::u16st
 
     packTotal = 0;
     totalSize = 0;
-    if (const int counted = CountTree(folder); counted != 0) {
+    // The tree is walked below this one descriptor: a sub-folder swapped for a link meanwhile is
+    // refused, never followed, and each file read is the one that was looked at.
+    platform::Folder top;
+    if (!PatternFits(folder)) {
+        return kZipFolderPathTooLong;
+    }
+    if (top.Open(folder) != platform::FileResult::Ok) {
+        return kZipFolderCountFailed;
+    }
+    if (const int counted = CountTree(top, folder); counted != 0) {
         return counted;
     }
     if (writer.Create(archivePath) != ArchiveResult::Ok) {
@@ -85,8 +96,8 @@ int FolderArchiver::ZipFolder(const std::u16string& folderPath, const std::u16st
     }
     baseLength = basePath.size();
 
-    std::vector<platform::DirEntry> probe;
-    if (!PatternFits(folder) || platform::ListDirectory(folder, probe) != platform::FileResult::Ok) {
+    std::vector<platform::WalkEntry> probe;
+    if (top.List(probe) != platform::FileResult::Ok) {
         // Already failing; the partial archive is the caller's to remove.
         (void)writer.Close();
         return kZipFolderPathTooLong;
@@ -98,7 +109,7 @@ int FolderArchiver::ZipFolder(const std::u16string& folderPath, const std::u16st
     }
     packDone = 0;
     bool topChanged = false; // the top folder's own name is never reported
-    if (const int packed = PackTree(folder, StorableName(topName, topChanged), false); packed != 0) {
+    if (const int packed = PackTree(top, folder, StorableName(topName, topChanged), false); packed != 0) {
         // Already failing; the partial archive is the caller's to remove.
         (void)writer.Close();
         return packed;
@@ -119,12 +130,12 @@ int FolderArchiver::ZipFolder(const std::u16string& folderPath, const std::u16st
     return kZipFolderNamesConverted;
 }
 
-int FolderArchiver::CountTree(const std::u16string& folder) {
-    std::vector<platform::DirEntry> entries;
+int FolderArchiver::CountTree(const platform::Folder& dir, const std::u16string& folder) {
+    std::vector<platform::WalkEntry> entries;
     if (!PatternFits(folder)) {
         return kZipFolderPathTooLong;
     }
-    if (platform::ListDirectory(folder, entries) != platform::FileResult::Ok) {
+    if (dir.List(entries) != platform::FileResult::Ok) {
         return kZipFolderCountFailed;
     }
     for (const auto& entry : entries) {
@@ -154,16 +165,24 @@ int FolderArchiver::CountTree(const std::u16string& folder) {
         }
         ++packTotal;
         if (entry.kind == EntryKind::Directory) {
-            if (const int counted = CountTree(child); counted != 0) {
+            platform::Folder sub;
+            if (sub.OpenChild(dir, entry.native) != platform::FileResult::Ok) {
+                return kZipFolderCountFailed;
+            }
+            if (const int counted = CountTree(sub, child); counted != 0) {
                 return counted;
             }
             continue;
         }
-        std::uint64_t size = 0;
-        if (platform::GetFileSize(child, size) != platform::FileResult::Ok) {
+        platform::ItemStatus status;
+        if (dir.Look(entry.native, status) != platform::FileResult::Ok) {
             return kZipFolderCountFailed;
         }
-        totalSize += size;
+        if (status.kind != EntryKind::File) {
+            refusedEntry = child;
+            return kZipFolderUnpackableEntry;
+        }
+        totalSize += status.size;
         if (totalSize > kMaxPackedTotal) {
             return kZipFolderTooLarge;
         }
@@ -171,7 +190,8 @@ int FolderArchiver::CountTree(const std::u16string& folder) {
     return 0;
 }
 
-int FolderArchiver::PackTree(const std::u16string& folder, const std::u16string& entryName, bool belowConverted) {
+int FolderArchiver::PackTree(const platform::Folder& dir, const std::u16string& folder, const std::u16string& entryName,
+                             bool belowConverted) {
     const ArchiveResult added = writer.AddFolder(entryName);
     if (added != ArchiveResult::Ok) {
         if (packCancel != 0) {
@@ -188,11 +208,11 @@ int FolderArchiver::PackTree(const std::u16string& folder, const std::u16string&
         namesConverted = true;
     }
 
-    std::vector<platform::DirEntry> entries;
+    std::vector<platform::WalkEntry> entries;
     if (!PatternFits(folder)) {
         return kZipFolderPathTooLong;
     }
-    if (platform::ListDirectory(folder, entries) != platform::FileResult::Ok) {
+    if (dir.List(entries) != platform::FileResult::Ok) {
         return kZipFolderCannotList;
     }
     std::vector<std::u16string> storedForms;
@@ -218,7 +238,15 @@ int FolderArchiver::PackTree(const std::u16string& folder, const std::u16string&
         }
         const bool childConverted = belowConverted || changed;
         if (entry.kind == EntryKind::File) {
-            const ArchiveResult file = writer.AddFile(childEntry, childPath);
+            // Read only when it is still the file that one look found, and never through a link.
+            platform::ItemStatus status;
+            platform::File source;
+            if (dir.Look(entry.native, status) != platform::FileResult::Ok || status.kind != EntryKind::File ||
+                source.OpenIn(dir, entry.native, "rb", platform::FileShare::Read, platform::FileCreation::Normal,
+                              &status.identity) != platform::FileResult::Ok) {
+                return kZipFolderFileFailed;
+            }
+            const ArchiveResult file = writer.AddFile(childEntry, std::move(source), status);
             if (file == ArchiveResult::NameTooLong) {
                 return kZipFolderPathTooLong;
             }
@@ -233,7 +261,11 @@ int FolderArchiver::PackTree(const std::u16string& folder, const std::u16string&
             if (packCancel != 0) {
                 return kZipFolderCancelled;
             }
-            if (const int packed = PackTree(childPath, childEntry, childConverted); packed != 0) {
+            platform::Folder sub;
+            if (sub.OpenChild(dir, entry.native) != platform::FileResult::Ok) {
+                return kZipFolderCannotList;
+            }
+            if (const int packed = PackTree(sub, childPath, childEntry, childConverted); packed != 0) {
                 return packed;
             }
         }

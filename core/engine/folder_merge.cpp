@@ -2,12 +2,6 @@
 
 #include <vector>
 
-#include "core/fs/path_append.h"
-#include "platform/dir_listing.h"
-#include "platform/durable_file.h"
-#include "platform/file_attributes.h"
-#include "platform/file_ops.h"
-
 namespace kestrum::core {
 
 namespace {
@@ -15,41 +9,47 @@ namespace {
 using platform::EntryKind;
 using platform::FileResult;
 
-[[nodiscard]] bool Place(const std::u16string& source, EntryKind kind, const std::u16string& target) {
-    const std::optional<EntryKind> existing = platform::ItemKind(target);
-    if (kind == EntryKind::Directory) {
-        if (!existing) {
-            return platform::MoveFileNoReplace(source, target) == FileResult::Ok;
-        }
-        return existing == EntryKind::Directory && MergeFolderInto(source, target);
-    }
-    if (existing && (existing != EntryKind::File ||
-                     (platform::GetFileAttributes(target) & platform::kFileAttributeReadOnly) != 0)) {
+[[nodiscard]] bool MergeBelow(const platform::Folder& from, const platform::Folder& into);
+
+[[nodiscard]] bool Place(const platform::Folder& from, const platform::WalkEntry& entry, const platform::Folder& into) {
+    platform::ItemStatus existing;
+    const FileResult looked = into.Look(entry.native, existing);
+    if (looked != FileResult::Ok && looked != FileResult::NotFound) {
         return false;
     }
-    return platform::RenameReplacing(source, target) == FileResult::Ok;
+    const bool free = looked == FileResult::NotFound;
+    if (entry.kind == EntryKind::Directory) {
+        if (free) {
+            return from.Rename(entry.native, into, entry.native, false) == FileResult::Ok;
+        }
+        platform::Folder source;
+        platform::Folder target;
+        return existing.kind == EntryKind::Directory && source.OpenChild(from, entry.native) == FileResult::Ok &&
+               target.OpenChild(into, entry.native, &existing.identity) == FileResult::Ok && MergeBelow(source, target);
+    }
+    if (!free && (existing.kind != EntryKind::File || (existing.mode & 0200) == 0)) {
+        return false;
+    }
+    return from.Rename(entry.native, into, entry.native, true) == FileResult::Ok;
+}
+
+bool MergeBelow(const platform::Folder& from, const platform::Folder& into) {
+    std::vector<platform::WalkEntry> entries;
+    if (from.List(entries) != FileResult::Ok) {
+        return false;
+    }
+    bool all = true;
+    for (const platform::WalkEntry& entry : entries) {
+        all = entry.exactName && Place(from, entry, into) && all;
+    }
+    return into.Sync() == FileResult::Ok && all;
 }
 
 } // namespace
 
-bool MergeFolderInto(const std::u16string& from, const std::u16string& into) {
-    std::vector<platform::DirEntry> entries;
-    if (platform::ListDirectory(from, entries) != FileResult::Ok) {
-        return false;
-    }
-    bool all = true;
-    for (const platform::DirEntry& entry : entries) {
-        std::u16string source = from;
-        std::u16string target = into;
-        if (!entry.exactName || AppendPath(source, entry.name) != kAppendPathDone ||
-            AppendPath(target, entry.name) != kAppendPathDone) {
-            all = false;
-            continue;
-        }
-        all = Place(source, entry.kind, target) && all;
-    }
-    all = platform::SyncFolderOf(into + u"/.") == platform::FileResult::Ok && all;
-    return all;
+bool MergeFolderInto(const platform::Folder& from, const std::u16string& into) {
+    platform::Folder target;
+    return target.Open(into) == FileResult::Ok && MergeBelow(from, target);
 }
 
 } // namespace kestrum::core

@@ -5,12 +5,15 @@
 
 #include <string>
 
+#include "platform/tree_walker.h"
+
 namespace kestrum::core {
 
-// Moves everything below `from` into `into`. A file replaces a file of its name unless that one is
-// read-only; a folder merges into a folder of its name or moves whole when the name is free; a
-// link, or an item of the other kind, in the way is left as it is. What could not be placed stays
-// in `from`. False when anything stayed.
-[[nodiscard]] bool MergeFolderInto(const std::u16string& from, const std::u16string& into);
+// Moves everything below the open folder `from` into the folder `into`, both walked by descriptor: a
+// link in `into`, at its name included, is never followed. A file replaces a file of its name unless
+// that one is read-only; a folder merges into a folder of its name or moves whole when the name is
+// free; a link, or an item of the other kind, in the way is left as it is. What could not be placed
+// stays in `from`. False when anything stayed.
+[[nodiscard]] bool MergeFolderInto(const platform::Folder& from, const std::u16string& into);
 
 } // namespace kestrum::core

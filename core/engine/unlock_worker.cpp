@@ -1,5 +1,7 @@
 #include "core/engine/unlock_worker.h"
 
+#include <unistd.h>
+
 #include "core/engine/folder_merge.h"
 #include "core/engine/job_progress.h"
 #include "core/engine/lock_job_state.h"
@@ -15,6 +17,8 @@
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
 #include "platform/path.h"
+#include "platform/text.h"
+#include "platform/tree_walker.h"
 
 namespace kestrum::core {
 
@@ -74,14 +78,25 @@ int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& 
                     const std::u16string& plainFolder) {
     // The tree is unpacked under a hidden name beside the folder and appears under its name only
     // once it is whole: renamed in, or, over a folder the user agreed to replace, moved in file by
-    // file (what that folder holds besides the archive's files stays).
+    // file (what that folder holds besides the archive's files stays). The hidden folder is made
+    // here, private to the user until it is placed, and held open throughout: what another user puts
+    // at its name meanwhile is never written into nor placed.
     std::u16string hidden;
-    if (platform::FreeRandomName(std::u16string(platform::FindFolder(plainFolder)), u".KSU", u"", hidden) !=
-            platform::FileResult::Ok ||
+    std::u16string parentPath(platform::FindFolder(plainFolder));
+    platform::Folder parent;
+    if (platform::FreeRandomName(parentPath, u".KSU", u"", hidden) != platform::FileResult::Ok ||
         !journal.SetItem(plainFolder) || !journal.AddTemporary(hidden)) {
         return kUnlockPathTooLong;
     }
-    int result = engine.archiver.UnzipFolder(archive, hidden, plainFolder);
+    const std::string hiddenName = platform::ToUtf8(platform::FindFileName(hidden));
+    const std::string plainName = platform::ToUtf8(platform::FindFileName(plainFolder));
+    platform::Folder staging;
+    int result = kUnzipFolderEntryFailed;
+    if (parent.Open(parentPath.empty() ? u"." : parentPath) == platform::FileResult::Ok &&
+        parent.MakeFolder(hiddenName, 0700) == platform::FileResult::Ok &&
+        staging.OpenChild(parent, hiddenName) == platform::FileResult::Ok && staging.Status().owner == ::geteuid()) {
+        result = engine.archiver.UnzipFolder(archive, staging, hidden, plainFolder);
+    }
     const auto whole = [&] {
         return result == kUnzipFolderDone || result == kUnzipFolderNamesChanged || result == kUnzipFolderNotCreated;
     };
@@ -89,11 +104,16 @@ int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& 
         result = kUnzipFolderEntryFailed;
     }
     if (whole()) {
+        platform::ItemStatus atName;
         if (!platform::FileExists(plainFolder)) {
-            if (platform::MoveFileNoReplace(hidden, plainFolder) != platform::FileResult::Ok) {
+            // Placed only while the hidden name still holds this very folder.
+            if (parent.Look(hiddenName, atName) != platform::FileResult::Ok ||
+                atName.identity != staging.Status().identity ||
+                parent.Rename(hiddenName, parent, plainName, false) != platform::FileResult::Ok ||
+                staging.SetMode(platform::DefaultFolderMode()) != platform::FileResult::Ok) {
                 result = kUnzipFolderEntryFailed;
             }
-        } else if (!MergeFolderInto(hidden, plainFolder)) {
+        } else if (!MergeFolderInto(staging, plainFolder)) {
             // A read-only file, or an item of another kind, of the same name stays as it was.
             result = kUnzipFolderNotCreated;
         }

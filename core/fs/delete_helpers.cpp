@@ -1,14 +1,15 @@
 #include "core/fs/delete_helpers.h"
 
 #include <chrono>
-#include <vector>
 
 #include "core/fs/path_append.h"
 #include "platform/clock.h"
 #include "platform/dir_listing.h"
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
+#include "platform/path.h"
 #include "platform/text.h"
+#include "platform/tree_walker.h"
 
 namespace kestrum::core {
 
@@ -34,20 +35,6 @@ void ClearReadOnly(const std::u16string& path) {
     }
 }
 
-[[nodiscard]] bool DeleteEntry(const std::u16string& path, EntryKind kind) {
-    switch (kind) {
-    case EntryKind::Directory:
-        return DeleteFolderTree(path) == kFolderTreeDeleted;
-    case EntryKind::File:
-        ClearReadOnly(path);
-        return platform::DeletePlainFile(path) == FileResult::Ok;
-    case EntryKind::Link:
-    case EntryKind::Other:
-        return platform::DeletePlainFile(path) == FileResult::Ok;
-    }
-    return false;
-}
-
 } // namespace
 
 int DeleteFolderTree(const std::u16string& folder) {
@@ -63,25 +50,20 @@ int DeleteFolderTree(const std::u16string& folder) {
     if (auto probe = base; AppendPathText(probe, u"*.*") != kAppendPathDone) {
         return kFolderTreeNotDeleted;
     }
+    // The parent is opened once and the tree is deleted by descriptor below it, so a sub-folder
+    // swapped for a link meanwhile is removed as the link it is, never followed.
     const auto self = WithoutTrailingSlashes(folder);
-    if (platform::ItemKind(self) != EntryKind::Directory) {
+    std::u16string parentPath(platform::FindFolder(self));
+    if (parentPath.empty()) {
+        parentPath = u".";
+    }
+    platform::Folder parent;
+    if (parent.Open(parentPath) != FileResult::Ok) {
         return kFolderTreeNotDeleted;
     }
-    // Entries of a folder without its write bit cannot be removed by anyone but root; clearing its
-    // read-only attribute first makes the walk behave alike for every user.
-    ClearReadOnly(self);
-    std::vector<platform::DirEntry> entries;
-    if (platform::ListDirectory(self, entries) != FileResult::Ok) {
-        return kFolderTreeNotDeleted;
-    }
-    for (const auto& entry : entries) {
-        auto child = base;
-        if (!entry.exactName || AppendPathText(child, entry.name) != kAppendPathDone ||
-            !DeleteEntry(child, entry.kind)) {
-            return kFolderTreeNotDeleted;
-        }
-    }
-    return platform::RemoveDirectory(self) == FileResult::Ok ? kFolderTreeDeleted : kFolderTreeNotDeleted;
+    return platform::DeleteTreeIn(parent, platform::ToUtf8(platform::FindFileName(self)), self.size())
+               ? kFolderTreeDeleted
+               : kFolderTreeNotDeleted;
 }
 
 int DeleteFileRetry(const std::u16string& path) {

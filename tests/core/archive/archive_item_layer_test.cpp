@@ -166,6 +166,55 @@ TEST_F(ItemLayerTest, ReaderStatesAndIndexes) {
     EXPECT_EQ(missing.Open(test::U16(user.root() / "missing.zip")), ArchiveResult::ReadFailed);
 }
 
+// Whoever computed the name (the update launcher once passed "/..../x" on), it never leaves the base.
+TEST_F(ItemLayerTest, NamesThatWouldLeaveTheBaseFolderAreRefusedForFilesAndFolders) {
+    test::CraftArchive(Archive(), {{"d/"}, {"d/f", "x"}});
+    const fs::path outside = user.root() / "outside";
+    const std::u16string hostile[] = {
+        u"/....", u"/..../x", u"\\..\\x", u"//x", test::U16(outside / "x"), u"a/../../x", u"..",
+    };
+    ArchiveReader reader;
+    ASSERT_EQ(reader.Open(test::U16(Archive())), ArchiveResult::Ok);
+    ASSERT_EQ(reader.SetBaseFolder(test::U16(user.root() / "base")), ArchiveResult::Ok);
+    for (const std::int32_t index : {0, 1}) {
+        for (const std::u16string& name : hostile) {
+            SCOPED_TRACE(platform::ToUtf8(name));
+            EXPECT_EQ(reader.ExtractItem(index, name), ArchiveResult::BadArgument);
+        }
+    }
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_FALSE(fs::exists("/...."));
+    EXPECT_FALSE(fs::exists("/x"));
+}
+
+// A folder of the path swapped for a link while entries are extracted: the entries still land in the
+// folder that was made, which stays held, never where the link points.
+TEST_F(ItemLayerTest, AFolderSwappedForALinkBetweenEntriesIsNotFollowed) {
+    test::CraftArchive(Archive(), {{"t/"}, {"t/sub/"}, {"t/sub/one", "1"}, {"t/sub/two", "2"}});
+    const fs::path base = user.root() / "base";
+    const fs::path victim = user.root() / "victim";
+    fs::create_directories(victim);
+    ArchiveReader reader;
+    ASSERT_EQ(reader.Open(test::U16(Archive())), ArchiveResult::Ok);
+    ASSERT_EQ(reader.SetBaseFolder(test::U16(base)), ArchiveResult::Ok);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(reader.ExtractItem(i, i == 0 ? u"t/" : i == 1 ? u"t/sub/" : u"t/sub/one"), ArchiveResult::Ok);
+    }
+    fs::rename(base / "t" / "sub", user.root() / "moved");
+    fs::create_directory_symlink(victim, base / "t" / "sub");
+    EXPECT_EQ(reader.ExtractItem(3, u"t/sub/two"), ArchiveResult::Ok);
+    EXPECT_FALSE(fs::exists(victim / "two"));
+    EXPECT_EQ(test::ReadBytes(user.root() / "moved" / "two"), "2");
+
+    // A new reader looks the steps up afresh and refuses the link.
+    ArchiveReader again;
+    ASSERT_EQ(again.Open(test::U16(Archive())), ArchiveResult::Ok);
+    ASSERT_EQ(again.SetBaseFolder(test::U16(base)), ArchiveResult::Ok);
+    EXPECT_EQ(again.ExtractItem(2, u"t/sub/one"), ArchiveResult::CannotCreate);
+    EXPECT_EQ(again.ExtractItem(1, u"t/sub/"), ArchiveResult::CannotCreate);
+    EXPECT_TRUE(fs::is_empty(victim));
+}
+
 TEST_F(ItemLayerTest, TheBaseFolderMustLeaveRoomForItsSeparator) {
     test::CraftArchive(Archive(), {{"a/"}});
     ArchiveReader reader;

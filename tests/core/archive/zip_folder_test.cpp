@@ -20,6 +20,7 @@
 #include "platform/text.h"
 #include "tests/core/archive/zip_test_files.h"
 #include "tests/support/fresh_user.h"
+#include "tests/support/link_swap.h"
 
 namespace kestrum::core {
 namespace {
@@ -306,6 +307,45 @@ TEST_F(ZipFolderTest, LinksFifosAndSocketsRefuseTheFolderBeforeAnythingIsWritten
     fs::create_directory_symlink(Work() / "outside", Work() / "top-link");
     FolderArchiver archiver;
     EXPECT_EQ(Zip(archiver, Work() / "top-link"), kZipFolderCountFailed);
+}
+
+// Another user swaps a sub-folder for a link into the victim's private folder while the tree is walked:
+// while counting, before the packing walk lists it, or once the packing walk is inside it. Files ending
+// in .zip are stored as they are, so the victim's text would show in the archive's bytes.
+TEST_F(ZipFolderTest, SubFolderSwappedForALinkMidWalkNeverPacksWhatTheLinkReaches) {
+    const std::string secret = "victim's private text";
+    struct Case {
+        const char* label;
+        const char* trigger;
+        int skip; // listings that hold the trigger before the swap: count, probe, pack
+        int result;
+    };
+    const Case cases[] = {
+        {"counting", "sub", 0, kZipFolderCountFailed},
+        {"packing", "sub", 2, kZipFolderCannotList},
+        {"inside", "same.zip", 1, kZipFolderDone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(Work());
+        fs::remove(Archive());
+        const fs::path top = Work() / "top";
+        MakeTree(top, {"a.txt", "sub/same.zip"});
+        fs::create_directories(Work() / "victim");
+        test::WriteBytes(Work() / "victim" / "same.zip", secret);
+        ::chmod((Work() / "victim" / "same.zip").c_str(), 0600);
+        FolderArchiver archiver;
+        int result = 0;
+        {
+            test::LinkSwapAtListing swap({top / "sub", Work() / "victim", Work() / "moved", c.trigger, c.skip});
+            result = Zip(archiver, top);
+            ASSERT_TRUE(swap.swapped());
+        }
+        EXPECT_EQ(result, c.result);
+        if (fs::exists(Archive())) {
+            EXPECT_EQ(test::ReadBytes(Archive()).find(secret), std::string::npos);
+        }
+    }
 }
 
 // A name that is not UTF-8 could only be stored converted, and the source goes after a lock: the folder

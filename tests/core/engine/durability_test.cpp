@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <vector>
 
 #include "core/archive/archive_writer.h"
 #include "core/archive/folder_archiver.h"
@@ -106,6 +107,39 @@ TEST_F(DurabilityTest, UnlockedFilesGetTheUserDefaultMode) {
     ASSERT_EQ(::stat((docs / "report.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     ::umask(old);
+}
+
+// While a folder is unpacked beside its place, no other user may look into it; once placed it has the
+// user's default mode.
+TEST_F(DurabilityTest, UnpackedFolderIsPrivateUntilPlaced) {
+    static fs::path watched;
+    static std::vector<unsigned> stagingModes;
+    const mode_t old = ::umask(022);
+    WriteFile(docs / "tree" / "sub" / "a.txt", Content(5000, 'a'));
+    ASSERT_EQ(Lock(docs / "tree"), 0);
+    fs::remove_all(docs / "tree");
+    watched = docs;
+    stagingModes.clear();
+    platform::SetStepHook([](platform::FaultPoint point) {
+        if (point != platform::FaultPoint::Write) {
+            return;
+        }
+        for (const auto& entry : fs::directory_iterator(watched)) {
+            if (entry.path().filename().string().starts_with(".KSU")) {
+                stagingModes.push_back(static_cast<unsigned>(entry.status().permissions()));
+            }
+        }
+    });
+    const int unlocked = Unlock(docs / "tree.kvc");
+    platform::SetStepHook(nullptr);
+    ::umask(old);
+    ASSERT_EQ(unlocked, 0);
+    ASSERT_FALSE(stagingModes.empty());
+    for (const unsigned mode : stagingModes) {
+        EXPECT_EQ(mode, 0700u);
+    }
+    EXPECT_EQ(static_cast<unsigned>(fs::status(docs / "tree").permissions()), 0755u);
+    EXPECT_EQ(ReadFile(docs / "tree" / "sub" / "a.txt"), Content(5000, 'a'));
 }
 
 TEST_F(DurabilityTest, FolderWithALinkIsRefusedNamingItAndKept) {

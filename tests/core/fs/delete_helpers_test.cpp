@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "platform/text.h"
 #include "tests/support/fresh_user.h"
+#include "tests/support/link_swap.h"
 
 namespace kestrum::core {
 namespace {
@@ -73,6 +74,35 @@ TEST_F(DeleteHelpersTest, RemovesLinksWithoutTouchingWhatTheyPointAt) {
     EXPECT_EQ(DeleteFolderTree(Path("link")), kFolderTreeNotDeleted);
     EXPECT_EQ(DeleteFolderTree(Path("link/")), kFolderTreeNotDeleted);
     EXPECT_TRUE(Exists("outside/keep/file"));
+}
+
+TEST_F(DeleteHelpersTest, SubFolderSwappedForALinkMidWalkNeverLeadsOutOfTheTree) {
+    // Swapped once the tree's listing names it, or once its own listing is taken (the walk is then
+    // inside it): either way the victim's private file, of the same name, stays.
+    struct Case {
+        const char* trigger;
+        bool treeGoes; // whether the whole tree can still be deleted
+    };
+    for (const Case& c : {Case{"sub", true}, Case{"same.txt", false}}) {
+        SCOPED_TRACE(c.trigger);
+        fs::create_directories(Native("tree/sub"));
+        fs::create_directories(Native("victim"));
+        WriteText("tree/sub/same.txt", "mine");
+        WriteText("victim/same.txt", "private");
+        ::chmod(Native("victim/same.txt").c_str(), 0600);
+        int result = 0;
+        {
+            test::LinkSwapAtListing swap({Native("tree/sub"), Native("victim"), Native("moved"), c.trigger});
+            result = DeleteFolderTree(Path("tree"));
+            ASSERT_TRUE(swap.swapped());
+        }
+        EXPECT_TRUE(Exists("victim/same.txt"));
+        EXPECT_EQ(result, c.treeGoes ? kFolderTreeDeleted : kFolderTreeNotDeleted);
+        EXPECT_EQ(Exists("tree"), !c.treeGoes);
+        fs::remove_all(Native("tree"));
+        fs::remove_all(Native("moved"));
+        fs::remove_all(Native("victim"));
+    }
 }
 
 TEST_F(DeleteHelpersTest, TreeRefusesFilesNothingAndStopsAtTheFirstFailure) {
