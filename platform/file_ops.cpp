@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -276,6 +277,15 @@ FileResult MakeTempFileName(const std::u16string& folder, std::u16string_view pr
         return FileResult::TooLong;
     }
     return CreateUniqueFile(folder, prefix, extension, path);
+}
+
+FileResult FreeSpace(const std::u16string& path, std::uint64_t& bytes) {
+    struct statvfs st {};
+    if (::statvfs(ToUtf8(path).c_str(), &st) != 0) {
+        return LastErrno();
+    }
+    bytes = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+    return FileResult::Ok;
 }
 
 FileResult CreateDirectory(const std::u16string& path, unsigned mode) {

@@ -46,6 +46,9 @@ inline constexpr std::u16string_view kCopyTempExtension = u".tmp";
 [[nodiscard]] FileResult MakeTempFileName(const std::u16string& folder, std::u16string_view prefix,
                                           std::u16string_view extension, std::u16string& path);
 
+// The bytes that the user may still write on the file system that holds `path`.
+[[nodiscard]] FileResult FreeSpace(const std::u16string& path, std::uint64_t& bytes);
+
 // AlreadyExists when the name is taken. mode is narrowed by the umask.
 [[nodiscard]] FileResult CreateDirectory(const std::u16string& path, unsigned mode = 0777);
 // Creates every missing folder of the path; Ok when it already is a folder.

@@ -42,9 +42,19 @@ std::string WithoutTrailingSlashes(std::string path) {
     return path;
 }
 
-// What a failed open of a folder without following its last step tells.
-FileResult FolderOpenFailure(int error) {
-    return error == ELOOP || error == ENOTDIR ? FileResult::AccessDenied : FileResultFromErrno(error);
+// What a failed open of a folder without following its last step tells: an item that is no folder
+// (a link included) is AccessDenied, a path that leads nowhere NotFound.
+FileResult FolderOpenFailure(int dirFd, const char* native, int error) {
+    if (error != ELOOP && error != ENOTDIR) {
+        return FileResultFromErrno(error);
+    }
+    struct stat st {};
+    return ::fstatat(dirFd, native, &st, AT_SYMLINK_NOFOLLOW) == 0 ? FileResult::AccessDenied : FileResult::NotFound;
+}
+
+// A folder held only to reach its entries (no read permission) cannot be listed.
+FileResult ListFailure(int error) {
+    return error == EBADF ? FileResult::AccessDenied : FileResultFromErrno(error);
 }
 
 // Takes the exclusive share lock of the entry while the caller removes or replaces it:
@@ -121,7 +131,7 @@ FileResult Folder::OpenAt(int dirFd, const char* native, const ItemIdentity* see
         fd_.Reset(::openat(dirFd, native, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     if (!fd_.IsOpen()) {
-        return FolderOpenFailure(errno);
+        return FolderOpenFailure(dirFd, native, errno);
     }
     if (const FileResult looked = StatusAt(fd_.Get(), "", AT_EMPTY_PATH, status_); looked != FileResult::Ok) {
         fd_.Reset();
@@ -146,14 +156,13 @@ FileResult Folder::List(std::vector<WalkEntry>& entries) const {
     entries.clear();
     // Listing from the start again, whatever an earlier listing left.
     if (::lseek(fd_.Get(), 0, SEEK_SET) != 0) {
-        return FileResultFromErrno(errno);
+        return ListFailure(errno);
     }
     alignas(LinuxDirent64) std::array<char, 32768> buffer;
     for (;;) {
         const ssize_t got = ::getdents64(fd_.Get(), buffer.data(), buffer.size());
         if (got < 0) {
-            // A folder held only to reach its entries (no read permission) cannot be listed.
-            return errno == EBADF ? FileResult::AccessDenied : FileResultFromErrno(errno);
+            return ListFailure(errno);
         }
         if (got == 0) {
             break;

@@ -88,6 +88,7 @@ struct ArchiveReader::State {
     ArchiveItem cached;
     bool cachedValid = false;
     bool cachedEncrypted = false;
+    bool zip64Seen = false;
     std::vector<char> copyBuffer;
 
     void UseBase(std::u16string folder, const platform::Folder* held) {
@@ -120,8 +121,10 @@ struct ArchiveReader::State {
             return ArchiveResult::Corrupt;
         }
         std::vector<char> storedName(info.size_filename + 1);
-        if (unzGetCurrentFileInfo64(archive, &info, storedName.data(), static_cast<uLong>(storedName.size()), nullptr,
-                                    0, nullptr, 0) != UNZ_OK ||
+        std::vector<std::uint8_t> centralExtra(info.size_file_extra);
+        if (unzGetCurrentFileInfo64(archive, &info, storedName.data(), static_cast<uLong>(storedName.size()),
+                                    centralExtra.data(), static_cast<uLong>(centralExtra.size()), nullptr,
+                                    0) != UNZ_OK ||
             info.compressed_size > 0xFFFFFFFF || info.uncompressed_size > 0xFFFFFFFF) {
             return ArchiveResult::Corrupt;
         }
@@ -150,6 +153,8 @@ struct ArchiveReader::State {
         item.attributes = zip::AttributesOfEntry(static_cast<std::uint16_t>(info.version), info.external_fa);
         item.compressedSize = static_cast<std::uint32_t>(info.compressed_size);
         item.uncompressedSize = static_cast<std::uint32_t>(info.uncompressed_size);
+        zip64Seen = zip64Seen || zip::FindExtraField(extra, zip::kZip64FieldId).has_value() ||
+                    zip::FindExtraField(centralExtra, zip::kZip64FieldId).has_value();
         const zip::ExtendedTimes extended = zip::ParseExtendedTimestamp(extra);
         // Local-time conversion is slow; most entries carry all three times and need none.
         const bool complete = extended.modified && extended.accessed && extended.created;
@@ -184,6 +189,11 @@ struct ArchiveReader::State {
                 if (written < expected) {
                     result = ArchiveResult::DataEnded;
                 }
+                break;
+            }
+            // More than the entry declares is never written, whatever the inflater hands out.
+            if (static_cast<std::uint64_t>(got) > expected - written) {
+                result = ArchiveResult::DataEnded;
                 break;
             }
             if (out.Write(copyBuffer.data(), static_cast<std::size_t>(got)) != static_cast<std::size_t>(got)) {
@@ -262,7 +272,12 @@ ArchiveResult ArchiveReader::OpenWith(const void* name, zlib_filefunc64_def& fun
     state_->entries = std::move(entries);
     state_->UseBase(std::move(base), nullptr);
     state_->cachedValid = false;
+    state_->zip64Seen = false;
     return ArchiveResult::Ok;
+}
+
+bool ArchiveReader::SawZip64() const {
+    return state_->zip64Seen;
 }
 
 ArchiveResult ArchiveReader::SetBaseFolder(const std::u16string& folder) {

@@ -56,6 +56,9 @@ public:
     // with "/" or "\", or has a ".." step), whoever made it, and for an empty one.
     ArchiveResult ExtractItem(std::int32_t index, const std::u16string& name);
 
+    // Whether an entry read so far carries ZIP64 fields in either header.
+    bool SawZip64() const;
+
     // Closes the archive: Ok, ReadFailed when closing fails, AlreadyClosed after an earlier Close.
     ArchiveResult Close();
 

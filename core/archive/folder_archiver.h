@@ -41,10 +41,15 @@ enum [[nodiscard]] UnzipFolderResult : int{
     kUnzipFolderEntryFailed = -66,  // an entry could not be extracted, or the archive could not be closed
     kUnzipFolderBadArchive = -67,   // cannot be opened, holds no entry, an entry cannot be read or leaves its top
     kUnzipFolderPathTooLong = -82,  // the base folder, a full path or a folder path is too long
+    kUnzipFolderBeyondLimits = -88, // more entries or bytes than packing makes, or ZIP64 records
+    kUnzipFolderNoSpace = -89,      // the files would not fit in the free space of the target's disk
 };
 
-// Files up to this total are packed; one byte more is refused.
+// Files up to this total are packed; one byte more is refused. Unpacking refuses the same.
 inline constexpr std::uint64_t kMaxPackedTotal = 2147483647;
+// The most entries an archive holds, the top folder's own entry included; packing refuses a tree
+// that would need more, and unpacking an archive that has more.
+inline constexpr std::int32_t kMaxArchiveEntries = 65534;
 // The longest folder path that unpacking makes.
 inline constexpr std::size_t kMaxUnpackedFolderPath = 247;
 
@@ -56,7 +61,8 @@ public:
     [[nodiscard]] int ZipFolder(const std::u16string& folder, const std::u16string& archivePath);
 
     // Unpacks an archive made by ZipFolder so that its top folder becomes targetFolder. Every entry
-    // must lie below the first entry's top folder, else nothing is written. What was written before
+    // must lie below the first entry's top folder, and the archive must hold no more than packing
+    // makes (entries, bytes, no ZIP64) and fit the free space, else nothing is written. What was written before
     // a later failure stays; the caller removes it. Converted names are reported as if below
     // reportedFolder when one is given (a folder unpacked under a temporary name).
     [[nodiscard]] int UnzipFolder(const std::u16string& archivePath, const std::u16string& targetFolder,

@@ -4,6 +4,7 @@
 #include "core/archive/entry_name.h"
 #include "core/archive/folder_archiver.h"
 #include "core/fs/path_append.h"
+#include "platform/file_ops.h"
 #include "platform/path.h"
 #include "platform/tree_walker.h"
 
@@ -68,6 +69,9 @@ int FolderArchiver::UnzipFrom(ArchiveReader& reader, ArchiveResult opened, const
         return kUnzipFolderBadArchive;
     }
     const std::int32_t count = item.index;
+    if (count > kMaxArchiveEntries) {
+        return kUnzipFolderBeyondLimits;
+    }
     unpackTotal = count;
 
     const std::u16string target = zip::AbsoluteCanonicalPath(targetFolder);
@@ -92,7 +96,8 @@ int FolderArchiver::UnzipFrom(ArchiveReader& reader, ArchiveResult opened, const
         return kUnzipFolderPathTooLong;
     }
 
-    // Nothing is written unless every entry passes.
+    // Nothing is written unless every entry passes and all of them fit.
+    std::uint64_t total = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         if (unpackCancel != 0) {
             return kUnzipFolderCancelled;
@@ -101,6 +106,15 @@ int FolderArchiver::UnzipFrom(ArchiveReader& reader, ArchiveResult opened, const
             !IsSafeBelowTop(std::u16string_view(item.name).substr(topEnd))) {
             return kUnzipFolderBadArchive;
         }
+        total += item.IsFolder() ? 0 : item.uncompressedSize;
+    }
+    if (total > kMaxPackedTotal || reader.SawZip64()) {
+        return kUnzipFolderBeyondLimits;
+    }
+    // A space that cannot be told is no refusal: a write that finds the disk full still fails.
+    if (std::uint64_t free = 0;
+        platform::FreeSpace(zip::ParentFolder(target), free) == platform::FileResult::Ok && free < total) {
+        return kUnzipFolderNoSpace;
     }
 
     bool notCreated = false;

@@ -64,34 +64,41 @@ std::array<std::uint8_t, kCentralTimestampFieldSize> CentralTimestampField(std::
     return field;
 }
 
-ExtendedTimes ParseExtendedTimestamp(std::span<const std::uint8_t> extra) {
-    ExtendedTimes times;
+std::optional<std::span<const std::uint8_t>> FindExtraField(std::span<const std::uint8_t> extra, std::uint16_t id) {
     std::size_t at = 0;
     while (extra.size() - at >= 4) {
-        const std::uint16_t id = Get16(extra, at);
+        const std::uint16_t fieldId = Get16(extra, at);
         const std::size_t size = Get16(extra, at + 2);
         at += 4;
         if (size > extra.size() - at) {
             break;
         }
-        if (id == kTimestampFieldId && size >= 1) {
-            const auto field = extra.subspan(at, size);
-            const std::uint8_t flags = field[0];
-            std::size_t pos = 1;
-            std::optional<std::uint32_t>* slots[] = {&times.modified, &times.accessed, &times.created};
-            for (int bit = 0; bit < 3; ++bit) {
-                if ((flags & (1 << bit)) == 0) {
-                    continue;
-                }
-                if (field.size() - pos < 4) {
-                    break;
-                }
-                *slots[bit] = Get32(field, pos);
-                pos += 4;
-            }
-            break;
+        if (fieldId == id) {
+            return extra.subspan(at, size);
         }
         at += size;
+    }
+    return std::nullopt;
+}
+
+ExtendedTimes ParseExtendedTimestamp(std::span<const std::uint8_t> extra) {
+    ExtendedTimes times;
+    const auto field = FindExtraField(extra, kTimestampFieldId);
+    if (!field || field->empty()) {
+        return times;
+    }
+    const std::uint8_t flags = (*field)[0];
+    std::size_t pos = 1;
+    std::optional<std::uint32_t>* slots[] = {&times.modified, &times.accessed, &times.created};
+    for (int bit = 0; bit < 3; ++bit) {
+        if ((flags & (1 << bit)) == 0) {
+            continue;
+        }
+        if (field->size() - pos < 4) {
+            break;
+        }
+        *slots[bit] = Get32(*field, pos);
+        pos += 4;
     }
     return times;
 }

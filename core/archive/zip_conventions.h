@@ -33,6 +33,12 @@ struct ExtendedTimes {
     std::optional<std::uint32_t> created;
 };
 
+// The data of the first field with that header ID in an extra-field area; a field that runs past
+// the area ends the search.
+std::optional<std::span<const std::uint8_t>> FindExtraField(std::span<const std::uint8_t> extra, std::uint16_t id);
+// The field of ZIP64 sizes and offsets, which a locked folder's archive never has.
+inline constexpr std::uint16_t kZip64FieldId = 0x0001;
+
 // Reads the first extended-timestamp field of an extra-field area. A field that runs past the
 // area ends the walk, and a time that its flag announces but its own size does not hold is absent.
 ExtendedTimes ParseExtendedTimestamp(std::span<const std::uint8_t> extra);

@@ -26,9 +26,6 @@ bool PatternFits(const std::u16string& folder) {
     return AppendPath(pattern, u"*.*") == kAppendPathDone;
 }
 
-// The most entries an archive can hold for the reader, the top folder's own entry included.
-constexpr std::int32_t kMaxEntries = 65534;
-
 // A character the reader would turn into "_" ("\\", ": ? * \" < > |", control characters) is stored
 // as "_" already, so that the lock reports it and the source, which keeps the name, stays.
 std::u16string StorableName(std::u16string_view name, bool& changed) {
@@ -159,7 +156,7 @@ int FolderArchiver::CountTree(const platform::Folder& dir, const std::u16string&
             refusedEntry = child;
             return kZipFolderUnstorableName;
         }
-        if (packTotal + 1 >= kMaxEntries) {
+        if (packTotal + 1 >= kMaxArchiveEntries) {
             refusedEntry = child;
             return kZipFolderTooManyEntries;
         }

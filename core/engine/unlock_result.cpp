@@ -44,6 +44,10 @@ UnlockMessage UnlockMessageFor(int result) {
         return {179, MB_ICONWARNING};
     case kUnzipFolderNotCreated:
         return {286, MB_ICONWARNING};
+    case kUnzipFolderBeyondLimits:
+        return {450, MB_ICONWARNING};
+    case kUnzipFolderNoSpace:
+        return {451, MB_ICONWARNING};
     case kUnlockItemLockedNotDeleted:
         return {278, MB_ICONINFORMATION};
     case kUnlockPathTooLong:

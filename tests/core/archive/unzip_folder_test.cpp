@@ -2,7 +2,10 @@
 // unpacking over an existing tree without writing through links or losing a replaced file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <span>
+#include <sys/mount.h>
 
 #include "core/archive/folder_archiver.h"
 #include "platform/code_page.h"
@@ -149,6 +152,56 @@ TEST_F(UnzipFolderTest, ArchivesThatLeaveTheirTopFolderWriteNothing) {
     EXPECT_EQ(UnzipFromMemory(Target()), kUnzipFolderBadArchive);
 }
 
+// What packing would refuse is refused before anything is written: a small archive that claims more
+// than 2,147,483,647 bytes (a bomb), ZIP64 records, more entries than a locked folder holds.
+TEST_F(UnzipFolderTest, ArchivesBeyondWhatPackingMakesWriteNothing) {
+    const std::string zeros(1 << 16, '\0');
+    CraftedEntry bombA{"a/big1", zeros, 8};
+    bombA.declaredSize = 1200000000;
+    CraftedEntry bombB{"a/big2", zeros, 8};
+    bombB.declaredSize = 1200000000;
+    CraftedEntry wide{"a/f", "small"};
+    wide.zip64 = true;
+    std::vector<std::string> many{"a/"};
+    for (int i = 0; i <= kMaxArchiveEntries; ++i) {
+        many.push_back("a/" + std::to_string(i));
+    }
+    const RefusedCase cases[] = {
+        {"a bomb", {{"a/"}, bombA, bombB}},
+        {"ZIP64 fields", {{"a/"}, wide}},
+        {"65,536 entries", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(user.root() / "u");
+        fs::create_directories(user.root() / "u");
+        if (c.entries.empty()) {
+            test::WriteZip64Archive(Archive(), many);
+        } else {
+            test::CraftArchive(Archive(), c.entries);
+        }
+        EXPECT_EQ(Unzip(Target()), kUnzipFolderBeyondLimits);
+        EXPECT_EQ(UnzipFromMemory(Target()), kUnzipFolderBeyondLimits);
+        EXPECT_TRUE(fs::is_empty(user.root() / "u"));
+    }
+}
+
+// Files that would not fit the free space are not begun: nothing is written and the disk is not
+// filled to the last byte.
+TEST_F(UnzipFolderTest, AnArchiveLargerThanTheFreeSpaceWritesNothing) {
+    const fs::path small = user.root() / "small";
+    fs::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+    }
+    test::CraftArchive(Archive(), {{"a/"}, {"a/f", Noise(3 << 20, 7), 8}});
+    const int result = Unzip(small / "Unlocked");
+    const bool empty = fs::is_empty(small);
+    ::umount(small.c_str());
+    EXPECT_EQ(result, kUnzipFolderNoSpace);
+    EXPECT_TRUE(empty);
+}
+
 TEST_F(UnzipFolderTest, DamagedEntriesFailWithoutLeavingTheirFile) {
     const std::string long_text = Noise(40000, 3);
     CraftedEntry wrongCrc{"a/f", "hello"};
@@ -161,12 +214,15 @@ TEST_F(UnzipFolderTest, DamagedEntriesFailWithoutLeavingTheirFile) {
     wrongEmpty.crc = 1;
     CraftedEntry encrypted{"a/f", "secret", 8};
     encrypted.password = "pw";
+    CraftedEntry longer{"a/f", long_text, 8};
+    longer.declaredSize = 100;
     const std::pair<const char*, CraftedEntry> cases[] = {
         {"a CRC error", wrongCrc},
         {"deflated data cut short", cutDeflated},
         {"stored data cut short", cutStored},
         {"an empty entry with a CRC", wrongEmpty},
         {"an encrypted entry", encrypted},
+        {"data inflating past its declared size", longer},
     };
     for (const auto& [label, entry] : cases) {
         SCOPED_TRACE(label);

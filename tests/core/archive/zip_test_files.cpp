@@ -170,14 +170,16 @@ void CraftArchive(const fs::path& archive, const std::vector<CraftedEntry>& entr
             if (e.keepDataBytes) {
                 stored.resize(std::min(stored.size(), *e.keepDataBytes));
             }
-            status =
-                zipOpenNewFileInZip4(zip, e.name.c_str(), &info, localExtra, static_cast<uInt>(e.localExtra.size()),
-                                     centralExtra, static_cast<uInt>(e.centralExtra.size()), nullptr, e.method, 0, 1,
-                                     -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, e.versionMadeBy, 0);
+            status = zipOpenNewFileInZip4_64(
+                zip, e.name.c_str(), &info, localExtra, static_cast<uInt>(e.localExtra.size()), centralExtra,
+                static_cast<uInt>(e.centralExtra.size()), nullptr, e.method, 0, 1, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY,
+                nullptr, 0, e.versionMadeBy, 0, e.zip64 ? 1 : 0);
             if (status == ZIP_OK && !stored.empty()) {
                 status = zipWriteInFileInZip(zip, stored.data(), static_cast<unsigned>(stored.size()));
             }
-            status = status == ZIP_OK ? zipCloseFileInZipRaw(zip, e.data.size(), e.crc.value_or(realCrc)) : status;
+            status = status == ZIP_OK
+                         ? zipCloseFileInZipRaw(zip, e.declaredSize.value_or(e.data.size()), e.crc.value_or(realCrc))
+                         : status;
         }
         if (status != ZIP_OK) {
             zipClose(zip, nullptr);
@@ -187,6 +189,55 @@ void CraftArchive(const fs::path& archive, const std::vector<CraftedEntry>& entr
     if (zipClose(zip, nullptr) != ZIP_OK) {
         throw std::runtime_error("zipClose");
     }
+}
+
+void WriteZip64Archive(const fs::path& archive, const std::vector<std::string>& names) {
+    std::string local;
+    std::string central;
+    const auto put = [](std::string& out, std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            out.push_back(static_cast<char>(value >> (8 * i)));
+        }
+    };
+    for (const std::string& name : names) {
+        const std::uint64_t offset = local.size();
+        put(local, 0x04034b50, 4);
+        put(local, 20, 2);
+        put(local, 0, 2 + 2 + 4 + 4 + 4 + 4); // flags, method, time and date, CRC, both sizes
+        put(local, name.size(), 2);
+        put(local, 0, 2);
+        local += name;
+        put(central, 0x02014b50, 4);
+        put(central, 0x0B17, 2);
+        put(central, 20, 2);
+        put(central, 0, 2 + 2 + 4 + 4 + 4 + 4);
+        put(central, name.size(), 2);
+        put(central, 0, 2 + 2 + 2 + 2 + 4); // extra, comment, disk, internal and external attributes
+        put(central, offset, 4);
+        central += name;
+    }
+    std::string end;
+    put(end, 0x06064b50, 4);
+    put(end, 44, 8);
+    put(end, 45, 2);
+    put(end, 45, 2);
+    put(end, 0, 4 + 4);
+    put(end, names.size(), 8);
+    put(end, names.size(), 8);
+    put(end, central.size(), 8);
+    put(end, local.size(), 8);
+    put(end, 0x07064b50, 4);
+    put(end, 0, 4);
+    put(end, local.size() + central.size(), 8);
+    put(end, 1, 4);
+    put(end, 0x06054b50, 4);
+    put(end, 0, 2 + 2);
+    put(end, 0xFFFF, 2);
+    put(end, 0xFFFF, 2);
+    put(end, central.size(), 4);
+    put(end, local.size(), 4);
+    put(end, 0, 2);
+    WriteBytes(archive, local + central + end);
 }
 
 std::vector<std::string> TreeListing(const fs::path& root) {

@@ -52,11 +52,13 @@ struct CraftedEntry {
     CraftedEntry(std::string entryName, std::string content = {}, int entryMethod = 0)
         : name(std::move(entryName)), data(std::move(content)), method(entryMethod) {}
 
-    std::string name;                         // stored bytes
-    std::string data;                         // uncompressed content
-    int method = 0;                           // 0 stored, 8 deflated
-    std::optional<std::uint32_t> crc;         // default: the real CRC
-    std::optional<std::size_t> keepDataBytes; // cut the stored or deflated data to this many bytes
+    std::string name;                          // stored bytes
+    std::string data;                          // uncompressed content
+    int method = 0;                            // 0 stored, 8 deflated
+    std::optional<std::uint32_t> crc;          // default: the real CRC
+    std::optional<std::size_t> keepDataBytes;  // cut the stored or deflated data to this many bytes
+    std::optional<std::uint32_t> declaredSize; // the uncompressed size the headers claim (default: the real one)
+    bool zip64 = false;                        // ZIP64 fields in the local header
     std::vector<std::uint8_t> localExtra;
     std::vector<std::uint8_t> centralExtra;
     std::uint16_t versionMadeBy = 0x0B17;
@@ -66,6 +68,10 @@ struct CraftedEntry {
 };
 
 void CraftArchive(const std::filesystem::path& archive, const std::vector<CraftedEntry>& entries);
+
+// An archive of empty stored entries ending in ZIP64 records, as archives of more than 65,535 entries
+// must (minizip's own writer makes such archives that its reader cannot open).
+void WriteZip64Archive(const std::filesystem::path& archive, const std::vector<std::string>& names);
 
 // Every path below root, "/"-joined and relative, folders with a trailing "/".
 std::vector<std::string> TreeListing(const std::filesystem::path& root);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <minizip/zip.h>
+
 #include <functional>
 #include <vector>
 
@@ -178,6 +180,32 @@ TEST_F(DurabilityTest, ConvertedNamesKeepTheSourceAndTheLockedFolder) {
     EXPECT_EQ(ReadFile(docs / "tree" / "a_b.txt"), "colon");
     EXPECT_TRUE(fs::exists(docs / "tree.kvc"));
     EXPECT_NE(TheLockJobState().unlockConvertedNames.find(U(docs / "tree" / "a_b.txt")), std::u16string::npos);
+}
+
+// A locked folder whose archive holds what packing never makes is not unpacked, says why, and stays.
+TEST_F(DurabilityTest, LockedFolderBeyondTheLimitsIsRefusedAndKept) {
+    SetSetting(u"delLock", 2);
+    fs::create_directories(docs);
+    {
+        zipFile zip = zipOpen64((docs / "tree.zip").c_str(), APPEND_STATUS_CREATE);
+        ASSERT_NE(zip, nullptr);
+        zip_fileinfo info{};
+        for (const char* name : {"tree/", "tree/a.txt"}) {
+            ASSERT_EQ(zipOpenNewFileInZip64(zip, name, &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1), ZIP_OK);
+            ASSERT_EQ(zipWriteInFileInZip(zip, name, 4), ZIP_OK);
+            ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+        }
+        ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+    }
+    ASSERT_EQ(Lock(docs / "tree.zip"), 0);
+    fs::rename(docs / "tree_zip.kvt", docs / "tree.kvc");
+    EXPECT_EQ(Unlock(docs / "tree.kvc"), kUnzipFolderBeyondLimits);
+    EXPECT_TRUE(fs::exists(docs / "tree.kvc"));
+    EXPECT_FALSE(fs::exists(docs / "tree"));
+    ShowUnlockResult(ui);
+    ASSERT_FALSE(ui.MessageIds().empty());
+    EXPECT_EQ(ui.MessageIds().back(), 450);
+    EXPECT_TRUE(WorkFoldersEmpty());
 }
 
 class RecoveryTest : public EngineTest {

@@ -80,6 +80,8 @@ TEST_F(EngineTest, UnlockResultsAndTheirMessages) {
         {kDecryptFileVerifiedOnly, 173, W},
         {kUnzipFolderBadArchive, 179, W},
         {kUnzipFolderNotCreated, 286, W},
+        {kUnzipFolderBeyondLimits, 450, W},
+        {kUnzipFolderNoSpace, 451, W},
         {kUnlockItemLockedNotDeleted, 278, I},
         {kUnlockPathTooLong, 292, W},
         {kDecryptFileDigestMismatch, 177, W},
