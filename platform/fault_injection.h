@@ -18,6 +18,7 @@ enum class FaultPoint {
     Delete,        // DeletePlainFile, RemoveDirectory
     Sync,          // SyncFile, SyncFolderOf
     RegistryWrite, // CreateKey and SetValue of the registry hive (any error reads kFailure)
+    RegistryRead,  // every call that reads the registry hive without writing it (kFailure)
 };
 
 // After `after` calls have gone through (bytes for Write), every further one fails with `error` until

@@ -7,10 +7,14 @@
 #include "platform/sqlite_db.h"
 #include "platform/text.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <optional>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrum::platform {
@@ -21,6 +25,8 @@ namespace {
 constexpr int kBusyTimeoutMs = 10000;
 constexpr std::int64_t kRootKeyId = 1;
 constexpr int kSchemaVersion = 1;
+
+enum class Access { kRead, kWrite };
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS keys(
@@ -44,6 +50,10 @@ std::string HiveFolderUtf8() {
     return ToUtf8(ConfigFolder()) + "/kestrum";
 }
 
+std::string HivePathUtf8() {
+    return HiveFolderUtf8() + "/registry.sqlite3";
+}
+
 // Creates the file with its private mode before SQLite does, which would use the umask; SQLite gives its
 // journal files the mode of the database file.
 bool PrepareHiveFile(const std::string& path) {
@@ -63,18 +73,23 @@ int SchemaVersion(const SqliteDatabase& db) {
     return query.Step() ? static_cast<int>(query.ColumnInt(0)) : -1;
 }
 
-// WAL lets readers go on while another process writes; the mode stays with the file once set. Switching
-// needs the file to itself, so a process that opens a new hive beside another one tries again for a while.
-bool UseWriteAheadLog(const SqliteDatabase& db) {
+std::string PragmaText(const SqliteStatement& statement) {
+    const auto text = statement.ColumnBlob(0);
+    return std::string(text.begin(), text.end());
+}
+
+// A rollback journal: a reader needs nothing but a lock on the file, so the hive reads on a full disk and
+// on a read-only file system (write-ahead logging must make its shared-memory file even to read). Hives
+// of earlier versions used the log; switching back needs the file to itself, so a process that meets one
+// while another uses it tries again for a while.
+bool UseRollbackJournal(const SqliteDatabase& db) {
     constexpr int kPauseMs = 10;
     for (int waited = 0; waited <= kBusyTimeoutMs; waited += kPauseMs) {
-        SqliteStatement mode(db, "PRAGMA journal_mode=WAL");
+        SqliteStatement mode(db, "PRAGMA journal_mode=DELETE");
         if (mode.Step()) {
-            const auto name = mode.ColumnBlob(0);
-            if (std::string(name.begin(), name.end()) == "wal") {
-                return true;
-            }
-        } else if (!mode.busy()) {
+            return PragmaText(mode) == "delete";
+        }
+        if (!mode.busy()) {
             return false;
         }
         usleep(kPauseMs * 1000);
@@ -82,32 +97,117 @@ bool UseWriteAheadLog(const SqliteDatabase& db) {
     return false;
 }
 
-bool OpenHive(SqliteDatabase& db) {
-    const std::string path = ToUtf8(RegistryHivePath());
-    if (!PrepareHiveFile(path) || !db.Open(path, kBusyTimeoutMs)) {
-        return false;
+// The file's identity when it was opened, so that a damaged hive is set aside only while it is still the
+// one this call found damaged.
+struct HiveIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+enum class HiveState {
+    kOpened,
+    kAbsent,  // no hive file (or an empty one): every key is missing
+    kDamaged, // the file is no database of ours: it reads as empty, and the next write starts a new one
+    kFailed,  // the file is there but cannot be opened or read now
+};
+
+HiveState SchemaState(SqliteDatabase& db, Access access) {
+    const int version = SchemaVersion(db);
+    if (version == kSchemaVersion) {
+        return HiveState::kOpened;
     }
-    // In WAL mode NORMAL keeps the file sound through a crash and may lose only the last writes to a power
-    // loss, as the Windows registry's lazy flush does; FULL would sync the disk at every value written.
-    return UseWriteAheadLog(db) && db.Exec("PRAGMA synchronous=NORMAL") && detail::EnsureHiveSchema(db);
+    if (version < 0) {
+        return db.damaged() ? HiveState::kDamaged : HiveState::kFailed;
+    }
+    if (access == Access::kRead) {
+        // A file that never received its tables holds no values; making them is a write.
+        return HiveState::kAbsent;
+    }
+    return detail::EnsureHiveSchema(db) ? HiveState::kOpened : HiveState::kFailed;
+}
+
+// A hive written by an earlier version while the log cannot be left (no room for its shared memory, a
+// read-only file system) is read as a file nobody changes. Only while its log holds nothing (the failed
+// attempt to leave it may have made an empty one): otherwise the log may hold the latest writes, which
+// such a read would miss.
+HiveState OpenLoggedHiveForReading(SqliteDatabase& db, const std::string& path) {
+    struct stat log {};
+    const bool logHoldsNothing = lstat((path + "-wal").c_str(), &log) == 0 ? log.st_size == 0 : errno == ENOENT;
+    if (!logHoldsNothing || !db.OpenImmutable(path)) {
+        return HiveState::kFailed;
+    }
+    return SchemaState(db, Access::kRead);
+}
+
+HiveState OpenHive(SqliteDatabase& db, Access access, HiveIdentity& identity) {
+    const std::string path = HivePathUtf8();
+    if (access == Access::kWrite && !PrepareHiveFile(path)) {
+        return HiveState::kFailed;
+    }
+    struct stat file {};
+    if (lstat(path.c_str(), &file) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? HiveState::kAbsent : HiveState::kFailed;
+    }
+    identity = {file.st_dev, file.st_ino};
+    if (access == Access::kRead && file.st_size == 0) {
+        return HiveState::kAbsent;
+    }
+    if (!db.Open(path, kBusyTimeoutMs)) {
+        return HiveState::kFailed;
+    }
+    if (!UseRollbackJournal(db)) {
+        if (db.damaged()) {
+            return HiveState::kDamaged;
+        }
+        if (access == Access::kWrite) {
+            return HiveState::kFailed;
+        }
+        db.Close();
+        return OpenLoggedHiveForReading(db, path);
+    }
+    // NORMAL keeps the file sound through a crash and may lose only the last writes to a power loss, as
+    // the Windows registry's lazy flush does.
+    if (!db.Exec("PRAGMA synchronous=NORMAL")) {
+        return db.damaged() ? HiveState::kDamaged : HiveState::kFailed;
+    }
+    return SchemaState(db, access);
+}
+
+// Moves a damaged hive and its journal out of the way under a dated name, kept for a look at what was in
+// it, so that the settings can start again. Another process may have done it already: then the hive is
+// left alone.
+bool SetDamagedHiveAside(const HiveIdentity& found) {
+    const std::string path = HivePathUtf8();
+    struct stat file {};
+    if (lstat(path.c_str(), &file) != 0 || file.st_dev != found.device || file.st_ino != found.inode) {
+        return true;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string aside = path + ".damaged-" + stamp;
+    for (const char* companion : {"-journal", "-wal", "-shm"}) {
+        // A journal left beside it belongs to the damaged file and goes along with it.
+        (void)std::rename((path + companion).c_str(), (aside + companion).c_str());
+    }
+    return std::rename(path.c_str(), aside.c_str()) == 0;
 }
 
 // Set by the test seam's InMemoryHive only; a program's calls always open the hive file.
 thread_local SqliteDatabase* heldHive = nullptr;
 
-enum class Access { kRead, kWrite };
+// A hive with no values, for reading one that is absent or damaged.
+bool OpenEmptyHive(SqliteDatabase& db) {
+    return db.OpenInMemory() && detail::EnsureHiveSchema(db);
+}
 
-// Runs body(db) inside one transaction of its own; the changes stay only when body gives kSuccess.
-template <typename Body> RegistryResult InTransaction(Access access, Body&& body) {
-    SqliteDatabase opened;
-    if (heldHive == nullptr && !OpenHive(opened)) {
-        return RegistryResult::kFailure;
-    }
-    SqliteDatabase& db = heldHive != nullptr ? *heldHive : opened;
+template <typename Body> RegistryResult RunTransaction(SqliteDatabase& db, Access access, Body& body) {
     if (!db.Exec(access == Access::kWrite ? "BEGIN IMMEDIATE" : "BEGIN")) {
         return RegistryResult::kFailure;
     }
-    const RegistryResult result = std::forward<Body>(body)(db);
+    const RegistryResult result = body(db);
     if (result == RegistryResult::kSuccess && !db.Exec("COMMIT")) {
         // The transaction is already failing; a refused rollback ends with the connection.
         (void)db.Exec("ROLLBACK");
@@ -118,6 +218,53 @@ template <typename Body> RegistryResult InTransaction(Access access, Body&& body
         (void)db.Exec("ROLLBACK");
     }
     return result;
+}
+
+template <typename Body> RegistryResult ReadEmptyHive(Body& body) {
+    SqliteDatabase empty;
+    return OpenEmptyHive(empty) ? RunTransaction(empty, Access::kRead, body) : RegistryResult::kFailure;
+}
+
+// Runs body(db) inside one transaction of its own; the changes stay only when body gives kSuccess.
+template <typename Body> RegistryResult InTransaction(Access access, Body&& body) {
+    if (access == Access::kRead && CheckCallFault(FaultPoint::RegistryRead) != FileResult::Ok) {
+        return RegistryResult::kFailure;
+    }
+    if (heldHive != nullptr) {
+        return RunTransaction(*heldHive, access, body);
+    }
+    // A damaged hive is set aside once and the write goes to a new one.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SqliteDatabase db;
+        HiveIdentity identity;
+        switch (OpenHive(db, access, identity)) {
+        case HiveState::kFailed:
+            return RegistryResult::kFailure;
+        case HiveState::kAbsent:
+            return ReadEmptyHive(body);
+        case HiveState::kDamaged:
+            if (access == Access::kRead) {
+                return ReadEmptyHive(body);
+            }
+            if (!SetDamagedHiveAside(identity)) {
+                return RegistryResult::kFailure;
+            }
+            continue;
+        case HiveState::kOpened:
+            break;
+        }
+        const RegistryResult result = RunTransaction(db, access, body);
+        if (result != RegistryResult::kFailure || !db.damaged()) {
+            return result;
+        }
+        if (access == Access::kRead) {
+            return ReadEmptyHive(body);
+        }
+        if (!SetDamagedHiveAside(identity)) {
+            return RegistryResult::kFailure;
+        }
+    }
+    return RegistryResult::kFailure;
 }
 
 // The id of a child key, nothing when missing; failed tells a database error from a missing key.
@@ -264,7 +411,7 @@ RegistryValue RegistryValue::Binary(std::span<const std::uint8_t> bytes) {
 }
 
 std::u16string RegistryHivePath() {
-    return FromUtf8(HiveFolderUtf8() + "/registry.sqlite3");
+    return FromUtf8(HivePathUtf8());
 }
 
 RegistryResult CreateKey(std::u16string_view keyPath, bool* created) {

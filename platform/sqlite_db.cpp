@@ -2,17 +2,25 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstring>
 
 namespace kestrum::platform {
 
 SqliteDatabase::~SqliteDatabase() {
+    Close();
+}
+
+void SqliteDatabase::Close() {
     for (const auto& [text, kept] : kept_) {
         sqlite3_finalize(kept.stmt);
     }
+    kept_.clear();
     if (db_ != nullptr) {
         sqlite3_close_v2(db_);
+        db_ = nullptr;
     }
+    damaged_ = false;
 }
 
 bool SqliteDatabase::OpenName(const char* name, int flags) {
@@ -28,6 +36,23 @@ bool SqliteDatabase::Open(const std::string& utf8Path, int busyTimeoutMs) {
            sqlite3_busy_timeout(db_, busyTimeoutMs) == SQLITE_OK;
 }
 
+bool SqliteDatabase::OpenImmutable(const std::string& utf8Path) {
+    // The path goes into a URI: every byte but the plain ones is escaped.
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : utf8Path) {
+        if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xF];
+        }
+    }
+    uri += "?immutable=1";
+    return OpenName(uri.c_str(), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW);
+}
+
 bool SqliteDatabase::OpenInMemory() {
     return OpenName(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
@@ -35,7 +60,9 @@ bool SqliteDatabase::OpenInMemory() {
 bool SqliteDatabase::Exec(const char* sql) {
     // A script of several statements runs once, at a hive's making; only single ones are kept.
     if (std::strchr(sql, ';') != nullptr) {
-        return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+        NoteResult(rc);
+        return rc == SQLITE_OK;
     }
     SqliteStatement statement(*this, sql);
     while (statement.Step()) {
@@ -52,6 +79,7 @@ sqlite3_stmt* SqliteDatabase::TakeStatement(const char* sql, int& resultCode) co
     }
     sqlite3_stmt* stmt = nullptr;
     resultCode = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    NoteResult(resultCode);
     if (resultCode != SQLITE_OK) {
         sqlite3_finalize(stmt);
         return nullptr;
@@ -60,6 +88,11 @@ sqlite3_stmt* SqliteDatabase::TakeStatement(const char* sql, int& resultCode) co
         kept_.emplace(sqlite3_sql(stmt), KeptStatement{stmt, true});
     }
     return stmt;
+}
+
+void SqliteDatabase::NoteResult(int resultCode) const {
+    const int primary = resultCode & 0xFF;
+    damaged_ = damaged_ || primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 void SqliteDatabase::ReturnStatement(sqlite3_stmt* stmt) const {
@@ -102,6 +135,7 @@ bool SqliteStatement::Step() {
         return false;
     }
     resultCode_ = sqlite3_step(stmt_);
+    db_.NoteResult(resultCode_);
     if (resultCode_ == SQLITE_ROW) {
         return true;
     }

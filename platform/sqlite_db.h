@@ -22,13 +22,20 @@ public:
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
-    // Opens an existing file read-write; waits up to busyTimeoutMs for locks of other connections.
+    // Opens an existing file read-write, or read-only where it cannot be written (a read-only file
+    // system); waits up to busyTimeoutMs for locks of other connections.
     [[nodiscard]] bool Open(const std::string& utf8Path, int busyTimeoutMs);
+    // Opens an existing file read-only as a file nobody changes: no lock, no journal, no shared memory.
+    [[nodiscard]] bool OpenImmutable(const std::string& utf8Path);
     // A private database in memory that ends with the connection.
     [[nodiscard]] bool OpenInMemory();
+    // Ends the connection, so that the object can open another.
+    void Close();
     // Runs every statement of sql to its end.
     [[nodiscard]] bool Exec(const char* sql);
     sqlite3* handle() const { return db_; }
+    // A statement found the file to be no database or a damaged one.
+    bool damaged() const { return damaged_; }
 
 private:
     friend class SqliteStatement;
@@ -49,7 +56,10 @@ private:
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
 
+    void NoteResult(int resultCode) const;
+
     sqlite3* db_ = nullptr;
+    mutable bool damaged_ = false;
     // Preparing costs far more than running the registry's small statements, and a registry call runs
     // the same few texts again and again. One statement is kept per text; a text used twice at once
     // gets a second statement that is not kept.

@@ -6,7 +6,9 @@
 #include "core/groups/group_store.h"
 #include "platform/named_mutex.h"
 #include "platform/profile.h"
+#include "platform/registry.h"
 #include "ui/login/login_ctrl.h"
+#include "ui/login/login_notices.h"
 #include "ui/login/target_window_link.h"
 #include "ui/message_boxes.h"
 
@@ -25,6 +27,14 @@ bool TargetRuns(const LoginGateContext& context) {
 }
 
 constexpr int kNeedsTargetString = 530;
+
+// Without readable settings neither the login mode nor the password can be told: the command ends with
+// the file named rather than on a guess (kestrum_target would only answer that its password differs).
+bool SettingsReadable() {
+    std::uint32_t mode = 0;
+    return platform::GetDwordValue(platform::ProfileSectionKey(u"Settings"), u"loginMode", mode) !=
+           platform::RegistryResult::kFailure;
+}
 
 int EndCommand(LoginGateContext& context) {
     // The command did nothing, so there is nothing to save; after a wipe and a cancelled password dialog
@@ -56,7 +66,9 @@ bool HeldPasswordAgrees(ui::TargetWindowLink& link, std::optional<ui::WindowRef>
 }
 
 void LoadStore(LoginGateContext& context) {
-    if (context.groupStoreState != core::kStoreCurrent) {
+    // A store that start-up could not read may open now: the login may just have set the password that the
+    // settings had lost.
+    if (context.groupStoreState != core::kStoreCurrent && context.groupStoreState != core::kStoreUnreadable) {
         return;
     }
     int state = core::kStoreMissing;
@@ -102,6 +114,10 @@ bool IsEveryTimeLoginMode() {
 }
 
 int LoginGate(LoginGateContext& context, LoginGateForm form) {
+    if (!SettingsReadable()) {
+        ui::TellSettingsUnreadable(context.login.policy().messageCaption);
+        return EndCommand(context);
+    }
     ui::TargetWindowLink& link = context.target != nullptr ? *context.target : ui::DefaultTargetWindowLink();
     std::optional<ui::WindowRef> window;
     switch (form) {

@@ -178,6 +178,24 @@ void RemovePlainImageFile(const std::u16string& path) {
     return decrypted == kDecryptListFileDone;
 }
 
+// Decrypts a whole store file of either form; false when it is not a store that opens under the key
+// the login password gives now.
+[[nodiscard]] bool OpenStoreBytes(std::span<const std::uint8_t> stored, SecretBytes& plain, bool& current) {
+    if (stored.size() < kStoreLengthBytes) {
+        return false;
+    }
+    std::uint64_t length = 0;
+    for (int i = 7; i >= 0; --i) {
+        length = (length << 8) | stored[i];
+    }
+    current = (length & kStoreLengthMark) != 0;
+    if (current ? !DecryptCurrentForm(stored, plain) : !DecryptLegacyForm(stored, plain)) {
+        return false;
+    }
+    // A wrong key gives noise: the tag and the size rule tell it from a store of ours.
+    return HasTag(plain.span(), current ? kStoreTagCurrent : kStoreTagLegacy) && ImageRecordCount(plain.size()) >= 0;
+}
+
 // Writes the encrypted image to a temporary file in the store's folder; its path on success.
 [[nodiscard]] std::optional<std::u16string> WriteEncryptedCopy(const StorePaths& paths,
                                                                std::span<const std::uint8_t> image,
@@ -347,17 +365,9 @@ int DecryptGroupStore(int& state) {
     if (read != platform::FileResult::Ok) {
         return kStoreNotReadable;
     }
-    std::uint64_t length = 0;
-    for (int i = 7; i >= 0; --i) {
-        length = (length << 8) | stored.data()[i];
-    }
-    const bool current = (length & kStoreLengthMark) != 0;
     SecretBytes plain;
-    if (current ? !DecryptCurrentForm(stored.span(), plain) : !DecryptLegacyForm(stored.span(), plain)) {
-        return kStoreNotReadable;
-    }
-    // A wrong key gives noise: the tag and the size rule tell it from a store of ours.
-    if (!HasTag(plain.span(), current ? kStoreTagCurrent : kStoreTagLegacy) || ImageRecordCount(plain.size()) < 0) {
+    bool current = false;
+    if (!OpenStoreBytes(stored.span(), plain, current)) {
         return kStoreNotReadable;
     }
     session.image = std::move(plain);
@@ -399,6 +409,14 @@ int ReadImageTag(const std::u16string& path) {
         return kImageTagLegacy;
     }
     return HasTag(tag, kStoreTagCurrent) ? kImageTagCurrent : kImageTagOther;
+}
+
+bool StoreFileOpens(const std::u16string& path) {
+    SecretBytes stored;
+    SecretBytes plain;
+    bool current = false;
+    return ReadWholeFile(path, kMaxStoreFileBytes, stored) == platform::FileResult::Ok &&
+           OpenStoreBytes(stored.span(), plain, current);
 }
 
 bool GroupStoreIsKept() {

@@ -67,6 +67,10 @@ void DeletePlainGroupStore();
 
 [[nodiscard]] int ReadImageTag(const std::u16string& path);
 
+// Whether the store file at path (kestrum.gid or a copy of it) opens under the login password stored now;
+// nothing of it is kept in memory.
+[[nodiscard]] bool StoreFileOpens(const std::u16string& path);
+
 // True when a store is present that this run may not replace (it was not read or written here):
 // whatever the run changes in the table will not be saved.
 [[nodiscard]] bool GroupStoreIsKept();

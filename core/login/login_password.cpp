@@ -72,18 +72,26 @@ int WriteUpdatedPassword(std::u16string_view password) {
 
 int HasLoginPassword() {
     platform::RegistryValueInfo info;
-    if (platform::QueryValueInfo(LoginKey(), kLoginValuePassword, info) != platform::RegistryResult::kSuccess) {
+    switch (platform::QueryValueInfo(LoginKey(), kLoginValuePassword, info)) {
+    case platform::RegistryResult::kSuccess:
+        return info.type == platform::RegistryType::kBinary && info.size == kPasswordBlobBytes ? kLoginPasswordPresent
+                                                                                               : kNoLoginPassword;
+    case platform::RegistryResult::kNotFound:
         return kNoLoginPassword;
+    default:
+        return kLoginPasswordUnreadable;
     }
-    return info.size == kPasswordBlobBytes ? kLoginPasswordPresent : kNoLoginPassword;
 }
 
 int ReadPasswordValue(std::u16string_view valueName, PasswordText& text) {
     text.Clear();
     CipherContext context;
     std::vector<std::uint8_t> value;
-    if (platform::GetBinaryValue(LoginKey(), valueName, value) != platform::RegistryResult::kSuccess ||
-        value.size() != kPasswordBlobBytes) {
+    const platform::RegistryResult read = platform::GetBinaryValue(LoginKey(), valueName, value);
+    if (read == platform::RegistryResult::kFailure) {
+        return kPasswordUnreadable;
+    }
+    if (read != platform::RegistryResult::kSuccess || value.size() != kPasswordBlobBytes) {
         return kNoPasswordText;
     }
     PasswordBlob blob{};
@@ -119,8 +127,15 @@ int ReadLoginPassword(PasswordText& text) {
 
 int VerifyLoginPassword(std::u16string_view typed) {
     PasswordText stored;
-    if (const int read = ReadLoginPassword(stored); read != kPasswordTextRead) {
-        return read == kPasswordNotDecodable ? kStoredPasswordNotDecodable : kPasswordDiffers;
+    switch (ReadLoginPassword(stored)) {
+    case kPasswordTextRead:
+        break;
+    case kPasswordNotDecodable:
+        return kStoredPasswordNotDecodable;
+    case kPasswordUnreadable:
+        return kStoredPasswordUnreadable;
+    default:
+        return kPasswordDiffers;
     }
     return stored.View() == typed ? kPasswordMatches : kPasswordDiffers;
 }

@@ -33,6 +33,9 @@ enum [[nodiscard]] WritePasswordResult : int{
 enum [[nodiscard]] HasLoginPasswordResult : int{
     kNoLoginPassword = 0,
     kLoginPasswordPresent = 1, // `pw` exists with exactly 432 bytes
+    // The settings hive cannot be read now (full disk, read-only or unreachable folder): whether a password
+    // is stored is unknown, and nothing may follow from it as if none were.
+    kLoginPasswordUnreadable = 2,
 };
 [[nodiscard]] int HasLoginPassword();
 
@@ -42,6 +45,8 @@ enum [[nodiscard]] VerifyLoginPasswordResult : int{
     // A password is stored but its bytes are no text of the code page in force: no typed text can be
     // compared with it, so the entry must not count as a wrong one.
     kStoredPasswordNotDecodable = 2,
+    // The settings hive cannot be read now: the entry was compared with nothing.
+    kStoredPasswordUnreadable = 3,
 };
 [[nodiscard]] int VerifyLoginPassword(std::u16string_view typed);
 
@@ -49,6 +54,7 @@ enum [[nodiscard]] ReadPasswordResult : int{
     kNoPasswordText = 0, // no Login key, no `pw` of 432 bytes, or a blob without a terminated text
     kPasswordTextRead = 1,
     kPasswordNotDecodable = 2, // the stored bytes are no text of the thread code page
+    kPasswordUnreadable = 3,   // the settings hive cannot be read now; the value may well be there
 };
 // On any result but kPasswordTextRead the text is left empty.
 [[nodiscard]] int ReadLoginPassword(PasswordText& text);

@@ -8,7 +8,7 @@ namespace kestrum::platform {
 namespace {
 
 constexpr std::int64_t kDisarmed = -1;
-constexpr std::size_t kPointCount = 6;
+constexpr std::size_t kPointCount = static_cast<std::size_t>(FaultPoint::RegistryRead) + 1;
 
 std::atomic<StepHook> stepHook{nullptr};
 

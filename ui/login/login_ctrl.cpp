@@ -4,10 +4,12 @@
 #include <memory>
 
 #include "core/engine/engine_ui.h"
+#include "core/groups/kept_store.h"
 #include "core/login/login_password.h"
 #include "platform/named_mutex.h"
 #include "ui/login/login_ctrl_dlg.h"
 #include "ui/login/login_last_one_dlg.h"
+#include "ui/login/login_notices.h"
 #include "ui/login/pswd_reset_dlg.h"
 #include "ui/login/target_window_link.h"
 #include "ui/login/wipe_key_store.h"
@@ -37,16 +39,22 @@ int CLoginCtrl::RunLogin() {
     }
     accepted_.Clear();
     int result = kLoginFailed;
-    if (core::HasLoginPassword() == core::kLoginPasswordPresent) {
+    switch (core::HasLoginPassword()) {
+    case core::kLoginPasswordPresent:
         result = RunLoginDialog();
         if (result == kLastTryWrongPassword) {
             WipeKeyStore(policy_.wipeClearsGroupTable);
             MessageBoxes::Show(policy_.wipedMessage, core::MB_OK, policy_.messageCaption);
             result = RunPasswordDialog();
         }
-    } else {
-        WipeKeyStore(policy_.wipeClearsGroupTable);
-        result = RunPasswordDialog();
+        break;
+    case core::kLoginPasswordUnreadable:
+        // Whether a password is stored is unknown: nothing may be wiped or set as if none were.
+        TellSettingsUnreadable(policy_.messageCaption);
+        break;
+    default:
+        result = RunFirstPasswordDialog();
+        break;
     }
     if (result != kLoginPasswordRight && result != kLoginNewPasswordSet) {
         accepted_.Clear();
@@ -54,6 +62,22 @@ int CLoginCtrl::RunLogin() {
     // The close below lets go of it either way.
     (void)mutex.Release();
     mutex.Close();
+    return result;
+}
+
+int CLoginCtrl::RunFirstPasswordDialog() {
+    // Settings lost or damaged do not cost the groups: a store found here is kept for the new password.
+    if (!core::GroupStoreMayBePresent()) {
+        WipeKeyStore(policy_.wipeClearsGroupTable);
+        return RunPasswordDialog();
+    }
+    const int result = RunPasswordDialog();
+    if (result == kLoginNewPasswordSet) {
+        std::u16string aside;
+        if (core::KeepGroupStoreUnderNewPassword(aside) == core::kKeptStoreSetAside) {
+            TellStoreSetAside(aside, policy_.messageCaption);
+        }
+    }
     return result;
 }
 

@@ -51,7 +51,7 @@ void CLoginCtrlDlg::Ok() {
     ReadPasswordEdit(*edit_, password_);
     RecordPosition();
     const int verified = core::VerifyLoginPassword(password_.View());
-    if (RefuseUndecodableStoredPassword(verified, *edit_)) {
+    if (RefuseEntryNotCompared(verified, *edit_)) {
         return;
     }
     if (verified == core::kPasswordMatches) {

@@ -5,6 +5,7 @@
 
 #include "core/engine/engine_ui.h"
 #include "core/login/login_password.h"
+#include "ui/login/login_notices.h"
 #include "ui/login/login_strings.h"
 #include "ui/message_boxes.h"
 #include "ui/string_table.h"
@@ -36,13 +37,19 @@ void LoginDialogBase::AddLoginButtons(int okString, const QRect& okDlu, const QR
     AddButton(core::IDCANCEL, LoadString(policy_.cancelString), cancelDlu, false);
 }
 
-bool LoginDialogBase::RefuseUndecodableStoredPassword(int verifyResult, QLineEdit& edit) {
-    if (verifyResult != core::kStoredPasswordNotDecodable) {
-        return false;
+bool LoginDialogBase::RefuseEntryNotCompared(int verifyResult, QLineEdit& edit) {
+    if (verifyResult == core::kStoredPasswordNotDecodable) {
+        edit.clear();
+        MessageBoxes::Show(kUndecodablePasswordString, core::MB_OK | core::MB_ICONWARNING, policy_.messageCaption,
+                           this);
+        return true;
     }
-    edit.clear();
-    MessageBoxes::Show(kUndecodablePasswordString, core::MB_OK | core::MB_ICONWARNING, policy_.messageCaption, this);
-    return true;
+    if (verifyResult == core::kStoredPasswordUnreadable) {
+        edit.clear();
+        TellSettingsUnreadable(policy_.messageCaption, this);
+        return true;
+    }
+    return false;
 }
 
 void LoginDialogBase::Cancel() {

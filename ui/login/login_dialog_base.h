@@ -37,9 +37,10 @@ protected:
     void MoveToPosition();
     QLabel* AddText(const LoginText& text, const QRect& dlu);
     void AddLoginButtons(int okString, const QRect& okDlu, const QRect& cancelDlu);
-    // For a core::VerifyLoginPassword result that says the stored password cannot be read as text:
-    // tells the user, clears the edit and returns true, so that the entry never counts as a wrong one.
-    bool RefuseUndecodableStoredPassword(int verifyResult, QLineEdit& edit);
+    // For a core::VerifyLoginPassword result that compared the entry with nothing (the stored password is
+    // no text, or the settings cannot be read): tells the user, clears the edit and returns true, so that
+    // the entry never counts as a wrong one.
+    bool RefuseEntryNotCompared(int verifyResult, QLineEdit& edit);
     // Cancel, Escape and the close box.
     void Cancel();
     void showEvent(QShowEvent* event) override;

@@ -42,7 +42,7 @@ void CLoginLastOneDlg::OnCommand(int id) {
         RecordPosition();
         const int verified = core::VerifyLoginPassword(password_.View());
         // The last try wipes everything: never on a password that could not even be compared.
-        if (RefuseUndecodableStoredPassword(verified, *edit_)) {
+        if (RefuseEntryNotCompared(verified, *edit_)) {
             return;
         }
         const bool right = verified == core::kPasswordMatches;

@@ -11,4 +11,11 @@ inline constexpr int kUnstorablePasswordString = 320;
 // nothing has been deleted.
 inline constexpr int kUndecodablePasswordString = 421;
 
+// The settings file cannot be read now (its path for %s): the command ends, and nothing has been deleted.
+inline constexpr int kSettingsUnreadableString = 456;
+
+// No valid login password was stored and the new one does not open the group file found: where it has
+// been moved (%s), to open again under its old password.
+inline constexpr int kStoreSetAsideString = 457;
+
 } // namespace kestrum::ui

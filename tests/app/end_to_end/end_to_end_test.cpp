@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "tests/app/startup/startup_test_support.h"
 #include "tests/core/groups/test_records.h"
 #include "tests/support/fake_engine_ui.h"
+#include "tests/support/small_file_system.h"
 #include "ui/window_bus/window_bus.h"
 
 namespace kestrum::test {
@@ -290,6 +292,52 @@ TEST_F(EndToEndTest, UnreadableStoreIsNamedOnceAndADroppedKeyIsNotClaimed) {
     EXPECT_EQ(FileBytes(StorePath()), damaged);
     EXPECT_FALSE(fs::exists(DataFolder() / "kestrum.gid~"));
     EXPECT_EQ(FileBytes(key), keyBytes);
+}
+
+// The settings lost, or on a folder that is full or read-only: the login still asks (for a new password,
+// or for the stored one) and the store is there, untouched, while it asks and after it was cancelled.
+TEST_F(EndToEndTest, ALostFullOrReadOnlySettingsFolderNeverCostsTheStore) {
+    struct Case {
+        const char* name;
+        std::function<bool(SmallFileSystem&)> fault; // none: the settings file is deleted
+        int dialogTitle;
+    } const cases[] = {
+        {"Deleted", {}, 210},
+        {"Full", [](SmallFileSystem& fileSystem) { return fileSystem.Fill(); }, 205},
+        {"ReadOnly", [](SmallFileSystem& fileSystem) { return fileSystem.MakeReadOnly(); }, 205},
+    };
+    const fs::path file = docs / "plan.txt";
+    WriteFile(file, "the plan", 1'600'000'000);
+    const std::string store = FileBytes(StorePath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path config = user.root() / (std::string("config-") + c.name);
+        user.setEnv("XDG_CONFIG_HOME", config.string());
+        std::optional<SmallFileSystem> fileSystem;
+        if (c.fault) {
+            fileSystem.emplace(config, 1 << 20);
+            KESTRUM_SKIP_UNLESS_MOUNTED(*fileSystem);
+            ASSERT_EQ(core::WriteLoginPassword(u"login password"), core::kPasswordWritten);
+            ASSERT_TRUE(c.fault(*fileSystem));
+        }
+
+        QProcess kestrum;
+        kestrum.setProcessChannelMode(QProcess::ForwardedChannels);
+        kestrum.start(KestrumProgram(), {QStringLiteral("/encrypt"), Arg(file)});
+        ASSERT_TRUE(kestrum.waitForStarted());
+        std::optional<ui::WindowRef> login;
+        PeerProcess::WaitUntil([&] {
+            login = ui::FindWindow({.title = Text(c.dialogTitle), .pid = kestrum.processId()});
+            return login.has_value();
+        });
+        ASSERT_TRUE(login.has_value()) << "no login dialog";
+        EXPECT_EQ(FileBytes(StorePath()), store);
+        EXPECT_TRUE(ui::CloseWindow(*login).answered());
+        ASSERT_TRUE(WaitForExit(kestrum));
+
+        EXPECT_EQ(FileBytes(StorePath()), store);
+        EXPECT_EQ(FileBytes(file), "the plan");
+    }
 }
 
 // The file-manager road: /regist installs the actions, Nautilus runs its script on two chosen items,

@@ -12,6 +12,7 @@
 #include "core/groups/group_store.h"
 #include "core/groups/group_table.h"
 #include "core/login/login_password.h"
+#include "platform/fault_injection.h"
 #include "platform/named_mutex.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
@@ -262,6 +263,65 @@ TEST_F(GateTest, AWipeInTheLoginLeavesACommandWhoseGroupsAreSavedAsANewStore) {
 
         ASSERT_EQ(core::TryAddGroup(core::test::MakeRecord("first of the new password")), core::kGroupAppended);
         EXPECT_EQ(core::SaveGroupStore(), core::kStoreSaved);
+    }
+}
+
+TEST_F(GateTest, SettingsLostBeforeStartUpGiveTheGroupsBackWithTheirPasswordAndElseStartANewStore) {
+    struct Case {
+        const char* name;
+        QString password;
+        std::size_t groups;
+        std::size_t messages;
+    } const cases[] = {
+        {"TheStoresPassword", QString::fromStdU16String(kRightPassword), 1, 0},
+        {"AnotherPassword", QStringLiteral("another"), 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeCurrentStoreUser();
+        ASSERT_EQ(platform::DeleteKeyTree(platform::ProfileSectionKey(u"Login")), platform::RegistryResult::kSuccess);
+        // Without a password start-up could not read the store.
+        groupStoreState = core::kStoreUnreadable;
+        FakeTargetLink link;
+        ui::CLoginCtrl login(ui::KestrumLoginPolicy(&link));
+        app::LoginGateContext context = Context(login, &link);
+        ModalDriver driver;
+        driver.Then(EnterTwice(kEdit, c.password, kRepeatEdit, c.password));
+
+        EXPECT_EQ(app::LoginGate(context, LoginGateForm::kItem), app::kGateGoesOn);
+        EXPECT_EQ(commandDone, 0);
+        EXPECT_EQ(core::CountUsedSlots(), c.groups);
+        EXPECT_EQ(MessageTexts().size(), c.messages);
+        EXPECT_TRUE(app::GroupChangesWillBeSaved(commandDone));
+        ASSERT_EQ(core::TryAddGroup(core::test::MakeRecord("made after the login")), core::kGroupAppended);
+        EXPECT_EQ(core::SaveGroupStore(), core::kStoreSaved);
+    }
+}
+
+TEST_F(GateTest, SettingsThatCannotBeReadEndTheCommandWithTheirNameBeforeAnyLoginOrQuery) {
+    for (const LoginGateForm form : {LoginGateForm::kItem, LoginGateForm::kMenu, LoginGateForm::kQueryOnly}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        MakeCurrentStoreUser();
+        const std::string store = FileBytes(StorePath());
+        FakeTargetLink link;
+        Arrange(Target::VisibleAgrees, link);
+        ui::CLoginCtrl login(ui::KestrumLoginPolicy(&link));
+        app::LoginGateContext context = Context(login, &link, [] { return 0; });
+        ModalDriver driver;
+        int result = app::kGateGoesOn;
+        {
+            platform::ScopedFault unreadable(platform::FaultPoint::RegistryRead, 0);
+            result = app::LoginGate(context, form);
+        }
+
+        EXPECT_EQ(result, app::kGateEndsCommand);
+        EXPECT_EQ(commandDone, 1);
+        EXPECT_TRUE(driver.seenTemplates().empty());
+        EXPECT_TRUE(link.sent.empty());
+        const std::vector<QString> shown = MessageTexts();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].contains(QString::fromStdU16String(platform::RegistryHivePath())));
+        EXPECT_EQ(FileBytes(StorePath()), store);
     }
 }
 

@@ -21,7 +21,7 @@ constexpr int kTargetRepeatEdit = 1007;
 const QString kRight = QString::fromStdU16String(kRightPassword);
 const QString kWrong = QStringLiteral("Right");
 
-TEST_F(LoginTest, TargetWithoutStoredPasswordWipesAndSetsOneKestrumAccepts) {
+TEST_F(LoginTest, TargetWithoutStoredPasswordSetsOneKestrumAcceptsAndMovesTheStoreItDoesNotOpenAside) {
     MakeUser();
     ASSERT_EQ(platform::DeleteValue(platform::ProfileSectionKey(u"Login"), u"pw"), platform::RegistryResult::kSuccess);
     target::CLoginCtrl login;
@@ -30,7 +30,9 @@ TEST_F(LoginTest, TargetWithoutStoredPasswordWipesAndSetsOneKestrumAccepts) {
 
     EXPECT_EQ(login.RunLogin(), ui::kLoginNewPasswordSet);
     EXPECT_EQ(driver.seenTemplates(), std::vector<int>{141});
-    EXPECT_TRUE(MessageTexts().empty());
+    const std::vector<QString> shown = MessageTexts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("kestrum-kept-"))) << shown[0].toStdString();
     EXPECT_FALSE(std::filesystem::exists(StorePath()));
     EXPECT_EQ(login.typedText(), u"chosen");
     EXPECT_EQ(core::VerifyLoginPassword(u"chosen"), core::kPasswordMatches);

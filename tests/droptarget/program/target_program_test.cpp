@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 
 #include "platform/named_mutex.h"
@@ -257,6 +258,32 @@ TEST_F(TargetProgramTest, CancelledStartUpLoginEndsWithoutWindowOrTrayIcon) {
     ASSERT_TRUE(Exited(target));
     EXPECT_TRUE(watcher.itemService().isEmpty());
     EXPECT_TRUE(KestrumRuns().isEmpty());
+}
+
+// No settings at sign-in (a reset ~/.config, a home restored without it) while a key store is there: the
+// password dialog asks for a new password, and the store is left as it was, asked and cancelled.
+TEST_F(TargetProgramTest, SignInWithoutSettingsKeepsTheKeyStore) {
+    const std::filesystem::path data = user.dataHome() / "Kestrum";
+    std::filesystem::create_directories(data);
+    const std::string store(800, '\x3c');
+    std::ofstream(data / "kestrum.gid", std::ios::binary) << store;
+    std::ofstream(data / "kestrum.gid~", std::ios::binary) << "an older store";
+    QProcess& target = Start();
+    std::optional<ui::WindowRef> dialog;
+    ASSERT_TRUE(WaitFor([&] {
+        dialog = ui::FindWindow(
+            {.className = ui::kDialogWindowClass, .title = ui::LoadString(483, 1033), .pid = target.processId()});
+        return dialog.has_value();
+    }));
+    const auto bytes = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(data / "kestrum.gid"), store);
+    EXPECT_TRUE(ui::CloseWindow(*dialog).answered());
+    ASSERT_TRUE(Exited(target));
+    EXPECT_EQ(bytes(data / "kestrum.gid"), store);
+    EXPECT_EQ(bytes(data / "kestrum.gid~"), "an older store");
 }
 
 } // namespace

@@ -51,8 +51,8 @@ TEST_F(ProfileTest, BinaryValuesAndNestedSections) {
 
 TEST_F(ProfileTest, WritersReportAFailedHive) {
     const auto hive = user.configHome() / "kestrum" / "registry.sqlite3";
-    std::filesystem::create_directories(hive.parent_path());
-    std::ofstream(hive) << std::string(2048, '#');
+    // A folder in the hive's place cannot be opened as one.
+    std::filesystem::create_directories(hive);
     EXPECT_FALSE(WriteProfileInt(u"Settings", u"x", 1));
     EXPECT_FALSE(WriteProfileString(u"Settings", u"x", u"1"));
     EXPECT_FALSE(WriteProfileBinary(u"Login", u"pw", std::vector<std::uint8_t>(432)));

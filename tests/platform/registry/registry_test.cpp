@@ -188,21 +188,6 @@ TEST_F(RegistryTest, TheHiveIsPrivateToTheUser) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-TEST_F(RegistryTest, ADamagedHiveFailsAndIsLeftAlone) {
-    const fs::path hive = user.configHome() / "kestrum" / "registry.sqlite3";
-    fs::create_directories(hive.parent_path());
-    const std::string garbage(4096, 'x');
-    std::ofstream(hive, std::ios::binary) << garbage;
-
-    std::u16string text;
-    EXPECT_EQ(GetStringValue(kLogin, u"pw", text), RegistryResult::kFailure);
-    EXPECT_EQ(SetStringValue(kLogin, u"pw", u"x", MissingKey::kCreate), RegistryResult::kFailure);
-    EXPECT_EQ(CreateKey(kLogin), RegistryResult::kFailure);
-    std::stringstream content;
-    content << std::ifstream(hive, std::ios::binary).rdbuf();
-    EXPECT_EQ(content.str(), garbage);
-}
-
 TEST_F(RegistryTest, AnInMemoryHiveStandsInForTheFileOnItsThreadOnly) {
     ASSERT_EQ(SetDwordValue(kLogin, u"file", 1, MissingKey::kCreate), RegistryResult::kSuccess);
     {

@@ -1,5 +1,6 @@
 // The login sequence: nine wrong entries in the first dialog, the last try where the first was left, the
-// wipe after the tenth wrong entry, no stored password, another login open, and the ways out.
+// wipe after the tenth wrong entry, no stored password with and without a store, a settings file that
+// cannot be read or sits on a full or read-only file system, another login open, and the ways out.
 #include <QLineEdit>
 #include <QPushButton>
 #include <filesystem>
@@ -7,12 +8,16 @@
 #include <functional>
 #include <memory>
 
+#include "core/groups/group_store.h"
 #include "core/groups/group_table.h"
 #include "core/login/login_password.h"
 #include "platform/code_page.h"
+#include "platform/fault_injection.h"
 #include "platform/named_mutex.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "platform/text.h"
+#include "tests/support/small_file_system.h"
 #include "tests/ui/login/fake_target_link.h"
 #include "tests/ui/login/login_test_fixture.h"
 #include "tests/ui/login/modal_driver.h"
@@ -21,6 +26,7 @@
 #include "ui/login/login_ctrl.h"
 #include "ui/message_boxes.h"
 #include "ui/modal_runner.h"
+#include "ui/string_table.h"
 
 namespace kestrum::test {
 namespace {
@@ -111,25 +117,60 @@ struct NoPasswordCase {
     std::function<void()> arrange;
 };
 
-TEST_F(LoginTest, WithoutAStoredPasswordTheStoreIsWipedAndThePasswordDialogOpensWithoutAMessage) {
-    const NoPasswordCase cases[] = {
-        {"NoLoginKey",
-         [] {
-             EXPECT_NE(platform::DeleteKeyTree(platform::ProfileSectionKey(u"Login")),
-                       platform::RegistryResult::kFailure);
-         }},
-        {"ShortPw",
-         [] {
-             const std::vector<std::uint8_t> shorter(431, 7);
-             EXPECT_EQ(platform::SetBinaryValue(platform::ProfileSectionKey(u"Login"), core::kLoginValuePassword,
-                                                shorter, platform::MissingKey::kCreate),
-                       platform::RegistryResult::kSuccess);
-         }},
-    };
-    for (const NoPasswordCase& c : cases) {
+std::filesystem::path HivePath() {
+    return platform::ToUtf8(platform::RegistryHivePath());
+}
+
+// Every way the settings can lose the password: no Login key, a `pw` of the wrong size or type, and a
+// settings file deleted, overwritten or cut short.
+const NoPasswordCase kLostPasswords[] = {
+    {"NoLoginKey",
+     [] {
+         EXPECT_NE(platform::DeleteKeyTree(platform::ProfileSectionKey(u"Login")), platform::RegistryResult::kFailure);
+     }},
+    {"ShortPw",
+     [] {
+         const std::vector<std::uint8_t> shorter(431, 7);
+         EXPECT_EQ(platform::SetBinaryValue(platform::ProfileSectionKey(u"Login"), core::kLoginValuePassword, shorter,
+                                            platform::MissingKey::kCreate),
+                   platform::RegistryResult::kSuccess);
+     }},
+    {"PwOfAnotherType",
+     [] {
+         EXPECT_EQ(platform::SetStringValue(platform::ProfileSectionKey(u"Login"), core::kLoginValuePassword,
+                                            std::u16string(216, u'x')),
+                   platform::RegistryResult::kSuccess);
+     }},
+    {"HiveDeleted", [] { EXPECT_TRUE(std::filesystem::remove(HivePath())); }},
+    {"HiveOverwritten",
+     [] { std::ofstream(HivePath(), std::ios::binary | std::ios::trunc) << std::string(6000, '\x17'); }},
+    {"HiveCutShort", [] { std::filesystem::resize_file(HivePath(), 4096); }},
+};
+
+QString WithPath(int id, const std::filesystem::path& path) {
+    return ui::LoadString(id).replace(QStringLiteral("%s"), QString::fromStdString(path.string()));
+}
+
+// The store moved aside by the login, found by its dated name.
+std::vector<std::filesystem::path> KeptStores() {
+    std::vector<std::filesystem::path> found;
+    const auto store = platform::ToUtf8(core::GroupStoreFilePath());
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(store).parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("kestrum-kept-") && name.ends_with(".gid")) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+TEST_F(LoginTest, WithoutAStoredPasswordOrAStoreThePasswordDialogOpensWithoutAMessage) {
+    for (const NoPasswordCase& c : {kLostPasswords[0], kLostPasswords[1]}) {
         SCOPED_TRACE(c.name);
         MakeUser();
         c.arrange();
+        std::filesystem::remove(StorePath());
+        std::filesystem::remove(BackupPath());
         ui::MessageBoxes::Reset();
         ui::MessageBoxes::SetScripted(true);
         FakeTargetLink target;
@@ -141,8 +182,113 @@ TEST_F(LoginTest, WithoutAStoredPasswordTheStoreIsWipedAndThePasswordDialogOpens
         EXPECT_EQ(driver.seenTemplates(), std::vector<int>{167});
         EXPECT_TRUE(MessageTexts().empty());
         EXPECT_FALSE(std::filesystem::exists(StorePath()));
+        EXPECT_TRUE(KeptStores().empty());
         EXPECT_EQ(core::CountUsedSlots(), 0u);
         EXPECT_EQ(core::VerifyLoginPassword(kNew.toStdU16String()), core::kPasswordMatches);
+    }
+}
+
+TEST_F(LoginTest, AStoreFoundWithoutAPasswordIsTheUsersAgainUnderItsPasswordAndElseMovedAsideAndNamed) {
+    for (const NoPasswordCase& c : kLostPasswords) {
+        for (const bool samePassword : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (samePassword ? " same password" : " other password"));
+            MakeUser();
+            for (const auto& kept : KeptStores()) {
+                std::filesystem::remove(kept);
+                std::filesystem::remove(kept.string() + "~");
+            }
+            const std::string store = FileBytes(StorePath());
+            const std::string backup = FileBytes(BackupPath());
+            c.arrange();
+            ui::MessageBoxes::Reset();
+            ui::MessageBoxes::SetScripted(true);
+            FakeTargetLink target;
+            CLoginCtrl login(ui::KestrumLoginPolicy(&target));
+            ModalDriver driver;
+            const QString password = samePassword ? kRight : kNew;
+            driver.Then([&](QWidget& window) {
+                // Nothing is gone while the user chooses the password.
+                EXPECT_EQ(FileBytes(StorePath()), store);
+                EXPECT_EQ(FileBytes(BackupPath()), backup);
+                EnterTwice(kEdit, password, kRepeatEdit, password)(window);
+            });
+
+            EXPECT_EQ(login.RunLogin(), ui::kLoginNewPasswordSet);
+            EXPECT_EQ(driver.seenTemplates(), std::vector<int>{167});
+            EXPECT_EQ(core::VerifyLoginPassword(password.toStdU16String()), core::kPasswordMatches);
+            int state = -1;
+            if (samePassword) {
+                EXPECT_TRUE(MessageTexts().empty());
+                EXPECT_EQ(FileBytes(StorePath()), store);
+                EXPECT_EQ(FileBytes(BackupPath()), backup);
+                EXPECT_TRUE(KeptStores().empty());
+                ASSERT_EQ(core::DecryptGroupStore(state), core::kStoreImageReady);
+                core::LoadGroupStore();
+                EXPECT_EQ(core::CountUsedSlots(), 1u);
+            } else {
+                const auto kept = KeptStores();
+                ASSERT_EQ(kept.size(), 1u);
+                EXPECT_EQ(FileBytes(kept[0]), store);
+                EXPECT_EQ(FileBytes(kept[0].string() + "~"), backup);
+                EXPECT_FALSE(std::filesystem::exists(StorePath()));
+                EXPECT_FALSE(std::filesystem::exists(BackupPath()));
+                EXPECT_EQ(MessageTexts(), std::vector<QString>{WithPath(457, kept[0])});
+                EXPECT_EQ(core::DecryptGroupStore(state), core::kStoreNotFound);
+            }
+            core::DeletePlainGroupStore();
+            core::ClearGroupTable();
+        }
+    }
+}
+
+TEST_F(LoginTest, ASettingsFileThatCannotBeReadEndsTheLoginWithItsNameAndLeavesEverything) {
+    MakeUser();
+    const std::string store = FileBytes(StorePath());
+    const std::string backup = FileBytes(BackupPath());
+    FakeTargetLink target;
+    CLoginCtrl login(ui::KestrumLoginPolicy(&target));
+    ModalDriver driver;
+    int result = 0;
+    {
+        platform::ScopedFault unreadable(platform::FaultPoint::RegistryRead, 0);
+        result = login.RunLogin();
+    }
+
+    EXPECT_EQ(result, ui::kLoginFailed);
+    EXPECT_TRUE(driver.seenTemplates().empty());
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{WithPath(456, HivePath())});
+    EXPECT_EQ(FileBytes(StorePath()), store);
+    EXPECT_EQ(FileBytes(BackupPath()), backup);
+    EXPECT_EQ(LoginValue(core::kLoginValuePassword), kRightPassword);
+    EXPECT_TRUE(login.acceptedPassword().Empty());
+}
+
+TEST_F(LoginTest, OnAFullOrReadOnlySettingsFolderTheLoginAsksForThePasswordAndKeepsTheStore) {
+    const std::pair<const char*, std::function<bool(SmallFileSystem&)>> faults[] = {
+        {"Full", [](SmallFileSystem& fileSystem) { return fileSystem.Fill(); }},
+        {"ReadOnly", [](SmallFileSystem& fileSystem) { return fileSystem.MakeReadOnly(); }},
+    };
+    for (const auto& [name, apply] : faults) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path config = user.root() / (std::string("config-") + name);
+        user.setEnv("XDG_CONFIG_HOME", config.string());
+        SmallFileSystem fileSystem(config, 1 << 20);
+        KESTRUM_SKIP_UNLESS_MOUNTED(fileSystem);
+        MakeUser();
+        const std::string store = FileBytes(StorePath());
+        ASSERT_TRUE(apply(fileSystem));
+        FakeTargetLink target;
+        CLoginCtrl login(ui::KestrumLoginPolicy(&target));
+        ModalDriver driver;
+        driver.Then(Enter(kEdit, kRight));
+
+        EXPECT_EQ(login.RunLogin(), ui::kLoginPasswordRight);
+        EXPECT_EQ(driver.seenTemplates(), std::vector<int>{165});
+        EXPECT_TRUE(MessageTexts().empty());
+        EXPECT_EQ(FileBytes(StorePath()), store);
+        int state = -1;
+        EXPECT_EQ(core::DecryptGroupStore(state), core::kStoreImageReady);
+        core::DeletePlainGroupStore();
     }
 }
 
@@ -288,27 +434,47 @@ TEST_F(LoginTest, OfferTypedPasswordOffersOnlyThePasswordThatPassed) {
 
 // A stored password whose bytes are no text of the user's code page: every entry is told so and none
 // counts, so neither the last try nor the wipe ever comes; the store and the Login key stay.
-TEST_F(LoginTest, AStoredPasswordThatDoesNotDecodeNeverCountsAsAWrongEntry) {
-    MakeUser();
-    {
-        platform::ScopedCodePages pages(932, 932);
-        ASSERT_EQ(core::WriteLoginPassword(u"、pw"), core::kPasswordWritten);
-    }
-    platform::ScopedCodePages pages(1252, 850);
-    const std::string store = FileBytes(StorePath());
-    FakeTargetLink target;
-    CLoginCtrl login(ui::KestrumLoginPolicy(&target));
-    ModalDriver driver;
-    for (int entry = 1; entry <= 12; ++entry) {
-        driver.Then(WrongEntryKeepsTheDialog(entry));
-    }
-    driver.Then(Click(2));
+TEST_F(LoginTest, AnEntryComparedWithNothingNeverCountsAsAWrongOne) {
+    struct Case {
+        const char* name;
+        // What stays in force while the login runs.
+        std::function<std::shared_ptr<void>()> arrange;
+        std::function<QString()> message;
+    } const cases[] = {
+        {"StoredPasswordDoesNotDecode",
+         [] {
+             {
+                 platform::ScopedCodePages pages(932, 932);
+                 EXPECT_EQ(core::WriteLoginPassword(u"、pw"), core::kPasswordWritten);
+             }
+             return std::make_shared<platform::ScopedCodePages>(1252, 850);
+         },
+         [] { return ui::LoadString(421); }},
+        // The first read tells that a password is stored; every one after it fails.
+        {"SettingsTurnUnreadable",
+         [] { return std::make_shared<platform::ScopedFault>(platform::FaultPoint::RegistryRead, 1); },
+         [] { return WithPath(456, HivePath()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeUser();
+        const std::string store = FileBytes(StorePath());
+        std::shared_ptr<void> inForce = c.arrange();
+        FakeTargetLink target;
+        CLoginCtrl login(ui::KestrumLoginPolicy(&target));
+        ModalDriver driver;
+        for (int entry = 1; entry <= 12; ++entry) {
+            driver.Then(WrongEntryKeepsTheDialog(entry));
+        }
+        driver.Then(Click(2));
 
-    EXPECT_EQ(login.RunLogin(), ui::kLoginCancelled);
-    EXPECT_EQ(driver.seenTemplates(), std::vector<int>{165});
-    EXPECT_EQ(MessageTexts(), std::vector<QString>(12, Text(421)));
-    EXPECT_EQ(FileBytes(StorePath()), store);
-    EXPECT_TRUE(LoginKeyExists());
+        EXPECT_EQ(login.RunLogin(), ui::kLoginCancelled);
+        inForce.reset();
+        EXPECT_EQ(driver.seenTemplates(), std::vector<int>{165});
+        EXPECT_EQ(MessageTexts(), std::vector<QString>(12, c.message()));
+        EXPECT_EQ(FileBytes(StorePath()), store);
+        EXPECT_TRUE(LoginKeyExists());
+    }
 }
 
 } // namespace
