@@ -102,13 +102,19 @@ void KestrumDialog::EndDialog(int result) {
     done(result);
 }
 
+int TitleBarWidth(const QWidget& window, const QString& caption) {
+    QFont bold = window.font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(caption) + kTitleBarRoomPixels;
+}
+
 void KestrumDialog::SetCaptionString(int id) {
     SetCaptionText(LoadString(id));
 }
 
 void KestrumDialog::SetCaptionText(const QString& text) {
     setWindowTitle(text);
-    const int needed = fontMetrics().horizontalAdvance(text) + kTitleBarRoomPixels;
+    const int needed = TitleBarWidth(*this, text);
     if (needed <= width()) {
         return;
     }

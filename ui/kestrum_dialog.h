@@ -20,6 +20,10 @@ class ElidedLabel;
 // What a title bar takes besides its caption: the icon and the close button, with some air.
 inline constexpr int kTitleBarRoomPixels = 110;
 
+// The width a window needs to show this caption whole in its title bar, which window managers draw in a
+// bold face of about the window's own font.
+int TitleBarWidth(const QWidget& window, const QString& caption);
+
 class KestrumDialog : public QDialog {
     Q_OBJECT
 

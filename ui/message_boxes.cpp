@@ -164,7 +164,7 @@ QMessageBox* MessageBoxes::Build(const QString& text, unsigned flags, const QStr
     }
     // A box narrower than its caption shows it cut short in the title bar ("Kes…730").
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
-        const int width = box->fontMetrics().horizontalAdvance(caption) + kTitleBarRoomPixels;
+        const int width = TitleBarWidth(*box, caption);
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
     }

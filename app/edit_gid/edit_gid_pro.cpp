@@ -99,22 +99,21 @@ CEditGidPro::CEditGidPro(QWidget* parent) : ui::KestrumDialog(kTemplate, 426, 24
     auto* box = new QGroupBox(TemplateText(kTemplate, "listGroup"), this);
     box->setGeometry(DluToPixels(QRect(7, 5, 412, 208)));
     auto* treeLabel = new QLabel(TemplateText(kTemplate, "treeLabel"), this);
-    treeLabel->setGeometry(DluToPixels(QRect(14, 16, 120, 9)));
+    treeLabel->setGeometry(DluToPixels(QRect(14, 17, 120, 9)));
     folderTree_ = new QTreeWidget(this);
     folderTree_->setObjectName(QString::number(kFolderTree));
-    folderTree_->setGeometry(DluToPixels(QRect(14, 26, 120, 162)));
+    folderTree_->setGeometry(DluToPixels(QRect(14, 27, 120, 161)));
     folderTree_->setHeaderHidden(true);
     folderTree_->setColumnCount(1);
     folderTree_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     folderTree_->setItemDelegate(new FolderNameDelegate(folderTree_));
-    auto* listLabel = new QLabel(TemplateText(kTemplate, "listGroup"), this);
-    listLabel->setGeometry(DluToPixels(QRect(140, 16, 272, 9)));
+    // The box's title names the list; a label above it would say "Key list" a second time.
     groupList_ = new CEditListCtrlPro(this);
     groupList_->setObjectName(QString::number(kGroupList));
-    groupList_->setGeometry(DluToPixels(QRect(140, 26, 272, 180)));
+    groupList_->setGeometry(DluToPixels(QRect(140, 17, 272, 189)));
     // Named outright: a list's accessible name does not come from a label's buddy.
     folderTree_->setAccessibleName(treeLabel->text());
-    groupList_->setAccessibleName(listLabel->text());
+    groupList_->setAccessibleName(box->title());
     AddButton(kNewFolder, TemplateText(kTemplate, kNewFolder), QRect(14, 192, 58, 14), false);
     AddButton(kDeleteFolder, TemplateText(kTemplate, kDeleteFolder), QRect(76, 192, 58, 14), false);
     AddButton(kMemberKey, TemplateText(kTemplate, kMemberKey), QRect(150, 222, 70, 14), false);

@@ -6,6 +6,7 @@
 #include "app/key_list/edit_gid_label.h"
 #include "app/key_list/edit_selected_group.h"
 #include "app/key_list/key_list_rows.h"
+#include "app/key_list/label_text.h"
 #include "core/engine/engine_ui.h"
 #include "core/groups/group_table.h"
 #include "ui/message_boxes.h"
@@ -46,7 +47,11 @@ void DUzodOdeRevivo::OnCommand(int id) {
         ui::MessageBoxes::Show(kStringInputGroupName, core::MB_OK | core::MB_ICONWARNING, kStringCaption, this);
         return;
     }
-    if (core::TryAddGroup(BuildNewGroupRecord(name, remarkEdit_->text())) == core::kTableFull) {
+    const QString remark = remarkEdit_->text();
+    if (!AcceptStorableLabel(*this, name, remark)) {
+        return;
+    }
+    if (core::TryAddGroup(BuildNewGroupRecord(name, remark)) == core::kTableFull) {
         ui::MessageBoxes::Show(kTableFullString, core::MB_OK | core::MB_ICONWARNING, kStringCaption, this);
     }
     EndDialog(core::IDOK);

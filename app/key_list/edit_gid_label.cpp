@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/key_list/label_text.h"
+#include "app/key_list/typing_limit.h"
 #include "core/engine/engine_ui.h"
 #include "ui/string_table.h"
 
@@ -46,18 +48,26 @@ CEditGidLabel::CEditGidLabel(QWidget* parent) : ui::KestrumDialog(kTemplate, 283
 
 bool CEditGidLabel::InitDialog() {
     SetCaptionString(kCaptionString);
-    nameEdit_->setMaxLength(kNameLimit);
-    remarkEdit_->setMaxLength(kRemarkLimit);
     nameEdit_->setText(name);
     remarkEdit_->setText(remark);
+    // A stored name may be longer than one can type; it stays whole unless the user shortens it.
+    LimitTyping(*nameEdit_, kNameLimit);
+    LimitTyping(*remarkEdit_, kRemarkLimit);
     nameEdit_->setFocus();
     return true;
 }
 
 void CEditGidLabel::OnCommand(int id) {
     if (id == core::IDOK) {
-        name = nameEdit_->text();
-        remark = remarkEdit_->text();
+        // Only a text the user changed is checked: one left as it was keeps its stored bytes.
+        const QString typedName = nameEdit_->text();
+        const QString typedRemark = remarkEdit_->text();
+        if (!AcceptStorableLabel(*this, typedName != name ? typedName : QString(),
+                                 typedRemark != remark ? typedRemark : QString())) {
+            return;
+        }
+        name = typedName;
+        remark = typedRemark;
     }
     KestrumDialog::OnCommand(id);
 }

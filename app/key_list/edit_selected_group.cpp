@@ -1,5 +1,8 @@
 #include "app/key_list/edit_selected_group.h"
 
+#include <optional>
+#include <string>
+
 #include "app/key_list/edit_gid_label.h"
 #include "app/key_list/key_list_ctrl.h"
 #include "app/key_list/key_list_rows.h"
@@ -24,19 +27,25 @@ int EditSelectedGroup(QWidget& owner, CEditListCtrl& list, const std::function<v
         return kNothingEdited;
     }
     const int notesColumn = list.columnTotal() - 1;
+    const QString shownName = list.cellText(row, 0);
+    const QString shownRemark = list.cellText(row, notesColumn);
     CEditGidLabel label(&owner);
-    label.name = list.cellText(row, 0);
-    label.remark = list.cellText(row, notesColumn);
+    label.name = shownName;
+    label.remark = shownRemark;
     if (ui::ModalRunner::Run(label) != core::IDOK) {
         return kNothingEdited;
     }
-    const QString name = label.name.left(kShownNameUnits);
-    const QString remark = label.remark.left(kShownRemarkUnits);
-    if (name.isEmpty()) {
+    const std::u16string name = label.name.left(kShownNameUnits).toStdU16String();
+    const std::u16string remark = label.remark.left(kShownRemarkUnits).toStdU16String();
+    if (name.empty()) {
         ui::MessageBoxes::Show(kStringInputGroupName, core::MB_OK | core::MB_ICONWARNING, kStringCaption, &owner);
         return kNothingEdited;
     }
-    if (core::SetGroupLabel(slot, name.toStdU16String(), remark.toStdU16String()) != core::kLabelWritten) {
+    // A text the user left as it was keeps the bytes stored.
+    const auto changed = [](const std::u16string& typed, const QString& shown) {
+        return typed != shown.toStdU16String() ? std::optional<std::u16string_view>(typed) : std::nullopt;
+    };
+    if (core::SetGroupLabel(slot, changed(name, shownName), changed(remark, shownRemark)) != core::kLabelWritten) {
         ui::MessageBoxes::Show(kStringEditFailed, core::MB_OK | core::MB_ICONWARNING, kStringCaption, &owner);
         // The rows may no longer match the table; show the table as it is.
         refill();

@@ -2,7 +2,10 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QtMath>
 #include <algorithm>
 #include <array>
 
@@ -23,13 +26,44 @@ constexpr int kLabelInset = 2;
 constexpr int kImageColumn = 1;
 constexpr QRgb kGridLine = qRgb(208, 208, 208);
 
-constexpr std::array<KeyListColumn, 3> kPlainColumns{{{146, 160}, {148, 110}, {150, 310}}};
-constexpr std::array<KeyListColumn, 5> kProColumns{{{146, 154}, {147, 55}, {148, 110}, {149, 110}, {150, 154}}};
+constexpr int kNoTimeLimitString = 155;
+constexpr std::array<KeyListColumn, 3> kPlainColumns{{{146, 160}, {148, 110, {kNoTimeLimitString}}, {150, 310}}};
+constexpr std::array<KeyListColumn, 5> kProColumns{{{146, 154},
+                                                    {147, 55, {152, 153, 154}},
+                                                    {148, 110, {kNoTimeLimitString}},
+                                                    {149, 110, {kNoTimeLimitString}},
+                                                    {150, 154}}};
+// Room beside a cell's text: the label insets and a pixel of air.
+constexpr int kCellTextRoom = 2 * kLabelInset + 2;
+// Room beside a header's text: the section's margins as the style draws them.
+constexpr int kHeaderTextRoom = 12;
+
+// One line of text with the fonts that stand in for glyphs the list's font lacks (Japanese in a Latin
+// font), the grid line and a pixel of air: no row cuts its glyphs, whatever script its first row is in.
+int RowHeightFor(const QFont& font) {
+    QTextLayout layout(QStringLiteral("Ag\u6f22\u5b57\u3042"), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    return qCeil(line.height()) + 2;
+}
+
+// Rows of the style's drawing, as tall as RowHeightFor asks.
+class KeyListRows : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), RowHeightFor(option.font)));
+        return size;
+    }
+};
 
 // The owner drawing of a row: every cell filled and written in the colours the row's state gives.
-class KeyListDelegate : public QStyledItemDelegate {
+class KeyListDelegate : public KeyListRows {
 public:
-    explicit KeyListDelegate(CEditListCtrl& list) : QStyledItemDelegate(&list), list_(list) {}
+    explicit KeyListDelegate(CEditListCtrl& list) : KeyListRows(&list), list_(list) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QModelIndex first = index.siblingAtColumn(0);
@@ -62,6 +96,22 @@ private:
     CEditListCtrl& list_;
 };
 
+// The header's arrow points up over a column sorted ascending and down over one sorted descending. (Qt's
+// header draws them the other way round.)
+class KeyListHeader : public QHeaderView {
+public:
+    explicit KeyListHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        if (option->sortIndicator != QStyleOptionHeader::None) {
+            option->sortIndicator =
+                sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown;
+        }
+    }
+};
+
 QPixmap MakeAdministratorImage() {
     // A small key: a ring and a bit, on a transparent ground.
     QPixmap image(kImageSize, kImageSize);
@@ -87,6 +137,7 @@ std::span<const KeyListColumn> ProKeyListColumns() {
 }
 
 CEditListCtrl::CEditListCtrl(QWidget* parent) : QTreeWidget(parent) {
+    setHeader(new KeyListHeader(this));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -111,15 +162,25 @@ void CEditListCtrl::SetColumns(std::span<const KeyListColumn> columns) {
     }
     setColumnCount(static_cast<int>(columns.size()));
     setHeaderLabels(headers);
+    const QFontMetrics cells = fontMetrics();
+    const QFontMetrics headerFont = header()->fontMetrics();
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        setColumnWidth(static_cast<int>(i), columns[i].width);
+        const int column = static_cast<int>(i);
+        int width = std::max(columns[i].width, headerFont.horizontalAdvance(headers[column]) + kHeaderTextRoom);
+        const int image = DrawsRowImage() && column == kImageColumn ? kImageSize : 0;
+        for (const int id : columns[i].cellStrings) {
+            if (id != 0) {
+                width = std::max(width, cells.horizontalAdvance(ui::LoadString(id)) + image + kCellTextRoom);
+            }
+        }
+        setColumnWidth(column, width);
     }
 }
 
 void CEditListCtrl::SetOwnerDrawn(bool ownerDrawn) {
     QAbstractItemDelegate* previous = itemDelegate();
     setItemDelegate(ownerDrawn ? static_cast<QAbstractItemDelegate*>(new KeyListDelegate(*this))
-                               : new QStyledItemDelegate(this));
+                               : new KeyListRows(this));
     delete previous;
 }
 

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QStringList>
 #include <QTreeWidget>
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -13,10 +14,12 @@
 
 namespace kestrum::app {
 
-// One column: its header text (a string number) and its width in pixels.
+// One column: its header text (a string number), its width in pixels, and the texts of the string table
+// its cells show (0 for none), which widen it where the width would cut them.
 struct KeyListColumn {
     int headerString;
     int width;
+    std::array<int, 3> cellStrings{};
 };
 
 // Name, date B and notes: the key list of the plain key-management and backup dialogs.
@@ -30,7 +33,8 @@ class CEditListCtrl : public QTreeWidget {
 public:
     explicit CEditListCtrl(QWidget* parent = nullptr);
 
-    // Replaces the columns (all left-aligned) and empties the list.
+    // Replaces the columns (all left-aligned) and empties the list. A column is at least as wide as its
+    // header and the texts of the string table it shows.
     void SetColumns(std::span<const KeyListColumn> columns);
     int columnTotal() const { return columnCount(); }
 

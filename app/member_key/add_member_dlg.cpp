@@ -18,7 +18,7 @@ namespace kestrum::app {
 
 namespace {
 
-constexpr std::array<KeyListColumn, 2> kColumns{{{146, 250}, {149, 150}}};
+constexpr std::array<KeyListColumn, 2> kColumns{{{146, 250}, {149, 150, {155, 220, 221}}}};
 constexpr int kNoLimitString = 155;
 constexpr int kTimeLimitedString = 220;
 constexpr int kExpiredString = 221;

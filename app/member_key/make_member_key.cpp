@@ -17,6 +17,7 @@
 #include "platform/file_ops.h"
 #include "platform/folders.h"
 #include "ui/message_boxes.h"
+#include "ui/string_table.h"
 
 namespace kestrum::app {
 
@@ -59,6 +60,13 @@ void MailMemberKey(QWidget* owner, MemberKeyInputs& inputs, const std::u16string
 void PutMemberKeyOnDesktop(QWidget* owner, MemberKeyInputs& inputs, const std::u16string& fileName) {
     core::EngineUi& engineUi = KeyDialogUi();
     std::u16string path = platform::DesktopFolder();
+    // Said apart from a failed write: the user has to make the folder, or name another one.
+    if (!platform::IsDirectory(path)) {
+        ui::MessageBoxes::ShowText(
+            ui::LoadString(kStringNoDesktopFolder).replace(QStringLiteral("%s"), QString::fromStdU16String(path)),
+            core::MB_OK | core::MB_ICONWARNING, core::kCaptionString, owner);
+        return;
+    }
     if (core::AppendPath(path, fileName) != core::kAppendPathDone) {
         core::ShowMemberKeyPathTooLong(engineUi);
         return;

@@ -17,6 +17,7 @@ enum MemberKeyString : int {
     kStringKeyOnDesktop = 246,    // "The member key was created on the desktop."
     kStringMailAgentFailed = 247, // "Failure in starting the predetermined e-mail agent."
     kStringKeyNotCreated = 296,   // "Failure in creating member key."
+    kStringNoDesktopFolder = 641, // "Failure in creating member key." and the missing desktop folder (%s)
 };
 
 // Makes a member key of the group in `slot` (none: no group was chosen) with the authority and to

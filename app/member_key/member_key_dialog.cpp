@@ -20,7 +20,8 @@ void MemberKeyDialog::AddOutputRadios(const QRect& boxDlu) {
     box->setGeometry(DluToPixels(boxDlu));
     outputs_ = new QButtonGroup(this);
     const std::pair<int, int> radios[] = {{kDesktopRadio, kOutputDesktop}, {kMailRadio, kOutputMail}};
-    int top = boxDlu.y() + 11;
+    // Below the box's title, where its frame line runs.
+    int top = boxDlu.y() + 12;
     for (const auto& [id, output] : radios) {
         auto* radio = new QRadioButton(ui::TemplateText(templateId(), id), this);
         radio->setObjectName(QString::number(id));

@@ -46,10 +46,10 @@ QDate Today() {
 
 CSetSendGidLimit::CSetSendGidLimit(QWidget* parent) : KestrumDialog(kTemplate, 190, 150, Keys::Standard, parent) {
     AddStatic(kName, QString(), QRect(10, 8, 170, 10));
-    lock_ = AddLimit("lockGroup", kLockText, kLockNotSet, kLockSet, kLockPicker, QRect(7, 22, 176, 48));
-    unlock_ = AddLimit("unlockGroup", kUnlockText, kUnlockNotSet, kUnlockSet, kUnlockPicker, QRect(7, 22, 176, 48));
-    AddStatic(kEmptyStatic, QString(), QRect(10, 72, 170, 8))->hide();
-    AddStatic(kNote, ui::TemplateText(kTemplate, kNote), QRect(10, 76, 170, 40));
+    lock_ = AddLimit("lockGroup", kLockText, kLockNotSet, kLockSet, kLockPicker, QRect(7, 22, 176, 50));
+    unlock_ = AddLimit("unlockGroup", kUnlockText, kUnlockNotSet, kUnlockSet, kUnlockPicker, QRect(7, 22, 176, 50));
+    AddStatic(kEmptyStatic, QString(), QRect(10, 74, 170, 8))->hide();
+    AddStatic(kNote, ui::TemplateText(kTemplate, kNote), QRect(10, 78, 170, 40));
     AddButton(core::IDOK, ui::TemplateText(kTemplate, core::IDOK), QRect(70, 128, 50, 14), true);
     AddButton(core::IDCANCEL, ui::TemplateText(kTemplate, core::IDCANCEL), QRect(130, 128, 50, 14), false);
     // Only the unlock limit is offered; the lock limit's controls take part unseen.
@@ -64,25 +64,29 @@ CSetSendGidLimit::Limit CSetSendGidLimit::AddLimit(const char* group, int textId
     Limit limit;
     limit.frame = new QGroupBox(ui::TemplateText(kTemplate, group), this);
     limit.frame->setGeometry(DluToPixels(box));
+    // Everything inside the frame starts below its title, where the frame line runs.
     limit.text =
-        AddStatic(textId, ui::TemplateText(kTemplate, textId), QRect(box.x() + 7, box.y() + 10, box.width() - 14, 10));
+        AddStatic(textId, ui::TemplateText(kTemplate, textId), QRect(box.x() + 7, box.y() + 12, box.width() - 14, 10));
     auto* buttons = new QButtonGroup(this);
     limit.notSet = new QRadioButton(ui::TemplateText(kTemplate, notSetId), this);
     limit.set = new QRadioButton(ui::TemplateText(kTemplate, setId), this);
     limit.notSet->setObjectName(QString::number(notSetId));
     limit.set->setObjectName(QString::number(setId));
-    limit.notSet->setGeometry(DluToPixels(QRect(box.x() + 7, box.y() + 22, 60, 10)));
-    limit.set->setGeometry(DluToPixels(QRect(box.x() + 7, box.y() + 34, 60, 10)));
+    limit.notSet->setGeometry(DluToPixels(QRect(box.x() + 7, box.y() + 24, 60, 10)));
+    limit.set->setGeometry(DluToPixels(QRect(box.x() + 7, box.y() + 36, 60, 10)));
     buttons->addButton(limit.notSet, 0);
     buttons->addButton(limit.set, 1);
     limit.picker = new QDateEdit(this);
     limit.picker->setObjectName(QString::number(pickerId));
     limit.picker->setCalendarPopup(true);
     limit.picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    limit.picker->setGeometry(DluToPixels(QRect(box.x() + 72, box.y() + 32, 90, 13)));
+    limit.picker->setGeometry(DluToPixels(QRect(box.x() + 72, box.y() + 34, 90, 13)));
     limit.picker->setAccessibleName(limit.set->text());
+    // Toggled, not clicked: the keyboard and assistive technology choose a radio button without a click.
     QDateEdit* picker = limit.picker;
-    connect(buttons, &QButtonGroup::idClicked, this, [picker](int id) { picker->setEnabled(id == 1); });
+    QRadioButton* set = limit.set;
+    connect(set, &QRadioButton::toggled, this,
+            [picker, set](bool checked) { picker->setEnabled(checked && set->isEnabled()); });
     return limit;
 }
 

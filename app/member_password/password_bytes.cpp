@@ -4,19 +4,15 @@
 #include <string.h>
 #include <string>
 
-#include "platform/code_page.h"
+#include "ui/code_page_text.h"
 
 namespace kestrum::app {
 
 bool ToPasswordBytes(std::u16string_view typed, std::span<std::uint8_t> out) {
     std::string bytes;
-    const platform::ToCodePageResult converted =
-        platform::ToCodePage(platform::ThreadCodePage(), typed, '?', bytes, out.size());
-    const bool fits = converted.converted() && !converted.usedDefault && bytes.find('\0') == std::string::npos;
+    const bool fits = ui::ToExactCodePageText(typed, bytes, out.size());
     explicit_bzero(out.data(), out.size());
-    if (fits) {
-        std::copy(bytes.begin(), bytes.end(), out.begin());
-    }
+    std::copy(bytes.begin(), bytes.end(), out.begin());
     explicit_bzero(bytes.data(), bytes.size());
     return fits;
 }

@@ -25,11 +25,18 @@ void StoreGroupLabel(GroupRecord& record, std::u16string_view name, std::u16stri
     StoreText(record.remark, remark);
 }
 
-int SetGroupLabel(std::size_t slot, std::u16string_view name, std::u16string_view remark) {
+int SetGroupLabel(std::size_t slot, std::optional<std::u16string_view> name,
+                  std::optional<std::u16string_view> remark) {
     if (slot >= kGroupTableSlots || !IsRecordInUse(TheGroupTable()[slot])) {
         return kSlotUnused;
     }
-    StoreGroupLabel(TheGroupTable()[slot], name, remark);
+    GroupRecord& record = TheGroupTable()[slot];
+    if (name) {
+        StoreText(record.name, *name);
+    }
+    if (remark) {
+        StoreText(record.remark, *remark);
+    }
     return kLabelWritten;
 }
 

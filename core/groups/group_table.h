@@ -53,8 +53,10 @@ enum [[nodiscard]] SetGroupLabelResult : int{
 // 128 bytes) is cut at the last whole character that fits, so each field ends with a zero byte.
 void StoreGroupLabel(GroupRecord& record, std::u16string_view name, std::u16string_view remark);
 
-// StoreGroupLabel on a used slot of the table.
-[[nodiscard]] int SetGroupLabel(std::size_t slot, std::u16string_view name, std::u16string_view remark);
+// StoreGroupLabel on a used slot of the table; a text left out keeps the bytes stored, which may be longer
+// than a label dialog lets one type.
+[[nodiscard]] int SetGroupLabel(std::size_t slot, std::optional<std::u16string_view> name,
+                                std::optional<std::u16string_view> remark);
 
 // Every byte of all slots becomes zero. Also the way tests start from an empty table.
 void ClearGroupTable();

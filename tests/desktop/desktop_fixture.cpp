@@ -51,6 +51,20 @@ int PrintGroups() {
     return 0;
 }
 
+// Each group's name with its lock and unlock limits, "name yyyy-mm-dd yyyy-mm-dd" (0000-00-00 for none).
+int PrintGroupDates() {
+    if (!LoadStore()) {
+        return 3;
+    }
+    for (std::size_t slot = 0; slot < core::CountUsedSlots(); ++slot) {
+        const core::GroupRecord& group = core::TheGroupTable()[slot];
+        std::printf("%s %04u-%02u-%02u %04u-%02u-%02u\n", reinterpret_cast<const char*>(group.name.data()),
+                    group.dateA.year, group.dateA.month, group.dateA.day, group.dateB.year, group.dateB.month,
+                    group.dateB.day);
+    }
+    return 0;
+}
+
 int WriteMemberKey(std::string_view name, int index, std::string_view file, std::string_view password) {
     core::PasswordBytes key{};
     std::memcpy(key.data(), password.data(), std::min(password.size(), key.size()));
@@ -86,7 +100,7 @@ int Setting(std::string_view name, const char* value) {
 
 } // namespace
 
-// password <text> | group <name> <index> | groups | member-key <name> <index> <file> [password] |
+// password <text> | group <name> <index> | groups | dates | member-key <name> <index> <file> [password] |
 // opens <locked item> | setting <name> [value]; exit 0 on success, 2 for a wrong call.
 int main(int argc, char** argv) {
     const std::string_view command = argc > 1 ? argv[1] : "";
@@ -99,6 +113,9 @@ int main(int argc, char** argv) {
     if (command == "groups" && argc == 2) {
         return PrintGroups();
     }
+    if (command == "dates" && argc == 2) {
+        return PrintGroupDates();
+    }
     if (command == "member-key" && (argc == 5 || argc == 6)) {
         return WriteMemberKey(argv[2], std::atoi(argv[3]), argv[4], argc == 6 ? argv[5] : "");
     }
@@ -108,6 +125,6 @@ int main(int argc, char** argv) {
     if (command == "setting" && (argc == 3 || argc == 4)) {
         return Setting(argv[2], argc == 4 ? argv[3] : nullptr);
     }
-    std::fprintf(stderr, "usage: desktop_fixture password|group|groups|member-key|opens|setting ...\n");
+    std::fprintf(stderr, "usage: desktop_fixture password|group|groups|dates|member-key|opens|setting ...\n");
     return 2;
 }

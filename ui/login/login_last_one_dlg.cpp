@@ -19,8 +19,8 @@ CLoginLastOneDlg::CLoginLastOneDlg(const LoginPolicy& policy, QWidget* parent)
     auto* frame = new QGroupBox(LoadString(texts.warningFrame.stringId), this);
     frame->setObjectName(QString::number(texts.warningFrame.controlId));
     frame->setGeometry(DluToPixels(QRect(7, 5, 207, 58)));
-    AddText(texts.warningLine1, QRect(13, 16, 196, 20));
-    AddText(texts.warningLine2, QRect(13, 38, 196, 20));
+    AddText(texts.warningLine1, QRect(13, 17, 196, 20));
+    AddText(texts.warningLine2, QRect(13, 39, 196, 20));
     AddText(texts.prompt, QRect(7, 70, 207, 10));
     edit_ = AddPasswordEdit(*this, texts.editId, QRect(7, 82, 207, 13));
     AddLoginButtons(policy.loginString, QRect(106, 106, 50, 14), QRect(164, 106, 50, 14));

@@ -2,6 +2,8 @@
 // dragging rows onto folders, new, renamed and deleted folders with the stored tree after each change,
 // group deletion renumbering the folders, the sort, editing and the member-key button.
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTreeWidget>
@@ -75,6 +77,15 @@ TEST_F(EditGidTest, FirstOpeningShowsOneDefaultFolderWithEveryGroup) {
         EXPECT_EQ(dialog.groupList().imageOfRow(1), 0);
         EXPECT_EQ(AccessibleName(&dialog.folderTree()), ui::TemplateText(174, "treeLabel"));
         EXPECT_EQ(AccessibleName(&dialog.groupList()), ui::TemplateText(174, "listGroup"));
+        // The box around the list names it; no label says it again.
+        int shown = 0;
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            shown += label->text() == ui::TemplateText(174, "listGroup") ? 1 : 0;
+        }
+        for (const QGroupBox* box : dialog.findChildren<QGroupBox*>()) {
+            shown += box->title() == ui::TemplateText(174, "listGroup") ? 1 : 0;
+        }
+        EXPECT_EQ(shown, 1);
     });
     // Opening changes nothing that needs storing.
     EXPECT_EQ(app::ReadStoredGroupTree(), u"");

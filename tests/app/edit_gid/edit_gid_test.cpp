@@ -1,6 +1,6 @@
 // The /edit dialog driven through its controls: the sort by header clicks and what closing stores, the
 // removal of the selected slot with its question and report, new groups (their record, an empty name, a
-// full table), the key bundles' refill, and the group tree following the table.
+// text the code page lacks, a full table), the key bundles' refill, and the group tree following the table.
 #include <QLabel>
 #include <gtest/gtest.h>
 #include <memory>
@@ -9,7 +9,9 @@
 #include "app/edit_gid/edit_gid.h"
 #include "app/edit_gid/group_tree_info.h"
 #include "app/edit_gid/new_group_record.h"
+#include "app/key_list/label_text.h"
 #include "core/groups/group_dates.h"
+#include "platform/code_page.h"
 #include "platform/profile.h"
 #include "tests/app/edit_gid/edit_gid_fixture.h"
 
@@ -185,6 +187,33 @@ TEST_F(EditGidTest, NewGroupIsAppendedAfterAnEmptyNameIsRefused) {
     ASSERT_EQ(ui::MessageBoxes::Records().size(), 1u);
     EXPECT_EQ(ui::MessageBoxes::Records()[0].text, QStringLiteral("Input group name."));
     EXPECT_EQ(TableNames(), (std::vector<std::string>{"old", "fresh"}));
+}
+
+TEST_F(EditGidTest, ANewGroupWhoseTextTheCodePageLacksIsRefusedWithAMessage) {
+    const platform::ScopedCodePages english(1252, 850);
+    const std::pair<QString, QString> labels[] = {{QStringLiteral("日本"), QString()},
+                                                  {QStringLiteral("team"), QStringLiteral("営業")}};
+    for (const auto& [name, remark] : labels) {
+        SCOPED_TRACE(name.toStdString());
+        ui::MessageBoxes::Reset();
+        ui::MessageBoxes::SetScripted(true);
+        RunEditGid([&name, &remark](CEditGid& dialog) {
+            OnNextModal([&name, &remark](QWidget& ask) {
+                TypeInto(ask, 1002, name);
+                TypeInto(ask, 1014, remark);
+                ClickControl(ask, core::IDOK);
+                EXPECT_TRUE(ask.isVisible()) << "the dialog stays open for other characters";
+                ClickControl(ask, core::IDCANCEL);
+            });
+            ClickControl(dialog, CEditGid::kNewGroup);
+            EXPECT_EQ(dialog.groupList().rowTotal(), 0);
+            ClickControl(dialog, core::IDOK);
+        });
+        ASSERT_EQ(ui::MessageBoxes::Records().size(), 1u);
+        EXPECT_EQ(ui::MessageBoxes::Records()[0].text, ui::LoadString(app::kStringUnstorableLabel));
+        EXPECT_EQ(ui::MessageBoxes::Records()[0].icon, core::MB_ICONWARNING);
+        EXPECT_EQ(core::CountUsedSlots(), 0u);
+    }
 }
 
 TEST_F(EditGidTest, NewGroupInAFullTableIsRefusedAndTheDialogCloses) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "core/groups/group_record.h"
 #include "core/groups/group_table.h"
 

@@ -13,8 +13,10 @@
 #include "app/key_list/key_list_ctrl.h"
 #include "app/key_list/key_list_rows.h"
 #include "app/key_list/key_list_sort.h"
+#include "app/key_list/label_text.h"
 #include "core/groups/group_dates.h"
 #include "core/groups/group_table.h"
+#include "platform/code_page.h"
 #include "tests/app/key_list/key_list_groups.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/message_boxes.h"
@@ -179,6 +181,42 @@ TEST_F(KeyListTest, HeaderClicksSortAndTurnRoundWithFlagsAndArrowFollowing) {
     EXPECT_EQ(list.header()->sortIndicatorSection(), 2);
 }
 
+// Which way the sort arrow drawn in the section points: the widest row of its dark pixels lies at the
+// bottom of an arrow pointing up. Only the right end of the section is looked at; the text is at its left.
+enum class Arrow { None, Up, Down };
+Arrow DrawnArrow(QHeaderView& header, int section) {
+    const QImage image = header.grab().toImage();
+    const int right = header.sectionViewportPosition(section) + header.sectionSize(section);
+    std::vector<int> widths;
+    for (int y = 0; y < image.height(); ++y) {
+        int width = 0;
+        for (int x = right - 20; x < right - 1; ++x) {
+            width += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        }
+        if (width > 0) {
+            widths.push_back(width);
+        }
+    }
+    if (widths.size() < 2 || widths.front() == widths.back()) {
+        return Arrow::None;
+    }
+    return widths.back() > widths.front() ? Arrow::Up : Arrow::Down;
+}
+
+TEST_F(KeyListTest, TheArrowPointsUpForAnAscendingSortAndDownForADescendingOne) {
+    PutGroups({{"b"}, {"a"}});
+    app::FillGroupList(list);
+    list.resize(600, 200);
+    list.show();
+    EXPECT_EQ(DrawnArrow(*list.header(), 0), Arrow::None);
+    Click(0);
+    EXPECT_EQ(sort.sortMode, app::kSortAscending);
+    EXPECT_EQ(DrawnArrow(*list.header(), 0), Arrow::Up);
+    Click(0);
+    EXPECT_EQ(sort.sortMode, app::kSortDescending);
+    EXPECT_EQ(DrawnArrow(*list.header(), 0), Arrow::Down);
+}
+
 TEST_F(KeyListTest, UndatedGroupsSortAfterDatedOnesInBothLanguages) {
     PutGroups({{"x"}, {"y", "", {}, {2031, 1, 2}}, {"z", "", {}, {2030, 12, 31}}});
     for (const int language : {1033, 1041}) {
@@ -323,6 +361,49 @@ TEST_F(KeyListTest, EditWithoutASelectedRowDoesNothing) {
     EXPECT_TRUE(ui::MessageBoxes::Records().empty());
 }
 
+TEST_F(KeyListTest, EditingOnlyTheRemarkKeepsTheStoredNameWhole) {
+    const platform::ScopedCodePages english(1252, 850);
+    // 30 characters, longer than one can type, the last byte one that reads back as no character.
+    const std::string stored = std::string(29, 'n') + "\x81";
+    PutGroups({{stored, "old remark"}});
+    app::FillGroupList(list);
+    QString shown;
+    OnNextModal([&shown](QWidget& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("1002"));
+        shown = name->text();
+        name->setFocus();
+        name->end(false);
+        QTest::keyClick(name, Qt::Key_X);
+        EXPECT_EQ(name->text(), shown) << "typing stops at the limit";
+        dialog.findChild<QLineEdit*>(QStringLiteral("1014"))->setText(QStringLiteral("new remark"));
+        ClickControl(dialog, core::IDOK);
+    });
+    QWidget owner;
+    EXPECT_EQ(app::EditSelectedGroup(owner, list, [] {}), app::kGroupRelabelled);
+    EXPECT_EQ(shown.size(), 30);
+    EXPECT_EQ(std::string(core::GroupNameText(core::TheGroupTable()[0])), stored);
+    EXPECT_EQ(std::string(core::GroupRemarkText(core::TheGroupTable()[0])), "new remark");
+    EXPECT_TRUE(ui::MessageBoxes::Records().empty());
+}
+
+TEST_F(KeyListTest, ARenameTheCodePageCannotHoldIsRefusedAndTheDialogStays) {
+    const platform::ScopedCodePages english(1252, 850);
+    PutGroups({{"team", "remark"}});
+    app::FillGroupList(list);
+    OnNextModal([](QWidget& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("1002"))->setText(QStringLiteral("営業部"));
+        ClickControl(dialog, core::IDOK);
+        EXPECT_TRUE(dialog.isVisible());
+        ClickControl(dialog, core::IDCANCEL);
+    });
+    QWidget owner;
+    EXPECT_EQ(app::EditSelectedGroup(owner, list, [] {}), app::kNothingEdited);
+    EXPECT_EQ(std::string(core::GroupNameText(core::TheGroupTable()[0])), "team");
+    ASSERT_EQ(ui::MessageBoxes::Records().size(), 1u);
+    EXPECT_EQ(ui::MessageBoxes::Records()[0].text, ui::LoadString(app::kStringUnstorableLabel));
+    EXPECT_EQ(ui::MessageBoxes::Records()[0].caption, QStringLiteral("Kestrum 730"));
+}
+
 TEST_F(KeyListTest, LabelDialogLimitsKeysAndNames) {
     app::CEditGidLabel dialog;
     dialog.name = QStringLiteral("name");
@@ -333,8 +414,10 @@ TEST_F(KeyListTest, LabelDialogLimitsKeysAndNames) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Edit Group"));
         EXPECT_EQ(AccessibleName(name), ui::TemplateText(134, "nameLabel"));
         EXPECT_EQ(AccessibleName(remark), ui::TemplateText(134, "remarkLabel"));
-        name->setText(QString(30, u'n'));
-        remark->setText(QString(140, u'r'));
+        name->clear();
+        remark->clear();
+        QTest::keyClicks(name, QString(30, u'n'));
+        QTest::keyClicks(remark, QString(140, u'r'));
         EXPECT_EQ(name->text().size(), 23);
         EXPECT_EQ(remark->text().size(), 128);
         remark->setFocus();

@@ -1,6 +1,7 @@
 // Making one member key: the refusals before any dialog, cancelling the date or password dialog, the key
-// on the Desktop (a new file, an existing one kept or replaced, a failed write) and by mail with every
-// answer of the mail program; no copy stays in Work, and a key made here registers for another user.
+// on the Desktop (a new file, an existing one kept or replaced, a missing desktop folder named, a failed
+// write) and by mail with every answer of the mail program; no copy stays in Work, and a key made here
+// registers for another user.
 #include <gtest/gtest.h>
 
 #include "app/member_key/make_member_key.h"
@@ -82,15 +83,40 @@ TEST_F(MakeMemberKeyTest, AnExistingDesktopFileIsReplacedOnlyWhenTheUserAgrees) 
     EXPECT_TRUE(FilesIn(WorkFolder()).empty());
 }
 
-TEST_F(MakeMemberKeyTest, AFailedDesktopWriteIsReported) {
+TEST_F(MakeMemberKeyTest, AMissingDesktopFolderIsNamedAndAFailedWriteReported) {
     const std::size_t slot = AddGroup(1, "team");
-    WriteBytes(user.home() / "not a folder", "x");
-    user.setEnv("XDG_DESKTOP_DIR", (user.home() / "not a folder" / "Desktop").string());
-    AnswerLimits(std::nullopt);
-    keyUi.AnswerPassword("pw");
-    app::MakeMemberKey(nullptr, slot, core::kAuthorityAdministrator, app::kOutputDesktop);
-    EXPECT_EQ(Shown(), Strings({296}));
-    EXPECT_TRUE(FilesIn(WorkFolder()).empty());
+    WriteBytes(user.home() / "a file", "x");
+    struct Case {
+        const char* what;
+        fs::path desktop;
+        bool folderAtKey; // a folder stands where the key would go
+        QString shown;
+    };
+    const fs::path missing = user.home() / "no such" / "Desktop";
+    const fs::path inFile = user.home() / "a file" / "Desktop";
+    const Case cases[] = {
+        {"missing", missing, false,
+         ui::LoadString(app::kStringNoDesktopFolder).replace("%s", QString::fromStdString(missing.string()))},
+        {"under a file", inFile, false,
+         ui::LoadString(app::kStringNoDesktopFolder).replace("%s", QString::fromStdString(inFile.string()))},
+        {"write fails", user.desktop(), true, ui::LoadString(296)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::MessageBoxes::Reset();
+        ui::MessageBoxes::SetScripted(true);
+        user.setEnv("XDG_DESKTOP_DIR", c.desktop.string());
+        if (c.folderAtKey) {
+            fs::create_directories(DesktopKey("team"));
+            keyUi.AnswerOverwrite(core::IDOK);
+        }
+        AnswerLimits(std::nullopt);
+        keyUi.AnswerPassword("pw");
+        app::MakeMemberKey(nullptr, slot, core::kAuthorityAdministrator, app::kOutputDesktop);
+        EXPECT_EQ(Shown(), std::vector<QString>{c.shown});
+        EXPECT_TRUE(FilesIn(WorkFolder()).empty());
+    }
+    EXPECT_TRUE(fs::is_directory(DesktopKey("team")));
 }
 
 TEST_F(MakeMemberKeyTest, EveryAnswerOfTheMailProgramLeavesWorkEmpty) {

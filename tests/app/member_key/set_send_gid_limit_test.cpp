@@ -1,8 +1,13 @@
 // The date dialog of a member key: how each kind of unlock limit of the group sets up its controls, the
-// hidden lock-limit controls, and OK that refuses a date beyond the group's and ends with the dates.
+// hidden lock-limit controls, a limit chosen in every way a user has, and OK that refuses a date beyond the group's and
+// ends with the dates.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QDateEdit>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "app/member_key/set_send_gid_limit.h"
@@ -73,23 +78,46 @@ TEST_F(SetSendGidLimitTest, TheUnlockLimitOfTheGroupSetsUpItsControls) {
     }
 }
 
-TEST_F(SetSendGidLimitTest, SettingALimitEnablesThePickerAndOkEndsWithTheDates) {
-    const std::size_t slot = AddGroup(1, "g");
-    CSetSendGidLimit dialog;
-    dialog.setSlot(slot);
-    const int result = RunWith(dialog, [](ui::KestrumDialog& d) {
-        ClickControl(d, CSetSendGidLimit::kUnlockSet);
-        EXPECT_TRUE(d.control(CSetSendGidLimit::kUnlockPicker)->isEnabled());
-        ClickControl(d, CSetSendGidLimit::kUnlockNotSet);
-        EXPECT_FALSE(d.control(CSetSendGidLimit::kUnlockPicker)->isEnabled());
-        ClickControl(d, CSetSendGidLimit::kUnlockSet);
-        Control<QDateEdit>(d, CSetSendGidLimit::kUnlockPicker)->setDate(QDate(2030, 8, 1));
-        ClickControl(d, core::IDOK);
-    });
-    EXPECT_EQ(result, core::IDOK);
-    EXPECT_EQ(dialog.resultDateA(), (core::GroupDate{2030, 8, 1}));
-    EXPECT_EQ(dialog.resultDateB(), (core::GroupDate{2030, 8, 1}));
-    EXPECT_TRUE(Shown().empty());
+TEST_F(SetSendGidLimitTest, ALimitChosenByMouseKeyboardOrAssistiveTechnologyEnablesThePicker) {
+    struct Way {
+        const char* name;
+        std::function<void(QRadioButton&)> choose;
+    };
+    const Way ways[] = {
+        {"mouse", [](QRadioButton& radio) { QTest::mouseClick(&radio, Qt::LeftButton); }},
+        {"keyboard",
+         [](QRadioButton& radio) {
+             radio.setFocus();
+             QTest::keyClick(&radio, Qt::Key_Space);
+         }},
+        {"accessibility",
+         [](QRadioButton& radio) {
+             QAccessible::queryAccessibleInterface(&radio)->actionInterface()->doAction(
+                 QAccessibleActionInterface::toggleAction());
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        core::ClearGroupTable();
+        const std::size_t slot = AddGroup(1, "g");
+        CSetSendGidLimit dialog;
+        dialog.setSlot(slot);
+        const int result = RunWith(dialog, [&way](ui::KestrumDialog& d) {
+            QWidget* picker = d.control(CSetSendGidLimit::kUnlockPicker);
+            way.choose(*Control<QRadioButton>(d, CSetSendGidLimit::kUnlockSet));
+            EXPECT_TRUE(picker->isEnabled());
+            way.choose(*Control<QRadioButton>(d, CSetSendGidLimit::kUnlockNotSet));
+            EXPECT_FALSE(picker->isEnabled());
+            way.choose(*Control<QRadioButton>(d, CSetSendGidLimit::kUnlockSet));
+            ASSERT_TRUE(picker->isEnabled());
+            Control<QDateEdit>(d, CSetSendGidLimit::kUnlockPicker)->setDate(QDate(2030, 8, 1));
+            ClickControl(d, core::IDOK);
+        });
+        EXPECT_EQ(result, core::IDOK);
+        EXPECT_EQ(dialog.resultDateA(), (core::GroupDate{2030, 8, 1}));
+        EXPECT_EQ(dialog.resultDateB(), (core::GroupDate{2030, 8, 1}));
+        EXPECT_TRUE(Shown().empty());
+    }
 }
 
 TEST_F(SetSendGidLimitTest, ADateBeyondTheGroupsIsRefusedAndTheDialogStays) {

@@ -1,8 +1,13 @@
 #include "tests/app/text_fit/dialog_registry.h"
 
+#include "app/backup/backup_pass_dialog.h"
 #include "app/backup/gbackup.h"
 #include "app/backup/gbackup_alert_dlg.h"
 #include "app/backup/gbackup_save_dlg.h"
+#include "app/edit_gid/cfm_del_group.h"
+#include "app/edit_gid/edit_gid.h"
+#include "app/edit_gid/edit_gid_pro.h"
+#include "app/edit_gid/new_group_dlg.h"
 #include "app/key_list/edit_gid_label.h"
 #include "app/member_key/add_member_dlg.h"
 #include "app/member_key/add_member_dlg_pro.h"
@@ -14,6 +19,8 @@
 #include "app/skin_list/about_info_dlg.h"
 #include "app/skin_list/select_target.h"
 #include "core/engine/engine_ui.h"
+#include "core/groups/group_table.h"
+#include "tests/app/key_list/key_list_groups.h"
 #include "ui/alt_invalid_zip.h"
 #include "ui/cfm_overwrite.h"
 #include "ui/cfm_unlock_dlg.h"
@@ -74,17 +81,47 @@ const std::vector<DialogEntry>& DialogsToFit() {
         Plain<app::CSetIgnoreFileExt>("CSetIgnoreFileExt"),
         Plain<app::ZEziVuzuZid>("ZEziVuzuZid"),
         Plain<app::CSelectGid>("CSelectGid"),
+        Plain<app::CEditGid>("CEditGid"),
+        Plain<app::CEditGidPro>("CEditGidPro"),
         Plain<app::CEditGidLabel>("CEditGidLabel"),
+        Plain<app::DUzodOdeRevivo>("DUzodOdeRevivo"),
+        {"CCfmDelGroup",
+         [] {
+             auto d = std::make_unique<app::CCfmDelGroup>();
+             d->message = ui::LoadString(250) + QStringLiteral("営業部の共有キー") + ui::LoadString(251);
+             return std::unique_ptr<QWidget>(std::move(d));
+         }},
         Plain<app::CSetSendGidLimit>("CSetSendGidLimit"),
         Plain<app::CAddMemberDlg>("CAddMemberDlg"),
         Plain<app::CAddMemberDlgPro>("CAddMemberDlgPro"),
         Plain<app::CGbackup>("CGbackup"),
         Plain<app::CGbackupAlertDlg>("CGbackupAlertDlg"),
         Plain<app::CGBackupSaveDlg>("CGBackupSaveDlg"),
+        Plain<app::CBackupPassDialog>("CBackupPassDialog"),
         Plain<app::CAboutInfoDlg>("CAboutInfoDlg"),
         Plain<app::CSelectTarget>("CSelectTarget"),
     };
     return dialogs;
+}
+
+void PutGroupsToShow() {
+    const struct {
+        const char16_t* name;
+        const char16_t* remark;
+        core::GroupDate dateB;
+        std::uint32_t authority;
+    } groups[] = {
+        {u"営業部の共有キー", u"備考のテキスト", {}, core::kAuthorityAdministrator},
+        {u"family", u"gyp remark", {2031, 1, 2}, core::kAuthorityMember},
+        {u"経理グループ2024", u"", {}, 0x20},
+    };
+    core::ClearGroupTable();
+    int index = 0;
+    for (const auto& group : groups) {
+        core::GroupRecord record = MakeTestRecord(TestGroup("", "", {}, group.dateB, group.authority), index++);
+        core::StoreGroupLabel(record, group.name, group.remark);
+        (void)core::AddGroup(record, 0);
+    }
 }
 
 const std::vector<DialogEntry>& MessageBoxesToFit() {

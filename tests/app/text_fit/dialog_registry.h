@@ -17,6 +17,10 @@ struct DialogEntry {
 // Every dialog of the programs, with long but real run-time texts filled in.
 const std::vector<DialogEntry>& DialogsToFit();
 
+// Groups in the table for the key lists to show, in the thread code page in force: names and remarks in
+// Japanese and with descenders, one group of each authority, a dated one.
+void PutGroupsToShow();
+
 // Message boxes with each caption the programs use.
 const std::vector<DialogEntry>& MessageBoxesToFit();
 

@@ -1,16 +1,23 @@
 // Every dialog and message box, in Japanese and in English: each static text, group title and button
 // label fits the rectangle it is given, measured with the control's own font. A text that wraps past its
-// height or runs past its width is cut off for the user (a warning without its last words).
+// height or runs past its width is cut off for the user (a warning without its last words). No control
+// sits on the frame or title of a group box, key-list rows are as tall as their glyphs and the texts
+// from the string table fit their columns, and a caption fits the title bar a window manager draws.
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextLayout>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "app/key_list/key_list_ctrl.h"
+#include "core/groups/group_table.h"
+#include "platform/code_page.h"
 #include "tests/app/text_fit/dialog_registry.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/elided_label.h"
@@ -25,6 +32,85 @@ constexpr int kTitleBarRoom = 96;
 
 QString Describe(const QWidget& control, const QString& text) {
     return QStringLiteral("control %1 \"%2\"").arg(control.objectName(), text);
+}
+
+// Window managers draw captions in bold.
+int CaptionWidth(const QWidget& window) {
+    QFont bold = window.font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(window.windowTitle());
+}
+
+// The height of one line of the text, with the fonts that stand in for glyphs the control's font lacks.
+int LineHeight(const QFont& font, const QString& text) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1 << 20);
+    layout.endLayout();
+    return qCeil(line.height());
+}
+
+// Controls placed over a group box's frame or title (the box and its controls are siblings, as in a dialog
+// template): a control that reaches out of the box's contents is crossed by the frame line.
+QStringList OnGroupFrames(QWidget& window) {
+    QStringList misfits;
+    for (QGroupBox* box : window.findChildren<QGroupBox*>()) {
+        if (!box->isVisibleTo(&window)) {
+            continue;
+        }
+        const QRect contents = box->contentsRect().translated(box->pos());
+        for (QWidget* control : box->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect place = control->geometry();
+            if (control != box && qobject_cast<QGroupBox*>(control) == nullptr && control->isVisibleTo(&window) &&
+                place.intersects(box->geometry()) && !contents.contains(place)) {
+                misfits << QStringLiteral(
+                               "control %1 at %2,%3 lies on the frame of group box \"%4\" (inside from %5,%6)")
+                               .arg(control->objectName())
+                               .arg(place.x())
+                               .arg(place.y())
+                               .arg(box->title())
+                               .arg(contents.x())
+                               .arg(contents.y());
+            }
+        }
+    }
+    return misfits;
+}
+
+// Key-list rows lower than their glyphs, and texts of the string table (authority, dates, headers) cut by
+// their column. Names and notes are the user's and may be cut.
+QStringList KeyListMisfits(QWidget& window) {
+    QStringList misfits;
+    for (app::CEditListCtrl* list : window.findChildren<app::CEditListCtrl*>()) {
+        const QFontMetrics metrics = list->fontMetrics();
+        for (int column = 0; column < list->columnTotal(); ++column) {
+            const QString header = list->headerItem()->text(column);
+            if (metrics.horizontalAdvance(header) + 8 > list->columnWidth(column)) {
+                misfits << QStringLiteral("header \"%1\" is wider than its column").arg(header);
+            }
+        }
+        for (int row = 0; row < list->rowTotal(); ++row) {
+            const int height = list->visualRect(list->model()->index(row, 0)).height();
+            for (int column = 0; column < list->columnTotal(); ++column) {
+                const QString text = list->cellText(row, column);
+                // The grid line takes the row's last pixel, and glyphs of two rows must not touch.
+                if (LineHeight(list->font(), text) + 2 > height) {
+                    misfits << QStringLiteral("row %1 is %2 high, \"%3\" needs %4")
+                                   .arg(row)
+                                   .arg(height)
+                                   .arg(text)
+                                   .arg(LineHeight(list->font(), text) + 2);
+                }
+                const bool usersText = column == 0 || column == list->columnTotal() - 1;
+                const int image = list->DrawsRowImage() && column == 1 ? 12 : 0;
+                if (!usersText && metrics.horizontalAdvance(text) + image + 4 > list->columnWidth(column)) {
+                    misfits << QStringLiteral("\"%1\" is wider than its column").arg(text);
+                }
+            }
+        }
+    }
+    return misfits;
 }
 
 // The controls whose text does not fit, one line each.
@@ -71,6 +157,8 @@ class TextFitTest : public UiTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TextFitTest, EveryDialogsTextsFit) {
     ui::ScopedStringLanguage language(GetParam());
+    const platform::ScopedCodePages japanese(932, 932);
+    PutGroupsToShow();
     for (const DialogEntry& entry : DialogsToFit()) {
         SCOPED_TRACE(entry.name);
         std::unique_ptr<QWidget> window = entry.make();
@@ -78,14 +166,15 @@ TEST_P(TextFitTest, EveryDialogsTextsFit) {
         ASSERT_NE(dialog, nullptr);
         QStringList misfits;
         RunWith(*dialog, [&](ui::KestrumDialog& d) {
-            misfits = Misfits(d);
-            if (d.fontMetrics().horizontalAdvance(d.windowTitle()) + kTitleBarRoom > d.width()) {
+            misfits = Misfits(d) + OnGroupFrames(d) + KeyListMisfits(d);
+            if (CaptionWidth(d) + kTitleBarRoom > d.width()) {
                 misfits << QStringLiteral("caption \"%1\" is wider than the dialog").arg(d.windowTitle());
             }
             CloseBox(d);
         });
         EXPECT_TRUE(misfits.isEmpty()) << misfits.join(QLatin1Char('\n')).toStdString();
     }
+    core::ClearGroupTable();
 }
 
 TEST_P(TextFitTest, MessageBoxesShowTheirWholeCaption) {
@@ -94,7 +183,7 @@ TEST_P(TextFitTest, MessageBoxesShowTheirWholeCaption) {
         std::unique_ptr<QWidget> box = entry.make();
         box->show();
         box->adjustSize();
-        const int need = box->fontMetrics().horizontalAdvance(box->windowTitle()) + kTitleBarRoom;
+        const int need = CaptionWidth(*box) + kTitleBarRoom;
         EXPECT_GE(box->width(), need) << box->windowTitle().toStdString();
         box->close();
     }
@@ -115,7 +204,7 @@ TEST_F(UiTest, ACaptionWiderThanItsDialogWidensItAndKeepsTheControlsCentred) {
     const int rightMargin = dialog.width() - label->geometry().right();
     const int leftMargin = label->x();
     dialog.Caption(ui::TemplateText(151, "caption"));
-    EXPECT_GE(dialog.width(), dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + kTitleBarRoom);
+    EXPECT_GE(dialog.width(), CaptionWidth(dialog) + kTitleBarRoom);
     EXPECT_LE(std::abs((label->x() - leftMargin) - (dialog.width() - label->geometry().right() - rightMargin)), 1);
 }
 

@@ -99,6 +99,19 @@ TEST_F(GroupTableTest, SetGroupLabelWritesUsedSlotsOnly) {
     EXPECT_EQ(TheGroupTable()[1], GroupRecord{});
 }
 
+TEST_F(GroupTableTest, SetGroupLabelKeepsTheStoredBytesOfATextLeftOut) {
+    Fill({"A"});
+    // Longer than a label dialog lets one type, ending in a byte that is no whole character.
+    const std::string name = std::string(40, 'n') + "\x81";
+    std::copy(name.begin(), name.end(), TheGroupTable()[0].name.begin());
+    ASSERT_EQ(SetGroupLabel(0, std::nullopt, u"remark"), kLabelWritten);
+    EXPECT_EQ(GroupNameText(TheGroupTable()[0]), name);
+    EXPECT_EQ(GroupRemarkText(TheGroupTable()[0]), "remark");
+    ASSERT_EQ(SetGroupLabel(0, u"short", std::nullopt), kLabelWritten);
+    EXPECT_EQ(GroupNameText(TheGroupTable()[0]), "short");
+    EXPECT_EQ(GroupRemarkText(TheGroupTable()[0]), "remark");
+}
+
 TEST_F(GroupTableTest, SetGroupLabelCutsLongTextsAtWholeCharacters) {
     platform::ScopedCodePages pages(932, 932);
     Fill({"A"});
