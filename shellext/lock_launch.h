@@ -12,7 +12,7 @@ enum WriteSelectionListResult : int {
     kSelectionWritten = 1,    // listPath names the new list
 };
 
-// A list of the selected paths in the extension's form. Paths that would not come back as themselves
+// The selection as a PathListFile in the extension's form (quoted lines). Paths that would not come back as themselves
 // (holding a CR, LF or NUL, or quoted at an end) are left out; a selection left empty writes nothing.
 int WriteSelectionList(const std::vector<std::u16string>& selection, std::u16string& listPath);
 

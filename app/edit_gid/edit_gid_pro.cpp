@@ -74,17 +74,6 @@ private:
     std::function<bool(QEvent*)> handle_;
 };
 
-void AppendFolders(const QTreeWidgetItem& item, int parent, const std::map<int, std::set<int>>& members,
-                   GroupTree& folders) {
-    const auto found = members.find(KeyOf(&item));
-    folders.push_back(
-        {parent, item.text(0).toStdU16String(), found != members.end() ? found->second : std::set<int>{}});
-    const int index = static_cast<int>(folders.size()) - 1;
-    for (int i = 0; i < item.childCount(); ++i) {
-        AppendFolders(*item.child(i), index, members, folders);
-    }
-}
-
 void CollectKeys(const QTreeWidgetItem& item, std::vector<int>& keys) {
     keys.push_back(KeyOf(&item));
     for (int i = 0; i < item.childCount(); ++i) {
@@ -93,6 +82,21 @@ void CollectKeys(const QTreeWidgetItem& item, std::vector<int>& keys) {
 }
 
 } // namespace
+
+QTreeWidgetItem* NextTreeItem(QTreeWidgetItem* item) {
+    if (item->childCount() > 0) {
+        return item->child(0);
+    }
+    for (QTreeWidgetItem* at = item; at != nullptr; at = at->parent()) {
+        QTreeWidgetItem* parent = at->parent();
+        QTreeWidget* tree = at->treeWidget();
+        const int next = (parent != nullptr ? parent->indexOfChild(at) : tree->indexOfTopLevelItem(at)) + 1;
+        if (next < (parent != nullptr ? parent->childCount() : tree->topLevelItemCount())) {
+            return parent != nullptr ? parent->child(next) : tree->topLevelItem(next);
+        }
+    }
+    return nullptr;
+}
 
 CEditGidPro::CEditGidPro(QWidget* parent) : ui::KestrumDialog(kTemplate, 426, 244, Keys::SwallowEnterEscape, parent) {
     using ui::TemplateText;
@@ -181,8 +185,13 @@ void CEditGidPro::ReadGroupTree() {
 
 void CEditGidPro::WriteGroupTree() {
     GroupTree folders;
-    for (int i = 0; i < folderTree_->topLevelItemCount(); ++i) {
-        AppendFolders(*folderTree_->topLevelItem(i), -1, folderMembers_, folders);
+    std::map<const QTreeWidgetItem*, int> written;
+    for (QTreeWidgetItem* item = folderTree_->topLevelItem(0); item != nullptr; item = NextTreeItem(item)) {
+        const auto parent = written.find(item->parent());
+        const auto members = folderMembers_.find(KeyOf(item));
+        folders.push_back({parent != written.end() ? parent->second : -1, item->text(0).toStdU16String(),
+                           members != folderMembers_.end() ? members->second : std::set<int>{}});
+        written[item] = static_cast<int>(folders.size()) - 1;
     }
     WriteStoredGroupTree(FormatGroupTree(folders));
 }
@@ -343,7 +352,7 @@ bool CEditGidPro::HandleListMouse(QEvent* event) {
         if (mouse->button() == Qt::LeftButton) {
             const QModelIndex index = groupList_->indexAt(mouse->position().toPoint());
             pressRow_ = index.isValid() ? index.row() : -1;
-            pressPoint_ = mouse->position().toPoint();
+            dragPoint_ = mouse->position().toPoint();
         }
         return false;
     case QEvent::MouseMove:
@@ -352,7 +361,7 @@ bool CEditGidPro::HandleListMouse(QEvent* event) {
             return true;
         }
         if (pressRow_ >= 0 && (mouse->buttons() & Qt::LeftButton) &&
-            (mouse->position().toPoint() - pressPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+            (mouse->position().toPoint() - dragPoint_).manhattanLength() >= QApplication::startDragDistance()) {
             const QRect rowRect = groupList_->visualRect(groupList_->model()->index(pressRow_, 0))
                                       .united(groupList_->visualRect(
                                           groupList_->model()->index(pressRow_, groupList_->columnTotal() - 1)));

@@ -19,6 +19,10 @@ namespace kestrum::app {
 
 class CEditListCtrlPro;
 
+// The folder after `item` in pre-order: its first child, else the next sibling of the item or of its nearest
+// ancestor that has one; nullptr after the last folder.
+QTreeWidgetItem* NextTreeItem(QTreeWidgetItem* item);
+
 // The member-key dialog for one slot, run from button 1077.
 using MemberKeyRunner = std::function<void(std::size_t slot)>;
 
@@ -78,7 +82,7 @@ private:
     MemberKeyRunner memberKey_;
     // The drag of a row: where the press was, which row, and the image that follows the cursor.
     int pressRow_ = -1;
-    QPoint pressPoint_;
+    QPoint dragPoint_;
     bool dragging_ = false;
     int dragRow_ = -1;
     QLabel* dragImage_ = nullptr;

@@ -93,9 +93,9 @@ void LoadBundleRecords(std::span<const std::uint8_t> image, std::size_t count) {
 
 } // namespace
 
-SecretBytes BuildKeyBundleImage(std::span<const GroupRecord> records) {
+KeyBundleImage BuildKeyBundleImage(std::span<const GroupRecord> records) {
     const std::size_t n = records.size();
-    SecretBytes image(kImageFrameSize + n * kPackedGroupRecordSize);
+    KeyBundleImage image(kImageFrameSize + n * kPackedGroupRecordSize);
     SecretBytes hashed(kImageTagSize + n * kDigestStride);
     std::copy(std::begin(kBundleTag), std::end(kBundleTag), image.data());
     std::copy(std::begin(kBundleTag), std::end(kBundleTag), hashed.data());

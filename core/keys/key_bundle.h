@@ -17,8 +17,11 @@ namespace kestrum::core {
 // A backup password is at most this many 8-bit bytes.
 inline constexpr std::size_t kBundlePasswordBytes = 32;
 
-// Tag "Qzva", the packed records, and the digest over the records laid 267 bytes apart.
-[[nodiscard]] SecretBytes BuildKeyBundleImage(std::span<const GroupRecord> records);
+// The plain content of a key bundle: tag "Qzva", the packed records, and the digest over the records laid
+// 267 bytes apart.
+using KeyBundleImage = SecretBytes;
+
+[[nodiscard]] KeyBundleImage BuildKeyBundleImage(std::span<const GroupRecord> records);
 
 enum [[nodiscard]] WriteKeyBundleResult : int{
     kKeyBundleNotWritten = 0, // also: the lock was refused or failed

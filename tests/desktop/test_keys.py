@@ -1,9 +1,13 @@
 """Member keys and key bundles as users make and use them through the real program: a member key made
-with /send registers its group for a second user with /drop, and a key bundle made in key management
-restores exactly its groups for a third user. No plain copy is left behind."""
+with /send registers its group for a second user with /drop, also with a limit chosen through the
+accessibility tree, and a key bundle made in key management restores exactly its groups for a third user.
+No plain copy is left behind."""
+import datetime
+
+import pyatspi
 import pytest
 
-from harness.accessible import EDIT_ROLES
+from harness.accessible import EDIT_ROLES, has_state
 from harness.session import PASSWORD, run_logged_in
 from harness.user import User
 from harness.waiting import wait_for
@@ -70,6 +74,39 @@ def test_a_member_key_made_with_send_registers_for_another_user(make_user):
     assert program.wait() == 0
     assert receiver.groups() == ["family"]
     assert receiver.plain_leftovers() == []
+
+
+def test_a_limit_chosen_through_the_accessibility_tree_is_the_member_keys_date(make_user):
+    giver = make_user("giver", "family")
+    t = giver.texts
+    program = run_logged_in(giver, "/send")
+    keys = program.window("dialog", t["164.caption"])
+    keys.press(t["164.1077"])
+    dates = program.window("dialog", t[240])
+    dates.toggle(t["140.1031"])
+    picker = dates.showing("spin button", t["140.1031"])
+    wait_for(lambda: has_state(picker, pyatspi.STATE_ENABLED), "the date picker enabled by the Limit radio")
+    chosen = datetime.date.today() + datetime.timedelta(days=400)
+    picker.queryEditableText().setTextContents(chosen.strftime("%Y/%m/%d"))
+    dates.press(t["140.1"])
+    ask = program.window("dialog", t[241])
+    ask.type(t[282], MEMBER_PASSWORD)
+    ask.press(t["137.1"])
+    program.alert(t[158], showing_text=t[246]).press(t["msgbox.ok"])
+    keys.press(t["164.1"])
+    assert program.wait() == 0
+
+    receiver = make_user("receiver")
+    received = receiver.desktop_folder / "family_group.tam"
+    received.write_bytes((giver.desktop_folder / "family_group.tam").read_bytes())
+    program = run_logged_in(receiver, "/drop", received)
+    ask = program.window("dialog", t[241])
+    ask.type(t[282], MEMBER_PASSWORD)
+    ask.press(t["137.1"])
+    program.alert(t[158], showing_text=t[180]).press(t["msgbox.ok"])
+    assert program.wait() == 0
+    # The member key's lock limit follows its unlock limit.
+    assert receiver.fixture("dates") == [f"family {chosen:%Y-%m-%d} {chosen:%Y-%m-%d}"]
 
 
 def test_a_key_bundle_made_in_key_management_restores_its_groups_for_another_user(make_user):

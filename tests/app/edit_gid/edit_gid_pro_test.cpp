@@ -65,6 +65,20 @@ QPoint OnFolder(CEditGidPro& dialog, const QString& name) {
     return tree.viewport()->mapToGlobal(tree.visualItemRect(Folder(dialog, name)).center());
 }
 
+TEST(NextTreeItem, WalksTheFoldersInPreOrder) {
+    QTreeWidget tree;
+    auto* a = new QTreeWidgetItem(&tree, QStringList{"A"});
+    auto* b = new QTreeWidgetItem(&tree, QStringList{"B"});
+    auto* c = new QTreeWidgetItem(b, QStringList{"C"});
+    auto* d = new QTreeWidgetItem(c, QStringList{"D"});
+    auto* e = new QTreeWidgetItem(&tree, QStringList{"E"});
+    EXPECT_EQ(app::NextTreeItem(a), b);
+    EXPECT_EQ(app::NextTreeItem(b), c);
+    EXPECT_EQ(app::NextTreeItem(c), d);
+    EXPECT_EQ(app::NextTreeItem(d), e) << "past the end of two levels to the next root";
+    EXPECT_EQ(app::NextTreeItem(e), nullptr);
+}
+
 TEST_F(EditGidTest, FirstOpeningShowsOneDefaultFolderWithEveryGroup) {
     PutGroups({{"adm", "r"}, {"mem", "", {}, {}, core::kAuthorityMember}});
     RunPro([](CEditGidPro& dialog) {

@@ -67,6 +67,21 @@ class Window:
         names = [action.getName(i) for i in range(action.nActions)]
         action.doAction(names.index("Toggle") if "Toggle" in names else 0)
 
+    def toggle(self, name, role="radio button"):
+        """Chooses the radio button or check box named `name` by its Toggle action, as a screen reader
+        does: no click reaches the program."""
+        button = wait_for(lambda: self._showing(role, name), f"{role} {name!r} showing in {self.name!r}", timeout=5)
+        action = button.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        action.doAction(names.index("Toggle") if "Toggle" in names else 0)
+
+    def showing(self, role, name):
+        """The control of that role and name that is shown (a window may hold hidden ones of the same name)."""
+        return self._showing(role, name) or self.find(role, name)
+
+    def _showing(self, role, name):
+        return next((a for a in self.find_all(role, name) if has_state(a, pyatspi.STATE_SHOWING)), None)
+
     def _enabled_button(self, name):
         button = self.find(("push button", "radio button", "check box"), name)
         return button if has_state(button, pyatspi.STATE_ENABLED) else None
