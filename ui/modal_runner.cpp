@@ -19,6 +19,7 @@ struct ActiveModal {
 
 // Read by the screen-saver watch thread, hence atomic.
 std::atomic<bool> quitRequested{false};
+std::atomic<bool> terminationRequested{false};
 std::atomic<std::uint64_t> mainWindowId{0};
 std::atomic<std::uint64_t> currentDialogId{0};
 std::atomic<bool> currentDialogVisible{false};
@@ -107,12 +108,28 @@ void ModalRunner::PostQuit() {
     }
 }
 
+void ModalRunner::RequestTermination() {
+    terminationRequested.store(true);
+    RequestQuit();
+}
+
 bool ModalRunner::QuitRequested() {
     return quitRequested.load();
 }
 
+bool ModalRunner::TerminationRequested() {
+    return terminationRequested.load();
+}
+
+void ModalRunner::EndOfCommand() {
+    if (!terminationRequested.load()) {
+        quitRequested.store(false);
+    }
+}
+
 void ModalRunner::ClearQuit() {
     quitRequested.store(false);
+    terminationRequested.store(false);
 }
 
 std::uint64_t ModalRunner::MainWindowId() {

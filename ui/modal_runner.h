@@ -26,7 +26,13 @@ public:
     // The same from any thread (the screen-saver watch): queued to the UI thread, never
     // touching a widget from the calling thread.
     static void PostQuit();
+    // A quit that no end of a command clears: the process is asked to end (SIGTERM, SIGHUP).
+    static void RequestTermination();
     static bool QuitRequested();
+    static bool TerminationRequested();
+    // The command has ended: the quit that closed its windows has done its work, so the run's closing
+    // messages (a failed save of the key store) are shown. A termination stays.
+    static void EndOfCommand();
     // A new run in the same process starts without a pending quit (each test case is one run).
     static void ClearQuit();
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "app/run_outcome/run_outcome.h"
 #include "core/engine/engine_ui.h"
 #include "platform/dir_listing.h"
 #include "platform/text.h"
@@ -94,6 +95,8 @@ int CheckCommandInput(CKestrumCommandLineInfo& commandLine) {
         commandLine.pathList = std::move(present);
         return kInputUsable;
     }
+    // The items that exist are worked on, but not everything that was asked for can be done.
+    NoteCommandFailed();
     ShowNamedItems(kStringItemsMissing, missing);
     commandLine.pathList = std::move(present);
     commandLine.CollectPaths();

@@ -10,26 +10,26 @@
 #include "app/application/recovered_work.h"
 #include "app/command_context/target_test.h"
 #include "app/command_line/tokenizer.h"
+#include "app/key_list/group_change.h"
 #include "app/member_password/xdg_mail_sender.h"
+#include "app/run_outcome/run_outcome.h"
 #include "core/engine/engine_ui.h"
 #include "core/groups/group_store.h"
 #include "core/groups/work_folders.h"
-#include "ui/message_boxes.h"
+#include "ui/modal_runner.h"
 #include "ui/window_bus/window_bus.h"
 #include "ui/window_bus/window_message.h"
 
 namespace kestrum::app {
 
-namespace {
-
-constexpr int kStoreNotSavedString = 297;
-
-} // namespace
-
 CKestrumApp::CKestrumApp(KestrumAppServices services)
     : screenSaver_(services.screenSaver != nullptr ? services.screenSaver : &desktopScreenSaver_),
       watchPacer_(services.watchPacer != nullptr ? services.watchPacer : &intervalPacer_),
-      secondInstanceTimeouts_(services.secondInstance) {}
+      secondInstanceTimeouts_(services.secondInstance) {
+    // A run of its own: nothing of this one is saved yet, and nothing has failed.
+    ForgetSavedGroups();
+    ResetRunOutcome();
+}
 
 CKestrumApp::~CKestrumApp() {
     StopScreenSaverWatch();
@@ -46,6 +46,8 @@ int CKestrumApp::InitInstance(std::span<const std::u16string> arguments) {
     const platform::MutexCreateResult created = instanceMutex.Create(kInstanceMutexName, true);
     if (created == platform::MutexCreateResult::kAlreadyExists &&
         HandleSecondInstance(instanceMutex, secondInstanceTimeouts_) == kEndThisStart) {
+        // The other instance's work goes on; this start did not run its command.
+        NoteCommandFailed();
         return 0;
     }
     if (instanceMutex.owned()) {
@@ -66,10 +68,15 @@ int CKestrumApp::InitInstance(std::span<const std::u16string> arguments) {
         commandLine.CollectPaths();
         if (CheckCommandInput(commandLine) == kInputUnusable) {
             commandDone = 1;
+            NoteCommandFailed();
         } else if (commandLine.command <= kCommandUnknown) {
-            commandResult_ = DispatchCommand(*this, commandLine, commandLine.command);
+            if (DispatchCommand(*this, commandLine, commandLine.command) == kCommandDidNotRun) {
+                NoteCommandFailed();
+            }
         }
     }
+    // The quit that closed the command's last window must not hide what the end of the run has to say.
+    ui::ModalRunner::EndOfCommand();
 
     SaveKeyStoreUnlessDone();
     ReleaseInstanceMutex();
@@ -78,7 +85,7 @@ int CKestrumApp::InitInstance(std::span<const std::u16string> arguments) {
 
 int CKestrumApp::ExitInstance() {
     StopScreenSaverWatch();
-    return commandResult_ == kCommandDidNotRun ? kExitCommandNotRun : 0;
+    return RunExitStatus();
 }
 
 bool CKestrumApp::StartScreenSaverWatch() {
@@ -116,13 +123,15 @@ void CKestrumApp::ReadKeyStore() {
 }
 
 void CKestrumApp::SaveKeyStoreUnlessDone() {
-    if (commandDone != 0) {
+    // Each change was saved as it was made: writing the same table again would only refresh the "~" copy
+    // with it, and repeat a failure the user has already been told.
+    if (commandDone != 0 || GroupsAreAsSaved()) {
         return;
     }
     // A refusal means the store on disk is not the one this run read: it stays, and there is nothing
     // the user could do about a message.
     if (core::SaveGroupStore() == core::kStoreSaveFailed) {
-        ui::MessageBoxes::Show(kStoreNotSavedString, core::MB_OK | core::MB_ICONWARNING);
+        TellGroupsNotSaved(nullptr);
     }
 }
 

@@ -27,8 +27,6 @@ struct KestrumAppServices {
     SecondInstanceTimeouts secondInstance = {};
 };
 
-inline constexpr int kExitCommandNotRun = 1;
-
 class CKestrumApp : public CommandContext {
 public:
     explicit CKestrumApp(KestrumAppServices services = {});
@@ -39,8 +37,9 @@ public:
     // The whole run. `arguments` are the program's arguments after its name, one parameter each.
     // Always 0 (FALSE): the process ends afterwards without a message loop of its own.
     int InitInstance(std::span<const std::u16string> arguments);
-    // Ends the screen-saver watch and waits for it; the exit status: 0, or kExitCommandNotRun when the
-    // command did not run.
+    // Ends the screen-saver watch and waits for it; the exit status (KestrumExitStatus): kExitFailed when a
+    // step of the command or the saving of the groups failed, when the command did not run (its gate ended
+    // it, nothing was left to do) or a second start left the work to the first; else kExitDone.
     int ExitInstance();
 
     // Steps of InitInstance, public so that each can be run on its own.
@@ -50,7 +49,8 @@ public:
     // DecryptGroupStore into GroupStoreState, LoadGroupStore for a legacy store, DeletePlainGroupStore
     // and MakeWorkFolders. A store that is present but unreadable is never saved over: the save refuses.
     void ReadKeyStore();
-    // SaveGroupStore unless commandDone; message 297 when the save failed.
+    // SaveGroupStore unless commandDone or the table is as its last change saved it; message 297 (and a
+    // failed run) when the save failed.
     void SaveKeyStoreUnlessDone();
 
     ScreenSaverState& screenSaver() { return *screenSaver_; }
@@ -68,7 +68,6 @@ private:
     ScreenSaverState* screenSaver_;
     WatchPacer* watchPacer_;
     SecondInstanceTimeouts secondInstanceTimeouts_;
-    int commandResult_ = 0;
 };
 
 } // namespace kestrum::app

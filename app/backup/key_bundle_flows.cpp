@@ -7,6 +7,7 @@
 #include "app/backup/backup_pass_dialog.h"
 #include "app/backup/backup_strings.h"
 #include "app/backup/gbackup_alert_dlg.h"
+#include "app/key_list/group_change.h"
 #include "app/member_key/group_name.h"
 #include "app/member_key/key_services.h"
 #include "core/groups/group_table.h"
@@ -118,8 +119,12 @@ bool LoadKeyBundle(QWidget* owner) {
     if (AskBackupPassword(CBackupPassDialog::kEnterMode, password.bytes) != core::IDOK) {
         return false;
     }
+    GroupChange change;
     switch (core::ReadKeyBundle(path.toStdU16String(), PasswordView(password.bytes))) {
     case core::kKeyBundleLoaded:
+        if (!change.Save(owner)) {
+            return false;
+        }
         Show(owner, kStringBackupLoaded, core::MB_ICONINFORMATION);
         return true;
     case core::kKeyBundleNotUnlocked:

@@ -19,7 +19,7 @@ bool IsKeyTextPassword(std::string_view password);
 void MakeKeyBundle(QWidget* owner, const std::vector<std::size_t>& groupSlots);
 
 // After the warning, a file and its password: the bundle's groups replace every group of the table.
-// True only when they did; every outcome is shown.
+// True only when they did and the key store holds them; every outcome is shown.
 bool LoadKeyBundle(QWidget* owner);
 
 } // namespace kestrum::app

@@ -49,6 +49,7 @@ void HandleSinglePlainItem(CommandContext& app, const std::u16string& path) {
             BusyBracket busy(app);
             result = LockWithGroup(path, group.id(), settings::LockMode());
         }
+        NoteItemOutcome(result);
         if (result != core::kLockItemDone) {
             core::ShowLockResult(CommandUi());
         }

@@ -5,6 +5,7 @@
 #include "app/edit_gid/edit_gid.h"
 #include "app/edit_gid/edit_gid_pro.h"
 #include "app/login_gate/store_notice.h"
+#include "app/run_outcome/run_outcome.h"
 #include "ui/modal_runner.h"
 
 namespace kestrum::app {
@@ -18,6 +19,7 @@ template <class Dialog> int RunKeyManagement(CommandContext& app) {
     // A key store that is kept as it is (the user has been told) shows an empty table, and nothing made in
     // it could be saved: the dialog would only pretend.
     if (!GroupChangesWillBeSaved(app.commandDone)) {
+        NoteCommandFailed();
         return 0;
     }
     Dialog dialog;

@@ -6,9 +6,12 @@
 #include "app/commands/command_services.h"
 #include "app/commands/path_kind.h"
 #include "app/commands/usable_groups.h"
+#include "app/key_list/group_change.h"
 #include "app/login_gate/store_notice.h"
+#include "app/run_outcome/run_outcome.h"
 #include "app/settings/kestrum_config.h"
 #include "core/engine/lock_item.h"
+#include "core/engine/lock_worker.h"
 #include "core/engine/unlock_item.h"
 #include "core/format/locked_form.h"
 #include "core/groups/group_table.h"
@@ -49,13 +52,19 @@ std::optional<std::u16string> SingleItemPath(const CKestrumCommandLineInfo& comm
 void RegisterMemberKey(const CommandContext& app, const std::u16string& path) {
     // A key registered into a table that will not be saved would be gone with this run.
     if (!GroupChangesWillBeSaved(app.commandDone)) {
+        NoteCommandFailed();
         return;
     }
     core::ImportWorkRecord work;
-    switch (core::ImportMemberKey(CommandUi(), work, path)) {
+    GroupChange change;
+    const int imported = core::ImportMemberKey(CommandUi(), work, path);
+    switch (imported) {
     case core::kImportRegistered:
-        ShowItemMessage(kStringKeyRegistered, core::MB_ICONINFORMATION);
-        break;
+        // Kept before it is announced: a run ended right after the message keeps the group.
+        if (change.Save(nullptr)) {
+            ShowItemMessage(kStringKeyRegistered, core::MB_ICONINFORMATION);
+        }
+        return;
     case core::kImportNoWorkPath:
         ShowItemMessage(kStringTamNameTooLong, core::MB_ICONWARNING);
         break;
@@ -68,6 +77,17 @@ void RegisterMemberKey(const CommandContext& app, const std::u16string& path) {
     default:
         // Cancelled, or already reported by the import.
         break;
+    }
+    if (imported != core::kImportCancelled) {
+        NoteCommandFailed();
+    }
+}
+
+void NoteItemOutcome(int engineResult) {
+    // Every engine gives -69 for done with a report of converted names and -15 for the user's own stop.
+    if (engineResult != core::kLockItemDone && engineResult != core::kLockNamesConverted &&
+        engineResult != core::kLockItemOverwriteDeclined) {
+        NoteCommandFailed();
     }
 }
 
@@ -88,6 +108,7 @@ bool GroupCheck(core::CGroupConf& engine, const std::u16string& path) {
     if (found == core::kCurrentGroupFound) {
         return true;
     }
+    NoteCommandFailed();
     // Only leftovers of an earlier change could be there; the next change removes them as well.
     (void)core::DeleteChangeGroupFolder();
     core::ShowChangeGroupResult(CommandUi());
@@ -106,6 +127,7 @@ ChosenGroup::~ChosenGroup() {
 bool ChooseGroupForLock(ChosenGroup& group, core::DialogRole role) {
     const int usable = CountUsableGroups();
     if (usable == 0) {
+        NoteCommandFailed();
         ShowItemMessage(kStringNoValidGroups, core::MB_ICONINFORMATION);
         return false;
     }
@@ -118,6 +140,7 @@ bool ChooseGroupForLock(ChosenGroup& group, core::DialogRole role) {
 
 bool ChooseGroupForChange(ChosenGroup& group) {
     if (CountUsableGroups() == 0) {
+        NoteCommandFailed();
         ShowItemMessage(kStringNoValidGroups, core::MB_ICONINFORMATION);
         return false;
     }
@@ -147,7 +170,9 @@ void LockOneItem(const std::u16string& path, std::string_view groupId, int lockM
     if (SkipIgnoredItem(path)) {
         return;
     }
-    if (LockWithGroup(path, groupId, lockMode) != core::kLockItemDone) {
+    const int result = LockWithGroup(path, groupId, lockMode);
+    NoteItemOutcome(result);
+    if (result != core::kLockItemDone) {
         core::ShowLockResult(CommandUi());
     }
 }
@@ -158,6 +183,7 @@ int LockWithGroup(const std::u16string& path, std::string_view groupId, int lock
 
 void UnlockOneItem(CommandContext& app, const std::u16string& path, int unlockMode) {
     const int result = core::UnlockItem(CommandUi(), CommandHost(), app.unlockEngine, path, unlockMode);
+    NoteItemOutcome(result);
     if (result == core::kUnlockItemNotLocked) {
         ShowItemMessage(kStringNotLockedFile, core::MB_ICONWARNING);
     } else if (result != core::kUnlockItemDone) {
@@ -169,7 +195,7 @@ void ChangeOneItem(const std::u16string& path, std::string_view groupId) {
     core::SetChangeGroupId(groupId);
     core::SetChangeGroupPath(path);
     // The change has shown its outcome, whatever it was.
-    (void)core::ChangeGroupOfFile(CommandUi(), CommandHost());
+    NoteItemOutcome(core::ChangeGroupOfFile(CommandUi(), CommandHost()));
 }
 
 BusyBracket::BusyBracket(const CommandContext& app) : app_(app) {

@@ -40,8 +40,13 @@ bool PassGate(CommandContext& app, LoginGateForm form);
 std::optional<std::u16string> SingleItemPath(const CKestrumCommandLineInfo& commandLine);
 
 // ImportMemberKey of the .tam file, with the message of its result (180, 185, 222 or 293; the import
-// reports the others itself). Nothing is imported into a table that will not be saved.
+// reports the others itself). The key store is saved before the group is announced; a failure marks the
+// run failed. Nothing is imported into a table that will not be saved.
 void RegisterMemberKey(const CommandContext& app, const std::u16string& path);
+
+// Marks the run failed unless the engine result is done (with or without converted names) or the user's
+// own stop (an overwrite declined, a cancel).
+void NoteItemOutcome(int engineResult);
 
 // Message `id` with caption 158 and the icon, no owner.
 void ShowItemMessage(int id, unsigned icon);

@@ -7,6 +7,7 @@
 #include "app/command_context/command_context.h"
 #include "app/command_context/target_test.h"
 #include "app/commands/item_steps.h"
+#include "app/run_outcome/run_outcome.h"
 #include "core/fs/delete_helpers.h"
 #include "core/fs/path_append.h"
 #include "core/settings/settings_values.h"
@@ -139,16 +140,28 @@ int UnregisterAll(CommandContext& app) {
     return settingsGone && unregistered ? kRegistrationDone : kRegistrationFailed;
 }
 
+namespace {
+
+// The installer reads the outcome from the exit status: these commands show nothing.
+int Outcome(int result) {
+    if (result != kRegistrationDone) {
+        NoteCommandFailed();
+    }
+    return result;
+}
+
+} // namespace
+
 int RunRegist(CommandContext&, CKestrumCommandLineInfo&) {
-    return RegisterShellExtension();
+    return Outcome(RegisterShellExtension());
 }
 
 int RunUnregist(CommandContext& app, CKestrumCommandLineInfo&) {
-    return UnregisterAll(app);
+    return Outcome(UnregisterAll(app));
 }
 
 int RunRegistP(CommandContext&, CKestrumCommandLineInfo&) {
-    return StoreExePath();
+    return Outcome(StoreExePath());
 }
 
 int RunAddGroup(CommandContext& app, CKestrumCommandLineInfo& commandLine) {

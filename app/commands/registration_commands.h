@@ -24,7 +24,8 @@ enum RegistrationResult : int {
 // StoreExePath before loginMode). Nothing is written otherwise.
 int RegisterShellExtension();
 
-// exePath in section Default: Kestrum's folder, without a trailing separator. 0.
+// exePath in section Default: Kestrum's folder, without a trailing separator. 0, or 1 when it could not be
+// written.
 int StoreExePath();
 
 // kestrum_target is asked to quit (and given a few seconds to), the data folder and

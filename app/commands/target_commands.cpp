@@ -2,6 +2,7 @@
 
 #include "app/command_context/command_context.h"
 #include "app/commands/item_steps.h"
+#include "app/run_outcome/run_outcome.h"
 #include "app/skin_list/about_info_dlg.h"
 #include "app/skin_list/select_target.h"
 #include "core/cipher/cipher_context.h"
@@ -35,6 +36,11 @@ int InstallTarget(CommandContext&, CKestrumCommandLineInfo& commandLine) {
     const bool silent = commandLine.silent != 0;
     const int result =
         core::InstallTargetFile(context, commandLine.pathText, silent, ui::LoadStringU16(kBuiltInTargetString));
+    // The installer's run of a skin that an earlier version installed finds it listed already: done.
+    const bool inPlace = result == core::kTargetInstalled || (silent && result == core::kTargetNameTaken);
+    if (!inPlace && result != core::kTargetSourceMissing) {
+        NoteCommandFailed();
+    }
     if (silent || result == core::kTargetSourceMissing) {
         return 0;
     }

@@ -10,7 +10,8 @@ class CommandContext;
 
 // The dialog's result, or kCommandDidNotRun when the gate ended the command.
 int ShowTargetChooser(CommandContext& app, CKestrumCommandLineInfo& commandLine);
-// Always 0; the outcome is told in a message box unless the run is silent.
+// Always 0; the outcome is told in a message box unless the run is silent, and a failure fails the run (a
+// silent run that finds the skin listed already is done).
 int InstallTarget(CommandContext& app, CKestrumCommandLineInfo& commandLine);
 int ShowAboutBox(CommandContext& app, CKestrumCommandLineInfo& commandLine);
 

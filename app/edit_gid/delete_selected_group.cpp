@@ -2,6 +2,7 @@
 
 #include "app/edit_gid/cfm_del_group.h"
 #include "app/key_list/edit_selected_group.h"
+#include "app/key_list/group_change.h"
 #include "app/key_list/key_list_ctrl.h"
 #include "core/engine/engine_ui.h"
 #include "core/groups/group_table.h"
@@ -43,7 +44,12 @@ std::optional<std::size_t> DeleteSelectedGroup(QWidget& owner, CEditListCtrl& li
     if (ui::ModalRunner::Run(ask) != core::IDOK) {
         return std::nullopt;
     }
+    GroupChange change;
     core::RemoveGroupAt(slot);
+    if (!change.Save(&owner)) {
+        refill();
+        return std::nullopt;
+    }
     refill();
     ui::MessageBoxes::ShowText(RemovedReportText(name), core::MB_OK | core::MB_ICONINFORMATION, kStringCaption, &owner);
     return slot;

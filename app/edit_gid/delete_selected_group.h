@@ -18,8 +18,9 @@ QString RemovePromptText(const QString& name);
 QString RemovedReportText(const QString& name);
 
 // No selected row: nothing. Otherwise CCfmDelGroup; on its delete button the row's slot leaves the table
-// (later groups move down one slot), `refill` shows the table as it now is and the removal is reported.
-// The removed slot, none when nothing was removed.
+// (later groups move down one slot), the key store is saved, `refill` shows the table as it now is and the
+// removal is reported. The removed slot, none when nothing was removed (also when the store could not be
+// saved: message 297, and the group is back).
 std::optional<std::size_t> DeleteSelectedGroup(QWidget& owner, CEditListCtrl& list,
                                                const std::function<void()>& refill);
 

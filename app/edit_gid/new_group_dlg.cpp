@@ -5,6 +5,7 @@
 #include "app/edit_gid/new_group_record.h"
 #include "app/key_list/edit_gid_label.h"
 #include "app/key_list/edit_selected_group.h"
+#include "app/key_list/group_change.h"
 #include "app/key_list/key_list_rows.h"
 #include "app/key_list/label_text.h"
 #include "core/engine/engine_ui.h"
@@ -51,8 +52,12 @@ void DUzodOdeRevivo::OnCommand(int id) {
     if (!AcceptStorableLabel(*this, name, remark)) {
         return;
     }
+    GroupChange change;
     if (core::TryAddGroup(BuildNewGroupRecord(name, remark)) == core::kTableFull) {
         ui::MessageBoxes::Show(kTableFullString, core::MB_OK | core::MB_ICONWARNING, kStringCaption, this);
+    } else {
+        // Told when it fails; the list shows what is stored either way.
+        (void)change.Save(this);
     }
     EndDialog(core::IDOK);
 }

@@ -1,4 +1,5 @@
-// kestrum: one command per process, done by the application object; no event loop of its own.
+// kestrum: one command per process, done by the application object; no event loop of its own. The exit
+// status is the run's (KestrumExitStatus): 0 done, 1 failed, 2 needs a display.
 #include <QApplication>
 #include <QGuiApplication>
 #include <cstdio>
@@ -7,17 +8,14 @@
 
 #include "app/application/kestrum_app.h"
 #include "app/command_line/window_need.h"
+#include "app/run_outcome/run_outcome.h"
 #include "platform/process_privacy.h"
 #include "platform/text.h"
 #include "ui/message_boxes.h"
+#include "ui/modal_runner.h"
 #include "ui/qt_platform_choice.h"
 #include "ui/qt_translations.h"
-
-namespace {
-
-constexpr int kNoDisplayExitCode = 2;
-
-} // namespace
+#include "ui/quit_signals.h"
 
 int main(int argc, char** argv) {
     kestrum::platform::MakeProcessUndumpable();
@@ -34,11 +32,14 @@ int main(int argc, char** argv) {
             std::fputs("kestrum: this command shows windows and needs a desktop session; no display was found.\n",
                        stderr);
             kestrum::app::DiscardHandedOverLists(arguments);
-            return kNoDisplayExitCode;
+            return kestrum::app::kExitNeedsDisplay;
         }
         kestrum::ui::MessageBoxes::SetStandardErrorOnly(true);
     }
     kestrum::ui::LoadQtTranslations();
+    // A logout or a closed terminal ends the command as a quit does: what was confirmed is saved, the
+    // work folders are cleaned up, and the process ends on its own.
+    const kestrum::ui::QuitSignals quitSignals([] { kestrum::ui::ModalRunner::RequestTermination(); });
     kestrum::app::CKestrumApp app;
     app.InitInstance(arguments);
     return app.ExitInstance();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/key_list/edit_gid_label.h"
+#include "app/key_list/group_change.h"
 #include "app/key_list/key_list_ctrl.h"
 #include "app/key_list/key_list_rows.h"
 #include "core/engine/engine_ui.h"
@@ -45,11 +46,16 @@ int EditSelectedGroup(QWidget& owner, CEditListCtrl& list, const std::function<v
     const auto changed = [](const std::u16string& typed, const QString& shown) {
         return typed != shown.toStdU16String() ? std::optional<std::u16string_view>(typed) : std::nullopt;
     };
+    GroupChange change;
     if (core::SetGroupLabel(slot, changed(name, shownName), changed(remark, shownRemark)) != core::kLabelWritten) {
         ui::MessageBoxes::Show(kStringEditFailed, core::MB_OK | core::MB_ICONWARNING, kStringCaption, &owner);
         // The rows may no longer match the table; show the table as it is.
         refill();
         return kRelabelFailed;
+    }
+    if (!change.Save(&owner)) {
+        refill();
+        return kRelabelNotSaved;
     }
     // What the table now holds, after the conversion to the code page.
     const core::GroupRecord& record = core::TheGroupTable()[slot];

@@ -26,12 +26,14 @@ extern const char16_t* const kFreeZizEditWarning;
 enum EditSelectedGroupResult : int {
     kNothingEdited = 0, // no row selected, the group may not be edited, cancelled or an empty name
     kGroupRelabelled = 1,
-    kRelabelFailed = 2, // the slot was not in use: warned, and the list refilled
+    kRelabelFailed = 2,   // the slot was not in use: warned, and the list refilled
+    kRelabelNotSaved = 3, // the key store could not be saved: told, the old texts back, the list refilled
 };
 
 // No selected row: nothing. A Free Ziz group: the fixed warning. Otherwise CEditGidLabel on the row's name
 // and notes (the list's last column); an empty name warns (253) and changes nothing; else the group gets
-// the texts and the row shows them as stored. When the slot turns out unused, warning 254 and `refill`.
+// the texts, the key store is saved and the row shows them as stored. When the slot turns out unused,
+// warning 254 and `refill`; when the store cannot be saved, message 297, the old texts and `refill`.
 int EditSelectedGroup(QWidget& owner, CEditListCtrl& list, const std::function<void()>& refill);
 
 } // namespace kestrum::app

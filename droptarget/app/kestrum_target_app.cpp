@@ -14,6 +14,8 @@
 #include "ui/login/login_ctrl.h"
 #include "ui/login/login_result.h"
 #include "ui/message_boxes.h"
+#include "ui/modal_runner.h"
+#include "ui/quit_signals.h"
 #include "ui/window_bus/window_bus.h"
 
 namespace kestrum::target {
@@ -62,6 +64,9 @@ void Ckestrum_targetApp::InitInstance() {
         return;
     }
     SweepInterruptedWork();
+    // A logout or a closed terminal ends the run as its own end does: the start-up login as a cancel,
+    // the window as the menu's exit (its place saved), and the mutex released on the way out.
+    const ui::QuitSignals loginSignals([] { ui::ModalRunner::RequestTermination(); });
     core::PasswordText held;
     if (ReadLoginMode() == kLoginAtStart) {
         CLoginCtrl startup;
@@ -85,6 +90,7 @@ void Ckestrum_targetApp::InitInstance() {
     controller.SetHeldPassword(held.View());
     held.Clear();
     window.Attach(controller);
+    const ui::QuitSignals windowSignals([&window] { window.EndProgram(); });
     QApplication::exec();
 }
 

@@ -1,7 +1,13 @@
 """The key store as a user meets it when something is wrong: a damaged store is named, kept and
 never claimed to take new groups, and after the ten-try wipe the new password's first member key is
 kept, and a password with characters beyond ASCII opens the account from a terminal in another
-language."""
+language; a change that cannot be saved is said so, and one that was announced outlives a logout."""
+import contextlib
+import signal
+import subprocess
+
+import pytest
+
 from harness.session import PASSWORD, log_in, run_logged_in
 from harness.waiting import wait_for
 
@@ -31,8 +37,8 @@ def test_a_damaged_store_is_named_kept_and_takes_no_new_group(user):
     notice = program.alert(t[158])
     assert notice.labels() == [t[420].replace("%s", str(user.store))]
     notice.press(t["msgbox.ok"])
-    # Nothing claims a registration that could not be saved.
-    assert program.wait() == 0
+    # Nothing claims a registration that could not be saved, and the run says it failed.
+    assert program.wait() == 1
     assert user.store.read_bytes() == damaged
 
 
@@ -77,7 +83,8 @@ def test_a_non_ascii_password_set_under_one_language_opens_under_another(user):
     reset.type(t[212], password)
     reset.press(t[219])
     first.alert(t[158], showing_text=t[225]).press(t["msgbox.ok"])
-    assert first.wait() == 0
+    # The login went through; a new account has no group to lock with yet, so nothing was locked.
+    assert first.wait() == 1
 
     # The same account from a terminal in the other language.
     other = "en" if user.language == "ja" else "ja"
@@ -86,4 +93,82 @@ def test_a_non_ascii_password_set_under_one_language_opens_under_another(user):
     again = user.kestrum("/encrypt", user.docs / "report.txt")
     log_in(user, again, password)
     again.alert(t[158], showing_text=t[225]).press(t["msgbox.ok"])
-    assert again.wait() == 0
+    assert again.wait() == 1
+
+
+@contextlib.contextmanager
+def data_folder_made_read_only(user):
+    """The data folder on a small file system of its own, which the returned call makes read-only."""
+    folder = user.data_folder
+    folder.mkdir(parents=True, exist_ok=True)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8m,mode=0700", "tmpfs", str(folder)],
+                             capture_output=True, text=True)
+    if mounted.returncode != 0:
+        pytest.skip(f"a tmpfs cannot be mounted here: {mounted.stderr.strip()}")
+    try:
+        yield lambda: subprocess.run(["mount", "-o", "remount,ro", str(folder)], check=True)
+    finally:
+        user.end()
+        subprocess.run(["umount", str(folder)], check=False)
+
+
+def test_a_new_group_that_cannot_be_saved_is_said_and_the_run_fails(user):
+    t = user.texts
+    user.fixture("password", PASSWORD)
+    user.fixture("setting", "loginMode", 1)
+    with data_folder_made_read_only(user) as make_read_only:
+        user.fixture("group", "family", 1)
+        for folder in ("Work", "Zip", "Target"):
+            (user.data_folder / folder).mkdir(exist_ok=True)
+        make_read_only()
+        stored = user.store.read_bytes()
+
+        edit = run_logged_in(user, "/edit")
+        keys = edit.window("dialog", t["136.caption"])
+        keys.press(t["136.1019"])
+        new = edit.window("dialog", t[302])
+        new.type(t["180.nameLabel"], "friends")
+        new.press(t["180.1"])
+        failed = edit.alert(t[158], showing_text=t[297])
+        failed.press(t["msgbox.ok"])
+        wait_for(lambda: not failed.is_open(), "the first message closed")
+        keys = edit.window("dialog", t["136.caption"])
+        keys.press(t["136.1"])
+        # The closed key list does not hide the end of the run, which cannot save either.
+        edit.alert(t[158], showing_text=t[297]).press(t["msgbox.ok"])
+        assert edit.wait() == 1
+        assert user.store.read_bytes() == stored
+        assert user.groups() == ["family"]
+
+
+@pytest.mark.parametrize("ending", [signal.SIGTERM, signal.SIGHUP], ids=["logout", "terminal-closed"])
+def test_a_group_announced_is_kept_when_the_session_ends_right_after(user, ending):
+    t = user.texts
+    user.fixture("password", PASSWORD)
+    key = member_key(user)
+
+    program = run_logged_in(user, "/drop", key)
+    enter_member_password(user, program)
+    program.alert(t[158], showing_text=t[180])
+    program.process.send_signal(ending)
+    assert program.wait() == 0
+    assert user.groups() == ["shared"]
+    assert user.plain_leftovers() == []
+
+
+def test_a_group_made_in_edit_is_kept_when_the_session_ends_with_the_list_open(user):
+    t = user.texts
+    user.fixture("password", PASSWORD)
+    user.fixture("setting", "loginMode", 1)
+
+    edit = run_logged_in(user, "/edit")
+    keys = edit.window("dialog", t["136.caption"])
+    keys.press(t["136.1019"])
+    new = edit.window("dialog", t[302])
+    new.type(t["180.nameLabel"], "family")
+    new.press(t["180.1"])
+    # Saved with the list still open, before anything ends the run.
+    wait_for(lambda: user.groups() == ["family"], "the new group in the key store")
+    edit.process.send_signal(signal.SIGTERM)
+    assert edit.wait() == 0
+    assert user.groups() == ["family"]

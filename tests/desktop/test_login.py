@@ -22,7 +22,8 @@ def test_first_start_sets_the_login_password(user):
     alert = kestrum.alert(t[158])
     assert t[225] in alert.labels()
     alert.press(t["msgbox.ok"])
-    assert kestrum.wait() == 0
+    # Nothing was locked: the run says so in its exit status.
+    assert kestrum.wait() == 1
     assert (user.docs / "report.txt").read_text() == "plain"
     assert not (user.docs / "report_txt.kvt").exists()
 
@@ -32,7 +33,7 @@ def test_first_start_sets_the_login_password(user):
     login.type(t[283], "first secret")
     login.press(t[217])
     again.alert(t[158]).press(t["msgbox.ok"])
-    assert again.wait() == 0
+    assert again.wait() == 1
 
 
 def test_ten_wrong_passwords_delete_every_group_and_the_password(user):
@@ -62,6 +63,7 @@ def test_ten_wrong_passwords_delete_every_group_and_the_password(user):
     # A new password is set at once; the groups are gone for good.
     set_first_password(user, kestrum, "new secret")
     kestrum.alert(t[158]).press(t["msgbox.ok"])
-    assert kestrum.wait() == 0
+    # No group is left to lock with.
+    assert kestrum.wait() == 1
     assert user.groups() == []
     assert (user.docs / "report.txt").read_text() == "plain"

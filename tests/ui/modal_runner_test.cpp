@@ -122,5 +122,26 @@ TEST_F(UiTest, AQuitInANestedBoxEndsTheDialogUnderneathToo) {
     EXPECT_EQ(result, -1);
 }
 
+// The quit of a closed main window ends the command's windows; what the end of the run has to say (a
+// failed save) is still shown. A termination (SIGTERM, SIGHUP) keeps every later box from waiting.
+TEST_F(UiTest, TheEndOfTheCommandClearsItsQuitButNotATermination) {
+    ui::MessageBoxes::SetScripted(true);
+    for (const bool terminated : {false, true}) {
+        SCOPED_TRACE(terminated ? "terminated" : "main window closed");
+        ModalRunner::ClearQuit();
+        ProbeDialog main;
+        RunWith(
+            main, [](KestrumDialog& d) { d.close(); }, DialogRole::MainWindow);
+        if (terminated) {
+            ModalRunner::RequestTermination();
+        }
+        ModalRunner::EndOfCommand();
+        EXPECT_EQ(ModalRunner::QuitRequested(), terminated);
+        ui::MessageBoxes::ShowText(QStringLiteral("closing message"), core::MB_OK | core::MB_ICONWARNING);
+        ASSERT_FALSE(ui::MessageBoxes::Records().empty());
+        EXPECT_EQ(ui::MessageBoxes::Records().back().shown, !terminated);
+    }
+}
+
 } // namespace
 } // namespace kestrum::test

@@ -122,7 +122,7 @@ void CTempViewDlg::Build() {
     note_ = AddStatic(kNoteControl, QString(), kNoteDlu);
     AddButton(kEndViewButton, LoadString(kEndViewString), kEndViewDlu, false);
     // Closing the terminal or logging out ends the view as a quit does, not the process at once.
-    quitSignals_ = std::make_unique<QuitSignals>([] { ModalRunner::RequestQuit(); });
+    quitSignals_ = std::make_unique<QuitSignals>([] { ModalRunner::RequestTermination(); });
     host_ = std::make_unique<Host>(*this);
     session_ = std::make_unique<core::TempViewSession>(appUi_, ownedUi_, desktop_);
     timer_.setInterval(kTimerMilliseconds);

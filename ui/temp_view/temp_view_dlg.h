@@ -12,8 +12,8 @@
 #include "core/tempview/temp_view_session.h"
 #include "ui/kestrum_dialog.h"
 #include "ui/qt_engine_ui.h"
+#include "ui/quit_signals.h"
 #include "ui/temp_view/owned_engine_ui.h"
-#include "ui/temp_view/quit_signals.h"
 
 class QLabel;
 

@@ -112,12 +112,12 @@ std::vector<std::u16string> ActionArguments(const std::u16string& line, const st
     return words;
 }
 
-// An action that fails is reported and the installation goes on, as the programs' own commands report
-// nothing and the files are in place either way.
-void RunAction(const std::u16string& line, const std::u16string& sourceDir, const InstallLayout& layout,
+// An action that fails is reported and the run goes on, so that the other actions (the restore of the
+// user's settings among them) still run; false when it failed.
+bool RunAction(const std::u16string& line, const std::u16string& sourceDir, const InstallLayout& layout,
                const InstallOptions& options, const Report& report) {
     if (line.empty()) {
-        return;
+        return true;
     }
     report.Progress(u"running " + line);
     const auto arguments = ActionArguments(line, sourceDir, layout.libFolder);
@@ -135,7 +135,10 @@ void RunAction(const std::u16string& line, const std::u16string& sourceDir, cons
     } else if (run.exitCode != 0) {
         report.Problem(u"the action \"" + line + u"\" failed (exit code " +
                        platform::FromUtf8(std::to_string(run.exitCode)) + u")");
+    } else {
+        return true;
     }
+    return false;
 }
 
 bool PrepareTarget(const std::u16string& target) {
@@ -271,7 +274,8 @@ int Install(const std::u16string& packagePath, const InstallOptions& options, co
     const bool oldAppFound = std::any_of(installed.begin(), installed.end(),
                                          [&](const ProductRecord& r) { return InUpgradeRange(r, manifest); });
     if (oldAppFound) {
-        RunAction(manifest.confSaveWhenUpdate, staging.path(), layout, options, report);
+        // The save's own failure shows in the restore.
+        (void)RunAction(manifest.confSaveWhenUpdate, staging.path(), layout, options, report);
     }
 
     const auto plan = PlanFiles(manifest, staging.path(), layout);
@@ -302,11 +306,17 @@ int Install(const std::u16string& packagePath, const InstallOptions& options, co
     SetDefaultApplications(manifest.defaults, problems);
     ReportProblems(problems, report);
 
+    // A registration that failed leaves a product that does not work as installed: the files stay (it
+    // can be removed or installed again), and the installation is reported as failed.
+    bool actionsDone = true;
     for (const auto& action : manifest.commitActions) {
-        RunAction(action, staging.path(), layout, options, report);
+        actionsDone = RunAction(action, staging.path(), layout, options, report) && actionsDone;
     }
     if (oldAppFound) {
-        RunAction(manifest.confRestoreWhenUpdate, staging.path(), layout, options, report);
+        actionsDone = RunAction(manifest.confRestoreWhenUpdate, staging.path(), layout, options, report) && actionsDone;
+    }
+    if (!actionsDone) {
+        return kMsiInstallFailure;
     }
     return platform::NamedMutex::IsHeldElsewhere(kTargetMutex) ? kMsiSuccessRebootRequired : kMsiSuccess;
 }
@@ -344,8 +354,10 @@ int Uninstall(std::u16string_view productCode, const InstallOptions& options, co
     const bool familyRemains = std::any_of(others.begin(), others.end(),
                                            [&](const ProductRecord& r) { return r.upgradeCode == record.upgradeCode; });
     if (!familyRemains) {
+        // Reported, but the removal goes on: a clean-up that cannot succeed must not keep the product from
+        // ever being removed.
         for (const auto& action : record.removeActions) {
-            RunAction(action, layout.libFolder, layout, options, report);
+            (void)RunAction(action, layout.libFolder, layout, options, report);
         }
     }
     report.Progress(u"removing " + record.name + u" " + record.version);

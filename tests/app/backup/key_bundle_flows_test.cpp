@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "app/backup/backup_pass_dialog.h"
 #include "app/backup/key_bundle_flows.h"
@@ -11,6 +12,10 @@
 #include "core/engine/lock_target.h"
 #include "core/groups/group_image.h"
 #include "core/groups/group_table.h"
+#include "core/login/login_password.h"
+#include "platform/fault_injection.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
 #include "tests/app/member_key/key_dialog_fixture.h"
 #include "tests/core/groups/test_records.h"
 #include "tests/support/fake_engine_ui.h"
@@ -113,6 +118,7 @@ TEST_F(KeyBundleFlowTest, ABundleMadeHereRestoresExactlyItsGroupsForAnotherUser)
     const std::string bytes = ReadBytes(bundle);
 
     FreshUser restorer;
+    ASSERT_EQ(core::WriteLoginPassword(u"restorer's password"), core::kPasswordWritten);
     core::ClearGroupTable();
     AddGroup(9, "replaced");
     const fs::path copy = restorer.home() / "keys.kgt";
@@ -174,6 +180,35 @@ TEST_F(KeyBundleFlowTest, AWrongPasswordOrACraftedBundleLeavesTheGroups) {
         EXPECT_EQ(Icons(), std::vector<unsigned>{message == 313 ? core::MB_ICONINFORMATION : core::MB_ICONWARNING});
         EXPECT_TRUE(core::TheGroupTable() == before);
         EXPECT_EQ(FilesIn(docs), std::vector<std::string>{"crafted.kgt"});
+    }
+}
+
+// No "Success." before a save that fails (a full disk, no store key): the loaded groups are taken back
+// and the failure is said.
+TEST_F(KeyBundleFlowTest, ALoadThatCannotBeSavedSaysSoAndLeavesTheGroups) {
+    AddGroup(1, "bundled");
+    AnswerPassword(QStringLiteral("Backup2030"), CBackupPassDialog::kSetMode);
+    ui::FileDialogs::SetNextPath(QString::fromStdString((docs / "keys.kgt").string()));
+    app::MakeKeyBundle(nullptr, {0});
+    core::ClearGroupTable();
+    AddGroup(2, "kept");
+    const core::GroupTable before = core::TheGroupTable();
+    for (const bool diskFull : {true, false}) {
+        SCOPED_TRACE(diskFull ? "disk full" : "no store key");
+        ResetMessages();
+        AnswerLoad(true, QStringLiteral("Backup2030"));
+        ui::FileDialogs::SetNextPath(QString::fromStdString((docs / "keys.kgt").string()));
+        std::optional<platform::ScopedFault> full;
+        if (diskFull) {
+            full.emplace(platform::FaultPoint::Write, 0, platform::FileResult::DiskFull);
+        } else {
+            ASSERT_EQ(platform::DeleteValue(platform::ProfileSectionKey(u"Login"), u"pw"),
+                      platform::RegistryResult::kSuccess);
+        }
+        EXPECT_FALSE(app::LoadKeyBundle(nullptr));
+        EXPECT_EQ(Shown(), Strings({297}));
+        EXPECT_TRUE(core::TheGroupTable() == before);
+        EXPECT_EQ(FilesIn(docs), std::vector<std::string>{"keys.kgt"});
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/engine/lock_job_state.h"
 #include "core/groups/group_table.h"
 #include "core/groups/work_folders.h"
+#include "core/login/login_password.h"
 #include "core/regroup/change_job_state.h"
 #include "core/settings/ignore_list.h"
 #include "platform/profile.h"
@@ -28,6 +29,8 @@ void ItemCommandTest::SetUp() {
     core::ResetLockJobState();
     core::ResetChangeJobState();
     core::MakeWorkFolders();
+    // Each change is saved as it is made: the store key needs a stored password.
+    ASSERT_EQ(core::WriteLoginPassword(u"password"), core::kPasswordWritten);
     docs = user.home() / "docs";
     fs::create_directories(docs);
     fs::create_directories(user.desktop());

@@ -11,6 +11,7 @@
 
 #include "app/key_list/key_list_ctrl.h"
 #include "core/groups/group_table.h"
+#include "core/login/login_password.h"
 #include "tests/app/key_list/key_list_groups.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/message_boxes.h"
@@ -24,6 +25,8 @@ protected:
         UiTest::SetUp();
         core::ClearGroupTable();
         ui::MessageBoxes::SetScripted(true);
+        // Each change is saved as it is made: the store key needs a stored password.
+        ASSERT_EQ(core::WriteLoginPassword(u"password"), core::kPasswordWritten);
     }
     void TearDown() override {
         core::ClearGroupTable();

@@ -2,8 +2,12 @@
 // removal of the selected slot with its question and report, new groups (their record, an empty name, a
 // text the code page lacks, a full table), the key bundles' refill, and the group tree following the table.
 #include <QLabel>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
+#include <optional>
 
 #include "app/edit_gid/cfm_del_group.h"
 #include "app/edit_gid/edit_gid.h"
@@ -11,7 +15,9 @@
 #include "app/edit_gid/new_group_record.h"
 #include "app/key_list/label_text.h"
 #include "core/groups/group_dates.h"
+#include "core/groups/group_store.h"
 #include "platform/code_page.h"
+#include "platform/fault_injection.h"
 #include "platform/profile.h"
 #include "tests/app/edit_gid/edit_gid_fixture.h"
 
@@ -19,6 +25,7 @@ namespace kestrum::test {
 namespace {
 
 using app::CEditGid;
+namespace fs = std::filesystem;
 
 constexpr std::u16string_view kSettings = u"Settings";
 constexpr int kAbsent = -7;
@@ -26,6 +33,11 @@ constexpr int kAbsent = -7;
 int RunEditGid(const std::function<void(CEditGid&)>& action) {
     CEditGid dialog;
     return RunWith(dialog, [&action](ui::KestrumDialog& d) { action(static_cast<CEditGid&>(d)); });
+}
+
+std::string FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::u16string StoredIndexes() {
@@ -230,6 +242,67 @@ TEST_F(EditGidTest, NewGroupInAFullTableIsRefusedAndTheDialogCloses) {
     EXPECT_EQ(core::TheGroupTable(), *before);
     ASSERT_EQ(ui::MessageBoxes::Records().size(), 1u);
     EXPECT_EQ(ui::MessageBoxes::Records()[0].text, ui::LoadString(222));
+}
+
+// Every change is in the key store before the dialog goes on, so that a run ended right after it keeps
+// it; a store that cannot be written takes the change back and says so in the dialog.
+TEST_F(EditGidTest, EachChangeIsSavedAtOnceOrTakenBackAndSaid) {
+    struct Case {
+        const char* what;
+        std::function<void(CEditGid&)> change;
+        QStringList changed;
+    };
+    const Case cases[] = {
+        {"new group",
+         [](CEditGid& dialog) {
+             AnswerNextDialog(core::IDOK, [](QWidget& ask) { TypeInto(ask, 1002, QStringLiteral("fresh")); });
+             ClickControl(dialog, CEditGid::kNewGroup);
+         },
+         {"a", "b", "fresh"}},
+        {"rename",
+         [](CEditGid& dialog) {
+             AnswerNextDialog(core::IDOK, [](QWidget& ask) { TypeInto(ask, 1002, QStringLiteral("z")); });
+             ClickControl(dialog, CEditGid::kEdit);
+         },
+         {"z", "b"}},
+        {"delete",
+         [](CEditGid& dialog) {
+             AnswerNextDialog(core::IDOK);
+             ClickControl(dialog, CEditGid::kDelete);
+         },
+         {"b"}},
+    };
+    const fs::path store = user.dataHome() / "Kestrum" / "kestrum.gid";
+    for (const bool diskFull : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (diskFull ? ", disk full" : ""));
+            ui::MessageBoxes::Reset();
+            ui::MessageBoxes::SetScripted(true);
+            PutGroups({{"a"}, {"b"}});
+            ASSERT_EQ(core::SaveGroupStore(), core::kStoreSaved);
+            const std::string before = FileBytes(store);
+            RunEditGid([&](CEditGid& dialog) {
+                dialog.groupList().SelectRow(0);
+                {
+                    std::optional<platform::ScopedFault> full;
+                    if (diskFull) {
+                        full.emplace(platform::FaultPoint::Write, 0, platform::FileResult::DiskFull);
+                    }
+                    c.change(dialog);
+                }
+                // What a run ended here would leave.
+                EXPECT_EQ(FileBytes(store) != before, !diskFull);
+                EXPECT_EQ(ColumnTexts(dialog.groupList(), 0), diskFull ? QStringList({"a", "b"}) : c.changed);
+                ClickControl(dialog, core::IDOK);
+            });
+            bool failureShown = false;
+            for (const ui::MessageBoxRecord& box : ui::MessageBoxes::Records()) {
+                failureShown = failureShown || (box.text == ui::LoadString(297) && box.owned);
+            }
+            EXPECT_EQ(failureShown, diskFull);
+            EXPECT_EQ(static_cast<int>(TableNames().size()), diskFull ? 2 : static_cast<int>(c.changed.size()));
+        }
+    }
 }
 
 TEST(NewGroupRecord, FieldsOfAFreshAdministratorGroup) {

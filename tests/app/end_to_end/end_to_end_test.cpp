@@ -14,6 +14,7 @@
 #include <utime.h>
 
 #include "app/application/kestrum_app.h"
+#include "app/run_outcome/run_outcome.h"
 #include "core/engine/find_group_name.h"
 #include "core/groups/group_store.h"
 #include "core/groups/group_table.h"
@@ -227,7 +228,7 @@ TEST_F(EndToEndTest, CommandThatCannotRunSaysWhyAndFails) {
         ASSERT_TRUE(kestrum.waitForStarted());
         CloseTheOneMessageBox(kestrum);
         ASSERT_TRUE(WaitForExit(kestrum));
-        EXPECT_EQ(kestrum.exitCode(), app::kExitCommandNotRun);
+        EXPECT_EQ(kestrum.exitCode(), app::kExitFailed);
         // The menu commands are tried with no kestrum_target at all.
         target.reset();
     }
@@ -287,7 +288,8 @@ TEST_F(EndToEndTest, UnreadableStoreIsNamedOnceAndADroppedKeyIsNotClaimed) {
     ASSERT_TRUE(kestrum.waitForStarted());
     CloseTheOneMessageBox(kestrum);
     ASSERT_TRUE(WaitForExit(kestrum));
-    EXPECT_EQ(kestrum.exitCode(), 0);
+    // The key could not be registered: the run says so too.
+    EXPECT_EQ(kestrum.exitCode(), 1);
 
     EXPECT_EQ(FileBytes(StorePath()), damaged);
     EXPECT_FALSE(fs::exists(DataFolder() / "kestrum.gid~"));

@@ -16,6 +16,8 @@
 #include "app/key_list/label_text.h"
 #include "core/groups/group_dates.h"
 #include "core/groups/group_table.h"
+#include "core/groups/work_folders.h"
+#include "core/login/login_password.h"
 #include "platform/code_page.h"
 #include "tests/app/key_list/key_list_groups.h"
 #include "tests/ui/ui_test_support.h"
@@ -117,6 +119,9 @@ protected:
         UiTest::SetUp();
         ui::MessageBoxes::SetScripted(true);
         list.SetColumns(app::PlainKeyListColumns());
+        // Each change is saved as it is made, into the data folder, under a key from the stored password.
+        core::MakeWorkFolders();
+        ASSERT_EQ(core::WriteLoginPassword(u"password"), core::kPasswordWritten);
     }
     void TearDown() override {
         core::ClearGroupTable();

@@ -12,6 +12,7 @@
 #include "core/engine/lock_job_state.h"
 #include "core/groups/group_table.h"
 #include "core/keys/member_key_import.h"
+#include "core/login/login_password.h"
 #include "platform/text.h"
 #include "tests/core/groups/test_records.h"
 #include "tests/support/fake_engine_ui.h"
@@ -73,6 +74,8 @@ void KeyDialogTest::SetUp() {
     services_.ui = &keyUi;
     services_.mail = &mail;
     installed_.emplace(services_);
+    // Each change is saved as it is made: the store key needs a stored password.
+    ASSERT_EQ(core::WriteLoginPassword(u"password"), core::kPasswordWritten);
 }
 
 void KeyDialogTest::TearDown() {

@@ -101,7 +101,9 @@ TEST_F(KestrumProgramTest, AddTargetInstallsASkinSilentlyOrWithItsMessage) {
     for (const fs::path& skin : {junk, quiet}) {
         QProcess silent;
         Start(silent, {QStringLiteral("/addtgt"), QStringLiteral("/silent"), QString::fromStdString(skin.string())});
-        ExpectCleanExit(silent);
+        ASSERT_TRUE(WaitForExit(silent)) << "kestrum did not end";
+        // Nothing is said in a silent run; the installer learns from the exit status that no skin came.
+        EXPECT_EQ(silent.exitCode(), skin == junk ? 1 : 0);
     }
 
     QProcess shown;
@@ -129,7 +131,10 @@ TEST_F(KestrumProgramTest, SecondStartAgainstABusyFirstInstanceEndsWithoutItsRun
     const auto message = WaitForWindow(second.processId(), Text(158));
     ASSERT_TRUE(message) << "the second start showed no message";
     EXPECT_TRUE(ui::CloseWindow(*message).answered());
-    ExpectCleanExit(second);
+    // Its command did not run.
+    ASSERT_TRUE(WaitForExit(second)) << "kestrum did not end";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
 
     EXPECT_TRUE(first->running());
     EXPECT_TRUE(first->Lines(QStringLiteral("result")).isEmpty());
@@ -150,12 +155,12 @@ TEST_F(KestrumProgramTest, WithoutADisplayOnlyWindowlessRunsWork) {
     const QString unknown = QString::fromStdU16String(UnknownSwitchToken(u"nonsense"));
     const Case cases[] = {
         {{}, 0, ""},
-        {{unknown}, 0, "unknown switch /nonsense"},
+        {{unknown}, 1, "unknown switch /nonsense"},
         {{QStringLiteral("/decrypt"), QStringLiteral("/tmp/a.kvt")}, 2, "needs a desktop session"},
         {{QStringLiteral("/verinfo")}, 2, "needs a desktop session"},
         {{QStringLiteral("/edit")}, 2, "needs a desktop session"},
         {{QStringLiteral("/edit")}, 2, "needs a desktop session", true},
-        {{unknown}, 0, "unknown switch /nonsense", true},
+        {{unknown}, 1, "unknown switch /nonsense", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -11,6 +11,7 @@
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "tests/app/startup/startup_test_support.h"
+#include "tests/support/small_file_system.h"
 
 namespace kestrum::test {
 namespace {
@@ -82,7 +83,8 @@ TEST_F(RegistrationProgramTest, RegistRegistersTheHandlerAndWritesTheDefaultsOve
 
 TEST_F(RegistrationProgramTest, RegistWithoutTheLibraryWritesNothingAndRegistpStoresTheFolder) {
     const QString lone = LoneKestrum();
-    EXPECT_EQ(Run(lone, {QStringLiteral("/regist")}), 0);
+    // The installer sees the failure in the exit status.
+    EXPECT_EQ(Run(lone, {QStringLiteral("/regist")}), 1);
     EXPECT_EQ(platform::OpenKey(platform::ProfileSectionKey(u"Settings")), platform::RegistryResult::kNotFound);
     EXPECT_EQ(platform::OpenKey(kInprocKey), platform::RegistryResult::kNotFound);
     EXPECT_EQ(platform::GetProfileString(u"Default", u"exePath"), u"");
@@ -108,6 +110,15 @@ TEST_F(RegistrationProgramTest, PlantedJournalMakesNoStartTouchAnythingOutside) 
     EXPECT_TRUE(fs::exists(victim / "notes.txt"));
     EXPECT_FALSE(fs::exists(victim / "moved.txt"));
     EXPECT_FALSE(fs::exists(job));
+}
+
+// The installer learns from the exit status that the settings could not be written.
+TEST_F(RegistrationProgramTest, ARegistrationThatCannotBeWrittenFailsTheRun) {
+    SmallFileSystem settings(user.configHome() / "kestrum", 1 << 20);
+    KESTRUM_SKIP_UNLESS_MOUNTED(settings);
+    ASSERT_TRUE(settings.MakeReadOnly());
+    EXPECT_EQ(Run(KestrumProgram(), {QStringLiteral("/registp")}), 1);
+    EXPECT_EQ(Run(KestrumProgram(), {QStringLiteral("/regist")}), 1);
 }
 
 TEST_F(RegistrationProgramTest, UnregistQuitsTheTargetAndRemovesEverythingButWhatLinksPointAt) {
@@ -146,7 +157,8 @@ TEST_F(RegistrationProgramTest, UnregistRemovesADataFolderLinkAloneAndWorksWitho
     fs::create_directory_symlink(elsewhere, DataFolder());
     EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"dnd", 2));
 
-    EXPECT_EQ(Run(LoneKestrum(), {QStringLiteral("/unregist")}), 0);
+    // The data go all the same; the handler that could not be asked to unregister makes the run fail.
+    EXPECT_EQ(Run(LoneKestrum(), {QStringLiteral("/unregist")}), 1);
     EXPECT_FALSE(fs::exists(fs::symlink_status(DataFolder())));
     EXPECT_TRUE(fs::exists(elsewhere / "kestrum.gid"));
     EXPECT_EQ(platform::OpenKey(u"Software\\Kestrum"), platform::RegistryResult::kNotFound);

@@ -7,6 +7,7 @@
 #include "core/groups/group_image.h"
 #include "core/keys/key_bundle.h"
 #include "tests/core/keys/keys_fixture.h"
+#include "tests/support/small_file_system.h"
 
 namespace kestrum::core::test {
 namespace {
@@ -129,6 +130,22 @@ TEST_F(KeyBundleTest, WrongPasswordLeavesTable) {
     bytes[400] ^= 1;
     EXPECT_EQ(ReadKeyBundle(bytes, "right"), kKeyBundleNotUnlocked);
     EXPECT_TRUE(TheGroupTable() == before);
+}
+
+// A bundle on a stick that is full loads as anywhere else: nothing is written to read it, and no
+// failure to write is ever taken for a wrong password.
+TEST_F(KeyBundleTest, ABundleOnAFullDiskLoadsAndAWrongPasswordIsStillOne) {
+    kestrum::test::SmallFileSystem stick(user.home() / "stick", 64 * 1024);
+    KESTRUM_SKIP_UNLESS_MOUNTED(stick);
+    const fs::path full = user.home() / "stick" / "backup.kgt";
+    ASSERT_EQ(WriteKeyBundle(ui, U(full), "right", Records(2)), kKeyBundleWritten);
+    ASSERT_TRUE(stick.Fill());
+    FillTable(Records(4));
+    const GroupTable before = TheGroupTable();
+    EXPECT_EQ(ReadKeyBundle(U(full), "wrong"), kKeyBundleNotUnlocked);
+    EXPECT_TRUE(TheGroupTable() == before);
+    EXPECT_EQ(ReadKeyBundle(U(full), "right"), kKeyBundleLoaded);
+    EXPECT_EQ(CountUsedSlots(), 2u);
 }
 
 TEST_F(KeyBundleTest, UnsoundImagesLeaveTable) {

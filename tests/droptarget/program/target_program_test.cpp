@@ -1,6 +1,6 @@
 // kestrum_target run for real: its tray icon registers with the desktop's watcher, its menu read and
 // clicked over dbusmenu starts the Kestrum of its folder, it follows KestrumMsg over the window bus, keeps
-// one instance, and ends through its menu, Kestrum's quit code or a cancelled start-up login.
+// one instance, and ends through its menu, Kestrum's quit code, a logout or a cancelled start-up login.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
+#include <signal.h>
 
 #include "platform/named_mutex.h"
 #include "platform/profile.h"
+#include "platform/registry.h"
 #include "tests/droptarget/program/fake_screen_saver.h"
 #include "tests/droptarget/program/private_x_server.h"
 #include "tests/droptarget/program/status_notifier_watcher.h"
@@ -221,6 +223,25 @@ TEST_F(TargetProgramTest, QuitCodeFromAnotherProgramIsIgnored) {
     EXPECT_EQ(target.state(), QProcess::Running);
     ASSERT_TRUE(ui::BroadcastWindowMessage(ui::KestrumMessage(), 4));
     EXPECT_TRUE(Exited(target));
+}
+
+// A logout or a closed terminal ends the drop target as its own exit does: its place is saved and the
+// instance mutex goes, so that the next sign-in starts a new one.
+TEST_F(TargetProgramTest, TerminationAndHangUpEndItAsItsExitDoes) {
+    EXPECT_TRUE(platform::WriteProfileInt(u"Settings", u"loginMode", 1));
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        // Absent the first time round.
+        (void)platform::DeleteKeyTree(platform::ProfileSectionKey(u"Target"));
+        QProcess& target = Start();
+        ASSERT_TRUE(WaitFor([&] { return TargetWindow(target.processId()).has_value(); }));
+        ASSERT_EQ(::kill(static_cast<pid_t>(target.processId()), signal), 0);
+        ASSERT_TRUE(Exited(target));
+        EXPECT_EQ(target.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(target.exitCode(), 0);
+        EXPECT_TRUE(PositionSaved());
+        EXPECT_FALSE(platform::NamedMutex::IsHeldElsewhere(u"KESTRUM_TARGET"));
+    }
 }
 
 TEST_F(TargetProgramTest, SecondStartWithoutTheFirstsWindowSaysItRunsOrWaitsForItsLogin) {

@@ -100,6 +100,26 @@ TEST_F(InstallerTest, ANewerVersionCarriesTheOldOnesSettingsAndOutlivesItsRemova
     EXPECT_EQ(ActionLog(user.home()).front(), "kestrum /regist");
 }
 
+TEST_F(InstallerTest, AFailedActionFailsTheInstallationAfterEveryActionHasRun) {
+    for (const char* failing : {"kestrum /regist", "UpgradeTool /restore"}) {
+        SCOPED_TRACE(failing);
+        ASSERT_EQ(RunMsiexec({"/i", BuildPackage({kCodeA, "1.0.3"}, packages()).string(), "/quiet"}), kMsiSuccess);
+        fs::remove(user.home() / "actions.log");
+        user.setEnv("KESTRUM_TEST_FAILING_ACTION", failing);
+        EXPECT_EQ(RunMsiexec({"/i", BuildPackage({kCodeB, "7.3.0"}, packages()).string(), "/quiet"}),
+                  kMsiInstallFailure);
+        user.setEnv("KESTRUM_TEST_FAILING_ACTION", std::nullopt);
+        // The user's settings are restored all the same, and what was put can be removed.
+        const auto log = ActionLog(user.home());
+        ASSERT_EQ(log.size(), 4u);
+        EXPECT_EQ(log[1], "kestrum /regist");
+        EXPECT_EQ(log.back(), "UpgradeTool /restore");
+        EXPECT_EQ(MsiQueryProductState(kestrum::platform::FromUtf8(kCodeB)), kInstallStateDefault);
+        EXPECT_EQ(RunMsiexec({"/x", kCodeB, "/quiet"}), kMsiSuccess);
+        EXPECT_EQ(RunMsiexec({"/x", kCodeA, "/quiet"}), kMsiSuccess);
+    }
+}
+
 TEST_F(InstallerTest, ResultsOfEveryWayItCanEnd) {
     const auto good = BuildPackage({kCodeB, "7.3.0"}, packages());
     TestPackage noManifestPackage{"{22222222-2222-3333-4444-555555555555}", "1.0"};

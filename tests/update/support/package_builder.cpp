@@ -28,7 +28,10 @@ void Write(const fs::path& path, const std::string& text, bool program = false) 
 }
 
 std::string FakeProgram(const std::string& name) {
-    return "#!/bin/sh\necho \"" + name + " $*\" >> \"$HOME/actions.log\"\n";
+    return "#!/bin/sh\necho \"" + name +
+           " $*\" >> \"$HOME/actions.log\"\n"
+           "[ \"" +
+           name + " $*\" = \"$KESTRUM_TEST_FAILING_ACTION\" ] && exit 1\nexit 0\n";
 }
 
 std::string Quote(const std::string& word) {

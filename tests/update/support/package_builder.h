@@ -13,7 +13,8 @@ struct TestPackage {
     std::string productCode;
     std::string version;
     std::string upgradeCode = "{8B5D1F2A-3C64-4E97-B0A8-71D2E9F54C13}";
-    // Text of each fake program; every one appends "<name> <arguments>" to $HOME/actions.log.
+    // Text of each fake program; every one appends "<name> <arguments>" to $HOME/actions.log, and exits 1
+    // when that line is $KESTRUM_TEST_FAILING_ACTION.
     std::vector<std::string> launchers{"kestrum"};
     bool withManifest = true;
     // More [Data] entries: a path below share/ and its text.

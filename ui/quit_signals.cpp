@@ -1,4 +1,4 @@
-#include "ui/temp_view/quit_signals.h"
+#include "ui/quit_signals.h"
 
 #include <QSocketNotifier>
 #include <fcntl.h>
@@ -16,6 +16,8 @@ constexpr std::array<int, 2> kSignals = {SIGTERM, SIGHUP};
 // The write end is all the handler touches: a byte per signal, nothing else is async-signal-safe.
 int selfPipe[2] = {-1, -1};
 struct sigaction previous[kSignals.size()];
+// The newest live object, UI thread only.
+QuitSignals* innermost = nullptr;
 
 void OnSignal(int number) {
     const char byte = static_cast<char>(number);
@@ -25,17 +27,18 @@ void OnSignal(int number) {
 } // namespace
 
 QuitSignals::QuitSignals(std::function<void()> onSignal, QObject* parent)
-    : QObject(parent), onSignal_(std::move(onSignal)) {
-    if (selfPipe[0] >= 0 || ::pipe2(selfPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    : QObject(parent), onSignal_(std::move(onSignal)), outer_(innermost) {
+    innermost = this;
+    if (outer_ != nullptr || ::pipe2(selfPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         return;
     }
     notifier_ = new QSocketNotifier(selfPipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    connect(notifier_, &QSocketNotifier::activated, this, [] {
         char bytes[16];
         while (::read(selfPipe[0], bytes, sizeof bytes) > 0) {
         }
-        if (onSignal_) {
-            onSignal_();
+        if (innermost != nullptr && innermost->onSignal_) {
+            innermost->onSignal_();
         }
     });
     struct sigaction action {};
@@ -48,6 +51,7 @@ QuitSignals::QuitSignals(std::function<void()> onSignal, QObject* parent)
 }
 
 QuitSignals::~QuitSignals() {
+    innermost = outer_;
     if (notifier_ == nullptr) {
         return;
     }
