@@ -105,7 +105,11 @@ int ReadTargetList(CipherContext& context, std::vector<std::u16string>& lines) {
         !ReadPlainFile(twin.path(), bytes, kMaxListBytes)) {
         return kTargetListUnreadable;
     }
-    const std::string text(bytes.begin(), bytes.end());
+    return ParseTargetListText(std::string(bytes.begin(), bytes.end()), lines);
+}
+
+int ParseTargetListText(const std::string& text, std::vector<std::u16string>& lines) {
+    lines.clear();
     if (CountListLines(text) > kMaxInstalledTargets) {
         return kTargetListTooLong;
     }

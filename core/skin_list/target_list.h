@@ -31,6 +31,9 @@ enum [[nodiscard]] ReadTargetListResult : int{
 // The lines in file order; empty on any result but kTargetListRead.
 [[nodiscard]] int ReadTargetList(CipherContext& context, std::vector<std::u16string>& lines);
 
+// The decrypted list's text into its lines: kTargetListRead, kTargetListTooLong or kTargetLineNotConvertible.
+[[nodiscard]] int ParseTargetListText(const std::string& text, std::vector<std::u16string>& lines);
+
 enum [[nodiscard]] WriteTargetListResult : int{
     kTargetListWritten = 0,
     kTargetListNotWritten = -1,  // the list could not be replaced; the old list is in place
