@@ -195,8 +195,9 @@ void WriteZip64Archive(const fs::path& archive, const std::vector<std::string>& 
     std::string local;
     std::string central;
     const auto put = [](std::string& out, std::uint64_t value, int bytes) {
+        // Runs of zero fields are wider than the value.
         for (int i = 0; i < bytes; ++i) {
-            out.push_back(static_cast<char>(value >> (8 * i)));
+            out.push_back(i < 8 ? static_cast<char>(value >> (8 * i)) : '\0');
         }
     };
     for (const std::string& name : names) {
