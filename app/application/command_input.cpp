@@ -37,11 +37,11 @@ void SayOnStandardError(const std::string& line) {
 
 // A selection names each item once, however often it was dropped or listed.
 void DropRepeatedPaths(std::vector<std::u16string>& paths) {
-    std::unordered_set<std::u16string_view> seen;
+    std::unordered_set<std::u16string> seen;
     std::vector<std::u16string> once;
-    for (std::u16string& path : paths) {
+    for (const std::u16string& path : paths) {
         if (seen.insert(path).second) {
-            once.push_back(std::move(path));
+            once.push_back(path);
         }
     }
     paths = std::move(once);

@@ -78,12 +78,15 @@ TEST_F(CommandInputTest, AnItemNamedTwiceIsTakenOnceAndNamedOnce) {
     ui::MessageBoxes::SetScripted(true);
     app::CKestrumCommandLineInfo commandLine;
     commandLine.command = app::kCommandEncrypt;
-    commandLine.pathList = {U(present), U(missing), U(present), U(missing)};
+    // A short name too: it is kept inside the string object itself, not behind a pointer.
+    commandLine.pathList = {U(present), U(missing), u"/q", U(present), U(missing), u"/q"};
     EXPECT_EQ(app::CheckCommandInput(commandLine), app::kInputUsable);
     EXPECT_EQ(commandLine.pathList, std::vector<std::u16string>{U(present)});
     const std::vector<QString> shown = ShownTexts();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].count(QString::fromStdString(missing.string())), 1) << shown[0].toStdString();
+    EXPECT_EQ(shown[0].count(QStringLiteral("/q\n")) + (shown[0].endsWith(QStringLiteral("/q")) ? 1 : 0), 1)
+        << shown[0].toStdString();
 }
 
 // A list the drop target or the file manager handed over that cannot be read is told in a message, as the
