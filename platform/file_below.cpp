@@ -87,18 +87,23 @@ std::string TemporaryName() {
     return name + ".tmp";
 }
 
-} // namespace
-
-FileResult WriteFileBelow(const std::u16string& folder, std::u16string_view relative,
-                          std::span<const std::uint8_t> bytes, unsigned mode) {
+// The bytes under a temporary name, then under `relative`: renamed over what is there, or linked there so
+// that a taken name fails the link and keeps its item.
+FileResult PutFileBelow(const std::u16string& folder, std::u16string_view relative, std::span<const std::uint8_t> bytes,
+                        unsigned mode, bool replace) {
     std::vector<std::string> steps;
     UniqueFd at;
     if (const auto opened = OpenParent(folder, relative, true, steps, at); opened != FileResult::Ok) {
         return opened;
     }
     struct stat existing {};
-    if (::fstatat(at.Get(), steps.back().c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(existing.st_mode)) {
-        return FileResult::AccessDenied;
+    if (::fstatat(at.Get(), steps.back().c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(existing.st_mode)) {
+            return FileResult::AccessDenied;
+        }
+        if (!replace) {
+            return FileResult::AlreadyExists;
+        }
     }
     std::string temporary;
     UniqueFd file;
@@ -113,14 +118,34 @@ FileResult WriteFileBelow(const std::u16string& folder, std::u16string_view rela
         return FileResult::Failed;
     }
     FileResult result = WriteAll(file.Get(), bytes);
-    if (result == FileResult::Ok && (::fchmod(file.Get(), static_cast<mode_t>(mode)) != 0 || ::fsync(file.Get()) != 0 ||
-                                     ::renameat(at.Get(), temporary.c_str(), at.Get(), steps.back().c_str()) != 0)) {
+    if (result == FileResult::Ok &&
+        (::fchmod(file.Get(), static_cast<mode_t>(mode)) != 0 || ::fsync(file.Get()) != 0)) {
         result = FromErrno(errno);
     }
-    if (result != FileResult::Ok) {
-        ::unlinkat(at.Get(), temporary.c_str(), 0);
+    if (result == FileResult::Ok) {
+        const int placed = replace ? ::renameat(at.Get(), temporary.c_str(), at.Get(), steps.back().c_str())
+                                   : ::linkat(at.Get(), temporary.c_str(), at.Get(), steps.back().c_str(), 0);
+        if (placed != 0) {
+            result = FromErrno(errno);
+        } else if (replace) {
+            return FileResult::Ok;
+        }
     }
+    // Gone in every case but a rename: after a link the name holds the file by itself.
+    ::unlinkat(at.Get(), temporary.c_str(), 0);
     return result;
+}
+
+} // namespace
+
+FileResult WriteFileBelow(const std::u16string& folder, std::u16string_view relative,
+                          std::span<const std::uint8_t> bytes, unsigned mode) {
+    return PutFileBelow(folder, relative, bytes, mode, true);
+}
+
+FileResult CreateFileBelow(const std::u16string& folder, std::u16string_view relative,
+                           std::span<const std::uint8_t> bytes, unsigned mode) {
+    return PutFileBelow(folder, relative, bytes, mode, false);
 }
 
 FileResult DeleteFileBelow(const std::u16string& folder, std::u16string_view relative) {

@@ -20,6 +20,11 @@ namespace kestrum::platform {
 FileResult WriteFileBelow(const std::u16string& folder, std::u16string_view relative,
                           std::span<const std::uint8_t> bytes, unsigned mode);
 
+// As WriteFileBelow, but an item already of that name (a link too, dangling or not) is kept as it is:
+// AlreadyExists. Whole or not at all, as there: the name never shows a part of the bytes.
+FileResult CreateFileBelow(const std::u16string& folder, std::u16string_view relative,
+                           std::span<const std::uint8_t> bytes, unsigned mode);
+
 // Deletes folder/relative, a link itself; NotFound when it or a folder of the way is missing. A link
 // where a folder of the way should be is not followed (AccessDenied).
 FileResult DeleteFileBelow(const std::u16string& folder, std::u16string_view relative);

@@ -1,6 +1,6 @@
 // Fuzz entry point for the installer's manifest reader: the input is the manifest.ini of a staging folder
-// that holds one file of each place a manifest names (lib/, share/), read as a package's manifest. Its
-// time must grow with its length only.
+// that holds one file of each place a manifest names (lib/, share/, autostart/), read as a package's
+// manifest. Its time must grow with its length only.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +18,8 @@ constexpr std::size_t kMaxInput = 1024 * 1024;
 const fs::path& Staging() {
     static const fs::path folder = [] {
         const fs::path made = kestrum::test::MakeScratchFolder();
-        for (const char* file : {"lib/kestrum", "share/applications/kestrum-decrypt.desktop"}) {
+        for (const char* file :
+             {"lib/kestrum", "share/applications/kestrum-decrypt.desktop", "autostart/kestrum_target.desktop"}) {
             fs::create_directories((made / file).parent_path());
             std::ofstream(made / file) << "x";
         }

@@ -37,6 +37,7 @@ constexpr std::u16string_view kInstallerMutex = u"KestrumInstaller";
 constexpr std::u16string_view kTargetMutex = u"KESTRUM_TARGET";
 constexpr std::u16string_view kSourceDir = u"[SourceDir]";
 constexpr std::size_t kMaxDataFileBytes = 16 * 1024 * 1024;
+constexpr std::u16string_view kAutostartFolder = u"autostart";
 
 class Report {
 public:
@@ -156,21 +157,31 @@ bool CopyWithMode(const std::u16string& source, const std::u16string& target, mo
            ::chmod(platform::ToUtf8(target).c_str(), mode) == 0;
 }
 
-// Below the data folder every step is gone through by descriptor, so that a link planted on the way (a
-// shared data folder, a desktop folder made a link) never leads an installed file elsewhere.
-bool WriteDataFile(const std::u16string& source, const std::u16string& belowData, const InstallLayout& layout,
-                   bool desktopEntry) {
+struct PlannedFile {
+    std::u16string source;
+    std::u16string target;
+    enum class How { kProgram, kFile, kData, kDesktopEntry, kAutostartEntry, kLauncher } how;
+    // A file below the data or the configuration folder: that folder and the path below it.
+    std::u16string root = {};
+    std::u16string below = {};
+    // An item of the target's name is kept, not replaced: the user's own sign-in entry.
+    bool keepExisting = false;
+};
+
+// Below the data and configuration folders every step is gone through by descriptor, so that a link planted
+// on the way (a shared data folder, a desktop folder made a link) never leads an installed file elsewhere.
+platform::FileResult WriteFileBelowRoot(const PlannedFile& file, const InstallLayout& layout) {
     std::vector<std::uint8_t> bytes;
-    if (platform::ReadPrivateFile(source, bytes, kMaxDataFileBytes) != platform::kPrivateFileDone) {
-        return false;
+    if (platform::ReadPrivateFile(file.source, bytes, kMaxDataFileBytes) != platform::kPrivateFileDone) {
+        return platform::FileResult::Failed;
     }
     std::string text(bytes.begin(), bytes.end());
-    if (desktopEntry) {
+    if (file.how != PlannedFile::How::kData) {
         text = ExpandDesktopEntry(std::move(text), layout.binFolder);
     }
-    return platform::WriteFileBelow(layout.dataHome, belowData,
-                                    std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-                                    0644) == platform::FileResult::Ok;
+    const std::span content(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return file.keepExisting ? platform::CreateFileBelow(file.root, file.below, content, 0644)
+                             : platform::WriteFileBelow(file.root, file.below, content, 0644);
 }
 
 bool MakeLauncher(const std::u16string& program, const std::u16string& launcher) {
@@ -179,15 +190,20 @@ bool MakeLauncher(const std::u16string& program, const std::u16string& launcher)
            ::symlink(platform::ToUtf8(program).c_str(), platform::ToUtf8(launcher).c_str()) == 0;
 }
 
-struct PlannedFile {
-    std::u16string source;
-    std::u16string target;
-    enum class How { kProgram, kFile, kData, kDesktopEntry, kLauncher } how;
-    std::u16string belowData = {}; // a data file's path below the data folder
-};
+// Whether an installation of any product put this file, so that it is the installer's to replace or remove.
+bool InstalledByUs(const std::u16string& path, const std::vector<ProductRecord>& installed) {
+    return std::any_of(installed.begin(), installed.end(), [&](const ProductRecord& record) {
+        return std::find(record.files.begin(), record.files.end(), path) != record.files.end();
+    });
+}
+
+std::u16string AutostartBelow(const std::u16string& name) {
+    return std::u16string(kAutostartFolder) + u"/" + name;
+}
 
 std::vector<PlannedFile> PlanFiles(const PackageManifest& manifest, const std::u16string& staging,
-                                   const InstallLayout& layout) {
+                                   const InstallLayout& layout, bool autostart,
+                                   const std::vector<ProductRecord>& installed) {
     std::vector<PlannedFile> plan;
     for (const auto& file : manifest.files) {
         const std::u16string target = layout.libFolder + u"/" + file.path;
@@ -199,7 +215,14 @@ std::vector<PlannedFile> PlanFiles(const PackageManifest& manifest, const std::u
     }
     for (const auto& path : manifest.dataFiles) {
         plan.push_back({staging + u"/share/" + path, layout.dataHome + u"/" + path,
-                        path.ends_with(u".desktop") ? PlannedFile::How::kDesktopEntry : PlannedFile::How::kData, path});
+                        path.ends_with(u".desktop") ? PlannedFile::How::kDesktopEntry : PlannedFile::How::kData,
+                        layout.dataHome, path});
+    }
+    for (const auto& name : autostart ? manifest.autostartEntries : std::vector<std::u16string>()) {
+        const std::u16string below = AutostartBelow(name);
+        const std::u16string target = layout.configHome + u"/" + below;
+        plan.push_back({staging + u"/" + below, target, PlannedFile::How::kAutostartEntry, layout.configHome, below,
+                        !InstalledByUs(target, installed)});
     }
     return plan;
 }
@@ -208,7 +231,7 @@ std::vector<PlannedFile> PlanFiles(const PackageManifest& manifest, const std::u
 // what the user keeps there: the key store and list files, the protection key, the settings hive, the
 // product records.
 bool ReplacesUserData(const PlannedFile& file) {
-    if (file.belowData.empty()) {
+    if (file.how != PlannedFile::How::kData && file.how != PlannedFile::How::kDesktopEntry) {
         return false;
     }
     const std::u16string kept[] = {
@@ -218,19 +241,27 @@ bool ReplacesUserData(const PlannedFile& file) {
                        [&](const std::u16string& folder) { return core::zip::LiesWithin(file.target, folder); });
 }
 
-bool PutFile(const PlannedFile& file, const InstallLayout& layout) {
+platform::FileResult PutFile(const PlannedFile& file, const InstallLayout& layout) {
+    const auto done = [](bool put) { return put ? platform::FileResult::Ok : platform::FileResult::Failed; };
     switch (file.how) {
     case PlannedFile::How::kProgram:
-        return CopyWithMode(file.source, file.target, 0755);
+        return done(CopyWithMode(file.source, file.target, 0755));
     case PlannedFile::How::kFile:
-        return CopyWithMode(file.source, file.target, 0644);
+        return done(CopyWithMode(file.source, file.target, 0644));
     case PlannedFile::How::kData:
     case PlannedFile::How::kDesktopEntry:
-        return WriteDataFile(file.source, file.belowData, layout, file.how == PlannedFile::How::kDesktopEntry);
+    case PlannedFile::How::kAutostartEntry:
+        return WriteFileBelowRoot(file, layout);
     case PlannedFile::How::kLauncher:
-        return MakeLauncher(file.source, file.target);
+        return done(MakeLauncher(file.source, file.target));
     }
-    return false;
+    return platform::FileResult::Failed;
+}
+
+// The user's own sign-in entry of that name is theirs: neither this installation nor a removal touches it.
+void ReportKeptEntry(const std::u16string& path, const Report& report) {
+    report.Problem(path + u" is kept as it is: it was not made by the installer, and it says whether the program "
+                          u"starts at sign-in");
 }
 
 void ReportProblems(const std::vector<std::u16string>& problems, const Report& report) {
@@ -239,12 +270,60 @@ void ReportProblems(const std::vector<std::u16string>& problems, const Report& r
     }
 }
 
-bool AskToInstall(const PackageManifest& manifest) {
-    std::cout << "Install " << platform::ToUtf8(manifest.name) << " " << platform::ToUtf8(manifest.version)
-              << " for this user? [y/N] " << std::flush;
+// A question on the terminal; an empty answer, or one that is neither yes nor no, takes the default.
+bool AskOnTerminal(const std::string& question, bool byDefault) {
+    std::cout << question << (byDefault ? " [Y/n] " : " [y/N] ") << std::flush;
     std::string answer;
     std::getline(std::cin, answer);
-    return answer == "y" || answer == "Y" || answer == "yes";
+    if (answer == "y" || answer == "Y" || answer == "yes") {
+        return true;
+    }
+    if (answer == "n" || answer == "N" || answer == "no") {
+        return false;
+    }
+    return byDefault;
+}
+
+// Whether the package's sign-in entries go in: as AUTOSTART says; else as an earlier installation of the
+// product left them (its entry still in place), yes for a first one, and on the terminal the user decides.
+bool AutostartWanted(const PackageManifest& manifest, const std::vector<ProductRecord>& installed,
+                     const InstallLayout& layout, const InstallOptions& options) {
+    if (manifest.autostartEntries.empty()) {
+        return false;
+    }
+    if (options.autostart) {
+        return *options.autostart;
+    }
+    const bool earlier = std::any_of(installed.begin(), installed.end(),
+                                     [&](const ProductRecord& r) { return r.upgradeCode == manifest.upgradeCode; });
+    const bool inPlace = std::any_of(manifest.autostartEntries.begin(), manifest.autostartEntries.end(),
+                                     [&](const std::u16string& name) {
+                                         const std::u16string path = layout.configHome + u"/" + AutostartBelow(name);
+                                         return InstalledByUs(path, installed) && platform::ItemKind(path).has_value();
+                                     });
+    const bool byDefault = !earlier || inPlace;
+    return options.askFirst ? AskOnTerminal("Start " + platform::ToUtf8(manifest.name) + " at sign-in?", byDefault)
+                            : byDefault;
+}
+
+// Declined sign-in entries that an earlier installation put go; the user's own stay. False when one could not
+// be removed.
+bool RemoveDeclinedAutostart(const PackageManifest& manifest, const std::vector<ProductRecord>& installed,
+                             const InstallLayout& layout, const Report& report) {
+    bool removed = true;
+    for (const auto& name : manifest.autostartEntries) {
+        const std::u16string below = AutostartBelow(name);
+        const std::u16string path = layout.configHome + u"/" + below;
+        if (!InstalledByUs(path, installed)) {
+            continue;
+        }
+        const platform::FileResult deleted = platform::DeleteFileBelow(layout.configHome, below);
+        if (deleted != platform::FileResult::Ok && deleted != platform::FileResult::NotFound) {
+            report.Problem(u"cannot remove " + path);
+            removed = false;
+        }
+    }
+    return removed;
 }
 
 bool InUpgradeRange(const ProductRecord& record, const PackageManifest& manifest) {
@@ -266,11 +345,14 @@ int Install(const std::u16string& packagePath, const InstallOptions& options, co
                                                     : u"the package is not valid: " + packagePath);
         return opened == kPackageUnreadable ? kMsiPackageOpenFailed : kMsiInstallFailure;
     }
-    if (options.askFirst && !AskToInstall(manifest)) {
+    if (options.askFirst && !AskOnTerminal("Install " + platform::ToUtf8(manifest.name) + " " +
+                                               platform::ToUtf8(manifest.version) + " for this user?",
+                                           false)) {
         return kMsiUserExit;
     }
     const InstallLayout layout = UserInstallLayout();
     const auto installed = ListProductRecords();
+    const bool autostart = AutostartWanted(manifest, installed, layout, options);
     const bool oldAppFound = std::any_of(installed.begin(), installed.end(),
                                          [&](const ProductRecord& r) { return InUpgradeRange(r, manifest); });
     if (oldAppFound) {
@@ -278,12 +360,19 @@ int Install(const std::u16string& packagePath, const InstallOptions& options, co
         (void)RunAction(manifest.confSaveWhenUpdate, staging.path(), layout, options, report);
     }
 
-    const auto plan = PlanFiles(manifest, staging.path(), layout);
+    auto plan = PlanFiles(manifest, staging.path(), layout, autostart, installed);
     if (const auto refused = std::find_if(plan.begin(), plan.end(), ReplacesUserData); refused != plan.end()) {
-        report.Problem(u"the package is not valid: its file " + refused->belowData +
+        report.Problem(u"the package is not valid: its file " + refused->below +
                        u" would replace data of the user's own");
         return kMsiInstallFailure;
     }
+    std::erase_if(plan, [&](const PlannedFile& file) {
+        const bool kept = file.keepExisting && platform::ItemKind(file.target).has_value();
+        if (kept) {
+            ReportKeptEntry(file.target, report);
+        }
+        return kept;
+    });
     ProductRecord record{manifest.productCode,  manifest.upgradeCode, manifest.version, manifest.name, {},
                          manifest.removeActions};
     for (const auto& file : plan) {
@@ -296,11 +385,21 @@ int Install(const std::u16string& packagePath, const InstallOptions& options, co
     }
     report.Progress(u"installing " + manifest.name + u" " + manifest.version + u" into " + layout.libFolder);
     for (const auto& file : plan) {
-        if (!PutFile(file, layout)) {
+        const platform::FileResult put = PutFile(file, layout);
+        if (put == platform::FileResult::AlreadyExists && file.keepExisting) {
+            // Made by the user while this installation ran: theirs, and no longer in the record.
+            ReportKeptEntry(file.target, report);
+            std::erase(record.files, file.target);
+            if (!SaveProductRecord(record)) {
+                report.Problem(u"the product record cannot be written in " + ProductDatabaseFolder());
+                return kMsiInstallFailure;
+            }
+        } else if (put != platform::FileResult::Ok) {
             report.Problem(u"cannot write " + file.target);
             return kMsiInstallFailure;
         }
     }
+    const bool declinedRemoved = autostart || RemoveDeclinedAutostart(manifest, installed, layout, report);
     std::vector<std::u16string> problems;
     RefreshDesktopDatabases(layout.dataHome, problems);
     SetDefaultApplications(manifest.defaults, problems);
@@ -315,17 +414,19 @@ int Install(const std::u16string& packagePath, const InstallOptions& options, co
     if (oldAppFound) {
         actionsDone = RunAction(manifest.confRestoreWhenUpdate, staging.path(), layout, options, report) && actionsDone;
     }
-    if (!actionsDone) {
+    if (!actionsDone || !declinedRemoved) {
         return kMsiInstallFailure;
     }
     return platform::NamedMutex::IsHeldElsewhere(kTargetMutex) ? kMsiSuccessRebootRequired : kMsiSuccess;
 }
 
-// A data file goes as it came, by descriptor below the data folder.
+// A data file or a sign-in entry goes as it came, by descriptor below its folder.
 platform::FileResult RemoveInstalledFile(const std::u16string& file, const InstallLayout& layout) {
-    const std::u16string dataPrefix = layout.dataHome + u"/";
-    if (file.starts_with(dataPrefix)) {
-        return platform::DeleteFileBelow(layout.dataHome, std::u16string_view(file).substr(dataPrefix.size()));
+    for (const std::u16string* root : {&layout.dataHome, &layout.configHome}) {
+        const std::u16string prefix = *root + u"/";
+        if (file.starts_with(prefix)) {
+            return platform::DeleteFileBelow(*root, std::u16string_view(file).substr(prefix.size()));
+        }
     }
     return platform::DeletePlainFile(file);
 }
@@ -412,7 +513,7 @@ template <typename Work> int UnderInstallerLock(const Report& report, Work work)
 
 InstallLayout UserInstallLayout() {
     const std::u16string home = platform::HomeFolder();
-    return {home + u"/.local/lib/kestrum", home + u"/.local/bin", platform::AppDataFolder()};
+    return {home + u"/.local/lib/kestrum", home + u"/.local/bin", platform::AppDataFolder(), platform::ConfigFolder()};
 }
 
 int InstallPackage(const std::u16string& packagePath, const InstallOptions& options) {

@@ -63,6 +63,10 @@ foreach(icon IN LISTS icons)
     string(APPEND manifest "${index}=icons/hicolor/scalable/${icon}\n")
 endforeach()
 
+# The entry that starts the drop target at sign-in, installed when the AUTOSTART property asks for it.
+file(COPY "${DESKTOP_DIR}/autostart/kestrum_target.desktop" DESTINATION "${STAGE}/autostart")
+string(APPEND manifest "[Autostart]\n1=kestrum_target.desktop\n")
+
 string(APPEND manifest "[Defaults]\n")
 string(APPEND manifest "1=application/x-kestrum-locked kestrum-decrypt.desktop\n")
 string(APPEND manifest "2=application/x-kestrum-locked-folder kestrum-decrypt.desktop\n")
@@ -74,7 +78,7 @@ string(APPEND manifest "[RemoveActions]\n1=kestrum /unregist\n")
 file(WRITE "${STAGE}/manifest.ini" "${manifest}")
 
 file(REMOVE "${OUT}")
-execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${OUT}" --format=zip -- manifest.ini UpgradeTool default.tgt lib share
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${OUT}" --format=zip -- manifest.ini UpgradeTool default.tgt lib share autostart
                 WORKING_DIRECTORY "${STAGE}" RESULT_VARIABLE zipped)
 if(NOT zipped EQUAL 0)
     message(FATAL_ERROR "cannot zip ${OUT}")

@@ -100,6 +100,14 @@ int ReadPackageManifest(const std::u16string& stagingFolder, PackageManifest& ma
         }
         read.dataFiles.push_back(std::move(path));
     }
+    for (auto& name : ini.GetList(u"Autostart")) {
+        // Straight in the autostart folder, where the desktop looks for them.
+        if (name.find(u'/') != std::u16string::npos || !name.ends_with(u".desktop") ||
+            !PresentFile(stagingFolder, u"autostart", name)) {
+            return kPackageInvalid;
+        }
+        read.autostartEntries.push_back(std::move(name));
+    }
     for (const auto& line : ini.GetList(u"Defaults")) {
         const auto blank = line.find(u' ');
         if (blank == std::u16string::npos) {

@@ -1,5 +1,6 @@
 // An installer package: a ZIP archive with manifest.ini at its root, the programs and files under lib/,
-// the desktop entries and MIME types under share/, and the upgrade tool beside the manifest.
+// the desktop entries and MIME types under share/, the entries that start a program at sign-in under
+// autostart/, and the upgrade tool beside the manifest.
 #pragma once
 
 #include <string>
@@ -33,6 +34,9 @@ struct PackageManifest {
     std::u16string upgradeMaxVersion;
     std::vector<PackageFile> files;
     std::vector<std::u16string> dataFiles; // relative, below share/, installed below $XDG_DATA_HOME
+    // Names of desktop entries in autostart/, installed into $XDG_CONFIG_HOME/autostart when the AUTOSTART
+    // property asks for them.
+    std::vector<std::u16string> autostartEntries;
     std::vector<DefaultApplication> defaults;
     std::vector<std::u16string> commitActions;
     std::vector<std::u16string> removeActions;

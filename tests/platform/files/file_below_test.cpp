@@ -16,6 +16,10 @@ protected:
         return WriteFileBelow(FromUtf8(user.tmpDir().string()), relative,
                               std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), mode);
     }
+    FileResult Create(std::u16string_view relative, const std::string& text) const {
+        return CreateFileBelow(FromUtf8(user.tmpDir().string()), relative,
+                               std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0644);
+    }
     FileResult Delete(std::u16string_view relative) const {
         return DeleteFileBelow(FromUtf8(user.tmpDir().string()), relative);
     }
@@ -56,6 +60,26 @@ TEST_F(FileBelowTest, NeverGoesThroughALinkOrAStepOutOfTheFolder) {
     EXPECT_EQ(ReadText("elsewhere/c.desktop"), "keep");
     EXPECT_EQ(std::distance(fs::directory_iterator(Native("elsewhere")), fs::directory_iterator()), 1);
     EXPECT_FALSE(Exists("x"));
+}
+
+TEST_F(FileBelowTest, ACreateKeepsWhatHasTheNameAlready) {
+    ASSERT_EQ(Create(u"a/new.desktop", "made"), FileResult::Ok);
+    EXPECT_EQ(ReadText("a/new.desktop"), "made");
+    EXPECT_EQ(Mode("a/new.desktop"), 0644u);
+    EXPECT_EQ(Create(u"a/new.desktop", "again"), FileResult::AlreadyExists);
+    EXPECT_EQ(ReadText("a/new.desktop"), "made");
+
+    WriteText("victim.txt", "keep");
+    fs::create_symlink(Native("victim.txt"), Native("a/link.desktop"));
+    fs::create_symlink(Native("nowhere.txt"), Native("a/dangling.desktop"));
+    for (const std::u16string_view relative : {u"a/link.desktop", u"a/dangling.desktop"}) {
+        SCOPED_TRACE(ToUtf8(relative));
+        EXPECT_EQ(Create(relative, "evil"), FileResult::AlreadyExists);
+    }
+    EXPECT_TRUE(fs::is_symlink(Native("a/link.desktop")));
+    EXPECT_EQ(ReadText("victim.txt"), "keep");
+    EXPECT_FALSE(Exists("nowhere.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Native("a")), fs::directory_iterator()), 3);
 }
 
 TEST_F(FileBelowTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {

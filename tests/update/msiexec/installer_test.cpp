@@ -136,6 +136,7 @@ TEST_F(InstallerTest, ResultsOfEveryWayItCanEnd) {
         {"no_arguments", {}, kMsiInvalidCommandLine},
         {"unknown_switch", {"/i", good.string(), "/reboot"}, kMsiInvalidCommandLine},
         {"bad_product_code", {"/x", "{nope}"}, kMsiInvalidCommandLine},
+        {"bad_autostart", {"/i", good.string(), "AUTOSTART=yes"}, kMsiInvalidCommandLine},
         {"missing_package", {"/i", (packages() / "missing.msi").string(), "/quiet"}, kMsiPackageOpenFailed},
         {"not_a_zip", {"/i", (packages() / "garbage.msi").string(), "/quiet"}, kMsiPackageOpenFailed},
         {"no_manifest", {"/i", noManifest.string(), "/quiet"}, kMsiInstallFailure},
@@ -183,6 +184,55 @@ TEST_F(InstallerTest, DataEntriesNeverReplaceTheUsersOwnFilesNorFollowALink) {
     EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
+// The drop target's sign-in entry: in $XDG_CONFIG_HOME wherever it points, put and taken away as AUTOSTART
+// says, and an entry of that name the user made stays theirs through installations and the removal.
+TEST_F(InstallerTest, TheSignInEntryFollowsAutostartAndKeepsTheUsersOwn) {
+    const fs::path config = user.root() / "config elsewhere";
+    user.setEnv("XDG_CONFIG_HOME", config.string());
+    const fs::path entry = config / "autostart/kestrum_target.desktop";
+    TestPackage withEntry{kCodeB, "7.3.0"};
+    withEntry.withAutostart = true;
+    const std::string package = BuildPackage(withEntry, packages()).string();
+    const auto present = [&] { return fs::exists(fs::symlink_status(entry)); };
+
+    // A first installation starts it at sign-in; the removal takes the entry away.
+    ASSERT_EQ(RunMsiexec({"/i", package, "/quiet"}), kMsiSuccess);
+    const std::string text = ReadFile(entry);
+    EXPECT_NE(text.find("\nExec=" + bin().string() + "/kestrum_target\n"), std::string::npos) << text;
+    ASSERT_EQ(RunMsiexec({"/x", kCodeB, "/quiet"}), kMsiSuccess);
+    EXPECT_FALSE(present());
+
+    // AUTOSTART=0 takes away the entry an earlier installation put, and the next one keeps that choice.
+    ASSERT_EQ(RunMsiexec({"/i", package, "/quiet"}), kMsiSuccess);
+    ASSERT_TRUE(present());
+    ASSERT_EQ(RunMsiexec({"/i", package, "AUTOSTART=0", "/quiet"}), kMsiSuccess);
+    EXPECT_FALSE(present());
+    ASSERT_EQ(RunMsiexec({"/i", package, "/quiet"}), kMsiSuccess);
+    EXPECT_FALSE(present());
+    ASSERT_EQ(RunMsiexec({"/i", package, "AUTOSTART=1", "/quiet"}), kMsiSuccess);
+    EXPECT_TRUE(present());
+    ASSERT_EQ(RunMsiexec({"/x", kCodeB, "/quiet"}), kMsiSuccess);
+
+    const fs::path elsewhere = user.root() / "my-entry.desktop";
+    std::ofstream(elsewhere) << "[Desktop Entry]\nExec=/opt/mine/kestrum_target --later\n";
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a file");
+        if (link) {
+            fs::create_symlink(elsewhere, entry);
+        } else {
+            std::ofstream(entry) << "the user's own";
+        }
+        ASSERT_EQ(RunMsiexec({"/i", package, "AUTOSTART=1", "/quiet"}), kMsiSuccess);
+        ASSERT_EQ(RunMsiexec({"/i", package, "AUTOSTART=0", "/quiet"}), kMsiSuccess);
+        ASSERT_EQ(RunMsiexec({"/x", kCodeB, "/quiet"}), kMsiSuccess);
+        EXPECT_EQ(fs::is_symlink(entry), link);
+        EXPECT_EQ(ReadFile(entry),
+                  link ? "[Desktop Entry]\nExec=/opt/mine/kestrum_target --later\n" : "the user's own");
+        fs::remove(entry);
+    }
+    EXPECT_EQ(ReadFile(elsewhere), "[Desktop Entry]\nExec=/opt/mine/kestrum_target --later\n");
+}
+
 TEST_F(InstallerTest, ThePackageOfThisBuildInstallsWithWorkingAssociations) {
     ASSERT_EQ(RunMsiexec({"/i", KESTRUM_BUILT_PACKAGE, "/norestart", "/quiet"}), kMsiSuccess);
     std::string type;
@@ -212,8 +262,14 @@ TEST_F(InstallerTest, ThePackageOfThisBuildInstallsWithWorkingAssociations) {
     }
     // The installation's /addtgt /silent put the package's skin in place for the drop target.
     EXPECT_TRUE(fs::exists(user.dataHome() / "Kestrum/Target/default.tgt"));
+    // And the drop target starts at sign-in.
+    const fs::path signIn = user.configHome() / "autostart/kestrum_target.desktop";
+    const std::string autostart = ReadFile(signIn);
+    EXPECT_NE(autostart.find("\nExec=" + bin().string() + "/kestrum_target\n"), std::string::npos) << autostart;
+    EXPECT_NE(autostart.find("\nX-GNOME-Autostart-enabled=true\n"), std::string::npos);
     ASSERT_EQ(RunMsiexec({"/x", "{C6E2A0D4-7F31-4B8E-A5D9-3E17B2C84F60}", "/quiet"}), kMsiSuccess);
     EXPECT_FALSE(fs::exists(lib()));
+    EXPECT_FALSE(fs::exists(signIn));
 }
 
 } // namespace

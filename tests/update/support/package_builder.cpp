@@ -71,6 +71,11 @@ fs::path BuildPackage(const TestPackage& package, const fs::path& folder) {
         Write(stage / "share" / path, text);
         manifest += std::to_string(++index) + "=" + path + "\n";
     }
+    if (package.withAutostart) {
+        fs::create_directories(stage / "autostart");
+        fs::copy_file(desktop / "autostart/kestrum_target.desktop", stage / "autostart/kestrum_target.desktop");
+        manifest += "[Autostart]\n1=kestrum_target.desktop\n";
+    }
     manifest += "[Defaults]\n1=application/x-kestrum-locked kestrum-decrypt.desktop\n"
                 "[CommitActions]\n1=kestrum /regist\n2=kestrum /addgrp /silent [SourceDir]/default.tam\n"
                 "[RemoveActions]\n1=kestrum /unregist\n";

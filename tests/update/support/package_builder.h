@@ -19,6 +19,8 @@ struct TestPackage {
     bool withManifest = true;
     // More [Data] entries: a path below share/ and its text.
     std::vector<std::pair<std::string, std::string>> moreData = {};
+    // The drop target's sign-in entry, as the package of the build carries it.
+    bool withAutostart = false;
 };
 
 // Builds the package in `folder` and returns its path.

@@ -1,9 +1,10 @@
-// kestrum-msiexec: "/i <package> [/norestart] [/quiet]" installs for this user, "/x {ProductCode} [/quiet]"
-// removes; the exit status carries the msiexec result (update/common/msi_exit_codes.h).
+// kestrum-msiexec: "/i <package> [/norestart] [/quiet] [AUTOSTART=1|0]" installs for this user, "/x
+// {ProductCode} [/quiet]" removes; the exit status carries the msiexec result (update/common/msi_exit_codes.h).
 #include <unistd.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,19 @@ bool SameSwitch(const std::string& argument, const char* name) {
     return folded == name;
 }
 
+// The value of a public property given as msiexec takes it, "NAME=value"; none for any other word.
+std::optional<std::string> PropertyValue(const std::string& argument, std::string_view name) {
+    if (argument.size() <= name.size() || !argument.starts_with(name) || argument[name.size()] != '=') {
+        return std::nullopt;
+    }
+    return argument.substr(name.size() + 1);
+}
+
 int Usage() {
-    std::cerr << "usage: kestrum-msiexec /i <package> [/norestart] [/quiet]\n"
-                 "       kestrum-msiexec /x {ProductCode} [/quiet]\n";
+    std::cerr << "usage: kestrum-msiexec /i <package> [/norestart] [/quiet] [AUTOSTART=1|0]\n"
+                 "       kestrum-msiexec /x {ProductCode} [/quiet]\n"
+                 "AUTOSTART=1 starts the drop target at sign-in, AUTOSTART=0 does not. Without it the installer\n"
+                 "asks on a terminal; otherwise a first installation starts it and an update keeps the choice.\n";
     return kMsiInvalidCommandLine;
 }
 
@@ -41,6 +52,12 @@ int Run(const std::vector<std::string>& arguments) {
     for (std::size_t i = 2; i < arguments.size(); ++i) {
         if (SameSwitch(arguments[i], "quiet") || SameSwitch(arguments[i], "qn")) {
             options.quiet = true;
+        } else if (const auto autostart = PropertyValue(arguments[i], "AUTOSTART")) {
+            // As in msiexec, an empty value clears the property: no sign-in entry.
+            if (*autostart != "1" && *autostart != "0" && !autostart->empty()) {
+                return Usage();
+            }
+            options.autostart = *autostart == "1";
         } else if (!SameSwitch(arguments[i], "norestart")) {
             return Usage(); // nothing here ever restarts the machine
         }
