@@ -15,7 +15,9 @@ namespace {
         return;
     }
     char exe[4096] = {};
-    (void)readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (readlink("/proc/self/exe", exe, sizeof exe - 1) < 0) {
+        exe[0] = '?'; // keeps the line's fields in place
+    }
     rlimit core{};
     getrlimit(RLIMIT_CORE, &core);
     if (std::FILE* file = std::fopen(path, "a")) {

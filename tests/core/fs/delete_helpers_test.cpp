@@ -60,8 +60,8 @@ TEST_F(DeleteHelpersTest, RemovesLinksWithoutTouchingWhatTheyPointAt) {
     WriteText("outside/keep/file", "x");
     ::chmod(Native("outside/keep/file").c_str(), 0444);
     fs::create_directories(Native("tree/sub"));
-    ::symlink(Native("outside").c_str(), Native("tree/to_outside").c_str());
-    ::symlink(Native("outside/keep/file").c_str(), Native("tree/sub/to_file").c_str());
+    ASSERT_EQ(::symlink(Native("outside").c_str(), Native("tree/to_outside").c_str()), 0);
+    ASSERT_EQ(::symlink(Native("outside/keep/file").c_str(), Native("tree/sub/to_file").c_str()), 0);
     ASSERT_EQ(DeleteFolderTree(Path("tree")), kFolderTreeDeleted);
     EXPECT_FALSE(Exists("tree"));
     EXPECT_TRUE(Exists("outside/keep/file"));
@@ -70,7 +70,7 @@ TEST_F(DeleteHelpersTest, RemovesLinksWithoutTouchingWhatTheyPointAt) {
     EXPECT_EQ(st.st_mode & 0777, 0444u);
 
     // A link given as the folder itself is no folder of its own.
-    ::symlink(Native("outside").c_str(), Native("link").c_str());
+    ASSERT_EQ(::symlink(Native("outside").c_str(), Native("link").c_str()), 0);
     EXPECT_EQ(DeleteFolderTree(Path("link")), kFolderTreeNotDeleted);
     EXPECT_EQ(DeleteFolderTree(Path("link/")), kFolderTreeNotDeleted);
     EXPECT_TRUE(Exists("outside/keep/file"));
@@ -141,7 +141,7 @@ TEST_F(DeleteHelpersTest, FileRetryAnswersByWhatThePathNames) {
     ::chmod(Native("ro").c_str(), 0444);
     MakeReadOnlyTree("tree");
     WriteText("outside", "x");
-    ::symlink(Native("outside").c_str(), Native("link").c_str());
+    ASSERT_EQ(::symlink(Native("outside").c_str(), Native("link").c_str()), 0);
     fs::create_directories(Native("busy"));
     WriteText("busy/held", "x");
     platform::File holder;

@@ -18,9 +18,9 @@ using DirListingTest = FilesTest;
 TEST_F(DirListingTest, ReportsEachKindWithoutFollowingLinks) {
     std::filesystem::create_directories(Native("box/sub"));
     WriteText("box/file", "x");
-    ::symlink(Native("box/sub").c_str(), Native("box/to_sub").c_str());
-    ::symlink(Native("box/file").c_str(), Native("box/to_file").c_str());
-    ::symlink("missing", Native("box/dangling").c_str());
+    ASSERT_EQ(::symlink(Native("box/sub").c_str(), Native("box/to_sub").c_str()), 0);
+    ASSERT_EQ(::symlink(Native("box/file").c_str(), Native("box/to_file").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", Native("box/dangling").c_str()), 0);
     ASSERT_EQ(::mkfifo(Native("box/fifo").c_str(), 0600), 0);
     const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -57,7 +57,7 @@ TEST_F(DirListingTest, RefusesWhatIsNoFolderOfItsOwn) {
     std::filesystem::create_directory(Native("dir"));
     WriteText("dir/inside", "x");
     WriteText("file", "x");
-    ::symlink(Native("dir").c_str(), Native("link").c_str());
+    ASSERT_EQ(::symlink(Native("dir").c_str(), Native("link").c_str()), 0);
     std::vector<DirEntry> entries{DirEntry{}};
     EXPECT_EQ(ListDirectory(Path("absent"), entries), FileResult::NotFound);
     EXPECT_TRUE(entries.empty());

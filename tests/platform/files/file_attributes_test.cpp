@@ -20,8 +20,8 @@ TEST_F(FileAttributesTest, ComeFromModeTypeAndName) {
     std::filesystem::create_directory(Native(".dotdir"));
     std::filesystem::create_directory(Native("rodir"));
     ::chmod(Native("rodir").c_str(), 0555);
-    ::symlink(Native("dir").c_str(), Native("to_dir").c_str());
-    ::symlink(Native("gone").c_str(), Native("dangling").c_str());
+    ASSERT_EQ(::symlink(Native("dir").c_str(), Native("to_dir").c_str()), 0);
+    ASSERT_EQ(::symlink(Native("gone").c_str(), Native("dangling").c_str()), 0);
     struct Case {
         std::string name;
         std::uint32_t expected;
@@ -59,7 +59,7 @@ TEST_F(FileAttributesTest, SetChangesOnlyReadOnly) {
 TEST_F(FileAttributesTest, SetNeverReachesThroughALink) {
     WriteText("target", "x");
     ::chmod(Native("target").c_str(), 0444);
-    ::symlink(Native("target").c_str(), Native("link").c_str());
+    ASSERT_EQ(::symlink(Native("target").c_str(), Native("link").c_str()), 0);
     EXPECT_TRUE(SetFileAttributes(Path("link"), 0));
     EXPECT_EQ(Mode("target"), 0444u);
 }

@@ -40,7 +40,7 @@ TEST_F(FileOpsTest, CopyRefusesTargetsItMustNotTouch) {
     WriteText("ro", "old");
     ::chmod(Native("ro").c_str(), 0444);
     std::filesystem::create_directory(Native("dir"));
-    ::symlink(Native("nowhere").c_str(), Native("dangling").c_str());
+    ASSERT_EQ(::symlink(Native("nowhere").c_str(), Native("dangling").c_str()), 0);
     struct Case {
         std::string target;
         bool failIfExists;
@@ -67,7 +67,7 @@ TEST_F(FileOpsTest, CopyRefusesTargetsItMustNotTouch) {
 TEST_F(FileOpsTest, CopyReplacesALinkAtTheTargetInsteadOfWritingThroughIt) {
     WriteText("src", "new");
     WriteText("outside", "outside");
-    ::symlink(Native("outside").c_str(), Native("link").c_str());
+    ASSERT_EQ(::symlink(Native("outside").c_str(), Native("link").c_str()), 0);
     ASSERT_EQ(CopyFileTo(Path("src"), Path("link"), false), FileResult::Ok);
     EXPECT_EQ(ReadText("outside"), "outside");
     EXPECT_EQ(ReadText("link"), "new");
@@ -170,7 +170,7 @@ TEST_F(FileOpsTest, DeleteReportsWhyAFileStays) {
     WriteText("held", "x");
     std::filesystem::create_directory(Native("dir"));
     WriteText("outside", "x");
-    ::symlink(Native("outside").c_str(), Native("link").c_str());
+    ASSERT_EQ(::symlink(Native("outside").c_str(), Native("link").c_str()), 0);
     File holder;
     ASSERT_EQ(holder.Open(Path("held"), "rb"), FileResult::Ok);
     struct Case {
@@ -235,7 +235,7 @@ TEST_F(FileOpsTest, FoldersAreMadeAndRemovedWithTheirRules) {
     ::chmod(Native("d").c_str(), 0755);
     EXPECT_EQ(RemoveDirectory(Path("d")), FileResult::Ok);
     EXPECT_EQ(RemoveDirectory(Path("file")), FileResult::AccessDenied);
-    ::symlink(Native("a").c_str(), Native("link").c_str());
+    ASSERT_EQ(::symlink(Native("a").c_str(), Native("link").c_str()), 0);
     EXPECT_EQ(RemoveDirectory(Path("link")), FileResult::AccessDenied);
     EXPECT_TRUE(IsDirectory(Path("link")));
     EXPECT_TRUE(FileExists(Path("link")));
