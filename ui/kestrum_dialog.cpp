@@ -14,6 +14,7 @@
 #include "ui/elided_label.h"
 #include "ui/modal_runner.h"
 #include "ui/string_table.h"
+#include "ui/text_room.h"
 
 namespace kestrum::ui {
 
@@ -67,6 +68,8 @@ QRect KestrumDialog::DluToPixels(const QRect& dlu) const {
 
 bool KestrumDialog::RunInit() {
     const bool keep = InitDialog();
+    // The texts are all in place now, those of the template and those set at run time.
+    WidenForTexts(*this);
     return keep && !ended_;
 }
 

@@ -20,6 +20,7 @@
 #include "app/skin_list/select_target.h"
 #include "core/engine/engine_ui.h"
 #include "core/groups/group_table.h"
+#include "droptarget/login/target_login_policy.h"
 #include "tests/app/key_list/key_list_groups.h"
 #include "ui/alt_invalid_zip.h"
 #include "ui/cfm_overwrite.h"
@@ -45,6 +46,12 @@ template <typename Dialog> DialogEntry Plain(const char* name) {
 
 const ui::LoginPolicy& Policy() {
     static const ui::LoginPolicy policy = ui::KestrumLoginPolicy();
+    return policy;
+}
+
+// The drop target's login, on its own templates and string table.
+const ui::LoginPolicy& TargetPolicy() {
+    static const ui::LoginPolicy policy = target::TargetLoginPolicy();
     return policy;
 }
 
@@ -77,6 +84,11 @@ const std::vector<DialogEntry>& DialogsToFit() {
         {"CLoginCtrlDlg", [] { return std::unique_ptr<QWidget>(new ui::CLoginCtrlDlg(Policy())); }},
         {"CLoginLastOneDlg", [] { return std::unique_ptr<QWidget>(new ui::CLoginLastOneDlg(Policy())); }},
         {"CPswdResetDlg", [] { return std::unique_ptr<QWidget>(new ui::CPswdResetDlg(Policy())); }},
+        {"CLoginDlg", [] { return std::unique_ptr<QWidget>(new ui::CLoginCtrlDlg(TargetPolicy())); }},
+        {"CLoginLastOneDlg of the drop target",
+         [] { return std::unique_ptr<QWidget>(new ui::CLoginLastOneDlg(TargetPolicy())); }},
+        {"CPswdResetDlg of the drop target",
+         [] { return std::unique_ptr<QWidget>(new ui::CPswdResetDlg(TargetPolicy())); }},
         Plain<app::CKestrumConfig>("CKestrumConfig"),
         Plain<app::CSetIgnoreFileExt>("CSetIgnoreFileExt"),
         Plain<app::ZEziVuzuZid>("ZEziVuzuZid"),

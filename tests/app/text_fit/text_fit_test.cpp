@@ -1,9 +1,13 @@
 // Every dialog and message box, in Japanese and in English: each static text, group title and button
-// label fits the rectangle it is given, measured with the control's own font. A text that wraps past its
+// label fits the rectangle it is given, measured with the control's own font, in the face a desktop in
+// that language gives the programs. A text that wraps past its
 // height or runs past its width is cut off for the user (a warning without its last words). No control
 // sits on the frame or title of a group box, key-list rows are as tall as their glyphs and the texts
 // from the string table fit their columns, and a caption fits the title bar a window manager draws.
+#include <fontconfig/fontconfig.h>
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -153,10 +157,42 @@ QStringList Misfits(QWidget& window) {
     return misfits;
 }
 
+// The face a desktop in the language gives the programs, fontconfig's first sans-serif for it, at the
+// application's size. A Japanese face has narrower Latin letters, and so narrower dialog units, while its
+// kana and kanji are as wide as in any face: texts that fit in another face run out of their rectangles.
+class ScopedDesktopFace {
+public:
+    explicit ScopedDesktopFace(int languageId) : saved_(QApplication::font()) {
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(languageId == 1041 ? "ja" : "en"));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcChar8* family = nullptr;
+        if (match != nullptr && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
+            QFont face = saved_;
+            face.setFamilies({QString::fromUtf8(reinterpret_cast<const char*>(family))});
+            QApplication::setFont(face);
+        }
+        if (match != nullptr) {
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+    }
+    ~ScopedDesktopFace() { QApplication::setFont(saved_); }
+    ScopedDesktopFace(const ScopedDesktopFace&) = delete;
+    ScopedDesktopFace& operator=(const ScopedDesktopFace&) = delete;
+
+private:
+    QFont saved_;
+};
+
 class TextFitTest : public UiTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TextFitTest, EveryDialogsTextsFit) {
     ui::ScopedStringLanguage language(GetParam());
+    const ScopedDesktopFace face(GetParam());
     const platform::ScopedCodePages japanese(932, 932);
     PutGroupsToShow();
     for (const DialogEntry& entry : DialogsToFit()) {
@@ -179,6 +215,7 @@ TEST_P(TextFitTest, EveryDialogsTextsFit) {
 
 TEST_P(TextFitTest, MessageBoxesShowTheirWholeCaption) {
     ui::ScopedStringLanguage language(GetParam());
+    const ScopedDesktopFace face(GetParam());
     for (const DialogEntry& entry : MessageBoxesToFit()) {
         std::unique_ptr<QWidget> box = entry.make();
         box->show();
@@ -206,6 +243,33 @@ TEST_F(UiTest, ACaptionWiderThanItsDialogWidensItAndKeepsTheControlsCentred) {
     dialog.Caption(ui::TemplateText(151, "caption"));
     EXPECT_GE(dialog.width(), CaptionWidth(dialog) + kTitleBarRoom);
     EXPECT_LE(std::abs((label->x() - leftMargin) - (dialog.width() - label->geometry().right() - rightMargin)), 1);
+}
+
+// A template too narrow for a text in the face on show widens as a whole when it opens: the text fits and
+// the controls keep their order and gaps; a template whose texts fit keeps its size.
+TEST_F(UiTest, ADialogTooNarrowForItsTextsWidensWithItsControls) {
+    class Template : public ui::KestrumDialog {
+    public:
+        explicit Template(const QString& text) : KestrumDialog(151, 120, 40, Keys::Standard) {
+            AddStatic(1, text, QRect(10, 10, 60, 10));
+            AddButton(2, QStringLiteral("OK"), QRect(75, 10, 35, 14), true);
+        }
+    };
+    const QString fitting = QStringLiteral("fits");
+    const QString tooLong = QStringLiteral("キーとファイルはお使いのコンピューターの中だけに保存されます。");
+    for (const QString& text : {fitting, tooLong}) {
+        Template dialog(text);
+        const QSize size = dialog.size();
+        QWidget* label = dialog.control(1);
+        QWidget* button = dialog.control(2);
+        const int gap = button->x() - label->geometry().right();
+        ASSERT_TRUE(dialog.RunInit());
+        EXPECT_EQ(dialog.width() > size.width(), text == tooLong);
+        EXPECT_EQ(dialog.height(), size.height());
+        EXPECT_TRUE(Misfits(dialog).isEmpty()) << Misfits(dialog).join(QLatin1Char('\n')).toStdString();
+        EXPECT_GE(button->x() - label->geometry().right(), gap);
+        EXPECT_LE(button->geometry().right(), dialog.width());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TextFitTest, ::testing::Values(1041, 1033),
