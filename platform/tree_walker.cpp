@@ -80,9 +80,10 @@ bool DeleteBelow(const Folder& folder, std::size_t pathUnits);
 
 // Ok when the sub-folder and everything below it are gone; the failure of its open when `name`
 // cannot be opened as a folder (AccessDenied: it is none); Failed when something below stayed.
-FileResult DeleteFolderIn(const Folder& parent, std::string_view name, std::size_t pathUnits) {
+FileResult DeleteFolderIn(const Folder& parent, std::string_view name, std::size_t pathUnits,
+                          const ItemIdentity* seen = nullptr) {
     Folder folder;
-    if (const FileResult opened = folder.OpenChild(parent, name); opened != FileResult::Ok) {
+    if (const FileResult opened = folder.OpenChild(parent, name, seen); opened != FileResult::Ok) {
         return opened;
     }
     if (!DeleteBelow(folder, pathUnits)) {
@@ -278,8 +279,8 @@ FileResult Folder::Sync() const {
     return ::fsync(fd_.Get()) == 0 ? FileResult::Ok : FileResultFromErrno(errno);
 }
 
-bool DeleteTreeIn(const Folder& parent, std::string_view name, std::size_t pathUnits) {
-    return DeleteFolderIn(parent, name, pathUnits) == FileResult::Ok;
+bool DeleteTreeIn(const Folder& parent, std::string_view name, std::size_t pathUnits, const ItemIdentity* seen) {
+    return DeleteFolderIn(parent, name, pathUnits, seen) == FileResult::Ok;
 }
 
 void SetListedHook(ListedHook hook) {

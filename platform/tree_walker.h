@@ -90,10 +90,12 @@ private:
 
 // Deletes the sub-folder `name` of parent and everything below it, making each folder writable first;
 // pathUnits is the length of the path that names that folder. A link below is removed itself, never
-// followed; a link or anything else at `name` is no folder and refuses. Stops with false at the first
-// entry that cannot be deleted, whose name is no valid text or whose path would reach 260 units; what
-// was deleted before stays deleted.
-[[nodiscard]] bool DeleteTreeIn(const Folder& parent, std::string_view name, std::size_t pathUnits);
+// followed; a link or anything else at `name` is no folder and refuses, and so does, with `seen`, a
+// folder other than the one a look at the name found. Stops with false at the first entry that cannot
+// be deleted, whose name is no valid text or whose path would reach 260 units; what was deleted before
+// stays deleted.
+[[nodiscard]] bool DeleteTreeIn(const Folder& parent, std::string_view name, std::size_t pathUnits,
+                                const ItemIdentity* seen = nullptr);
 
 // Test seam: runs after every folder listing, before the walk acts on what it listed, so that a test
 // can change the tree at that very step. nullptr removes it. Programs never set it.

@@ -59,26 +59,27 @@ std::u16string Joined(const std::u16string& folder, std::u16string_view name) {
 
 // What the journal says was in flight: the old item back under its name when that is empty (else
 // the new one is complete there and the old one goes), the partial new items removed, a locked
-// source's delete finished. False when something of it is still there: the journal must stay for
-// the next sweep.
+// source's delete finished. Only the items the record tells apart are touched: whatever another
+// user moved to their names stays. False when something of it is still there: the journal must stay
+// for the next sweep.
 [[nodiscard]] bool Recover(const JournalRecord& record) {
     bool settled = FinishRemoval(record) != RemovalOutcome::Stuck;
-    if (!record.aside.empty() && platform::FileExists(record.aside)) {
+    if (!record.aside.empty() && HoldsRecordedItem(record.aside, record.asideIdentity)) {
         if (!record.item.empty() && !platform::FileExists(record.item)) {
             // When the move fails the item stays under its aside name; nothing is removed.
             settled = platform::MoveFileNoReplace(record.aside, record.item) == platform::FileResult::Ok;
         } else {
-            settled = RemoveItem(record.aside);
+            settled = RemoveRecordedItem(record.aside, record.asideIdentity);
         }
         // Recovery is durable at best effort; a crash before the names reach the disk finds the
         // same record again.
         (void)platform::SyncFolderOf(record.aside);
     }
-    for (const std::u16string& temporary : record.temporaries) {
-        if (platform::FileExists(temporary)) {
-            settled = RemoveItem(temporary) && settled;
+    for (const JournalTemporary& temporary : record.temporaries) {
+        if (HoldsRecordedItem(temporary.path, temporary.identity)) {
+            settled = RemoveRecordedItem(temporary.path, temporary.identity) && settled;
             // Durable at best effort, as above.
-            (void)platform::SyncFolderOf(temporary);
+            (void)platform::SyncFolderOf(temporary.path);
         }
     }
     return settled;

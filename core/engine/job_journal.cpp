@@ -50,6 +50,26 @@ std::u16string Decode(std::string_view text) {
     return platform::FromUtf8(out);
 }
 
+// "<device> <inode> <path>": an item and what tells it apart from another moved to its name; or the
+// path alone (a sound path starts with '/'), of an item recorded without it. False for the latter.
+[[nodiscard]] bool ParseIdentified(const std::string& value, std::u16string& path, platform::ItemIdentity& identity) {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    int used = 0;
+    if (std::sscanf(value.c_str(), "%llu %llu %n", &device, &inode, &used) != 2 || used <= 0) {
+        identity = {};
+        path = Decode(value);
+        return false;
+    }
+    identity = {device, inode};
+    path = Decode(std::string_view(value).substr(static_cast<std::size_t>(used)));
+    return true;
+}
+
+std::string Identified(const std::u16string& path, const platform::ItemIdentity& identity) {
+    return std::to_string(identity.device) + ' ' + std::to_string(identity.inode) + ' ' + Encode(path);
+}
+
 [[nodiscard]] bool WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
@@ -100,19 +120,22 @@ bool ParseJournal(std::string_view text, JournalRecord& record) {
         } else if (key == "item") {
             record.item = Decode(value);
         } else if (key == "aside") {
-            record.aside = Decode(value);
+            // Without its identity only an old item that is no folder is recognised.
+            (void)ParseIdentified(value, record.aside, record.asideIdentity);
         } else if (key == "temp") {
-            record.temporaries.push_back(Decode(value));
+            JournalTemporary temporary;
+            // Without its identity only a temporary that is no folder is recognised.
+            (void)ParseIdentified(value, temporary.path, temporary.identity);
+            record.temporaries.push_back(std::move(temporary));
         } else if (key == "note") {
             record.note = platform::ToUtf8(Decode(value));
         } else if (key == "remove") {
-            unsigned long long device = 0;
-            unsigned long long inode = 0;
-            int used = 0;
-            if (std::sscanf(value.c_str(), "%llu %llu %n", &device, &inode, &used) == 2 && used > 0) {
-                record.removingDevice = device;
-                record.removingInode = inode;
-                record.removing = Decode(std::string_view(value).substr(static_cast<std::size_t>(used)));
+            // A removal is only ever recorded with the folder's identity.
+            std::u16string removing;
+            if (platform::ItemIdentity identity; ParseIdentified(value, removing, identity)) {
+                record.removing = std::move(removing);
+                record.removingDevice = identity.device;
+                record.removingInode = identity.inode;
             }
         }
     }
@@ -136,18 +159,19 @@ bool JobJournal::SetItem(const std::u16string& item) {
     return Write();
 }
 
-bool JobJournal::SetAside(const std::u16string& aside) {
+bool JobJournal::SetAside(const std::u16string& aside, const platform::ItemIdentity& identity) {
     record_.aside = aside;
+    record_.asideIdentity = identity;
     return Write();
 }
 
-bool JobJournal::AddTemporary(const std::u16string& path) {
-    record_.temporaries.push_back(path);
+bool JobJournal::AddTemporary(const std::u16string& path, const platform::ItemIdentity& identity) {
+    record_.temporaries.push_back({path, identity});
     return Write();
 }
 
 bool JobJournal::DropTemporary(const std::u16string& path) {
-    std::erase(record_.temporaries, path);
+    std::erase_if(record_.temporaries, [&](const JournalTemporary& temporary) { return temporary.path == path; });
     return Write();
 }
 
@@ -165,7 +189,9 @@ bool JobJournal::SetRemoval(const std::u16string& removing, std::uint64_t device
 
 bool JobJournal::Settle() {
     record_.aside.clear();
-    std::erase_if(record_.temporaries, [](const std::u16string& path) { return !platform::ItemKind(path); });
+    record_.asideIdentity = {};
+    std::erase_if(record_.temporaries,
+                  [](const JournalTemporary& temporary) { return !platform::ItemKind(temporary.path); });
     return Write();
 }
 
@@ -179,17 +205,16 @@ bool JobJournal::Write() {
         text << "item " << Encode(record_.item) << '\n';
     }
     if (!record_.aside.empty()) {
-        text << "aside " << Encode(record_.aside) << '\n';
+        text << "aside " << Identified(record_.aside, record_.asideIdentity) << '\n';
     }
-    for (const std::u16string& temporary : record_.temporaries) {
-        text << "temp " << Encode(temporary) << '\n';
+    for (const JournalTemporary& temporary : record_.temporaries) {
+        text << "temp " << Identified(temporary.path, temporary.identity) << '\n';
     }
     if (!record_.note.empty()) {
         text << "note " << Encode(platform::FromUtf8(record_.note)) << '\n';
     }
     if (!record_.removing.empty()) {
-        text << "remove " << record_.removingDevice << ' ' << record_.removingInode << ' ' << Encode(record_.removing)
-             << '\n';
+        text << "remove " << Identified(record_.removing, {record_.removingDevice, record_.removingInode}) << '\n';
     }
     // Written beside and renamed over: the sweep reads either the old record or the new one.
     const std::string native = platform::ToUtf8(folder_);

@@ -12,18 +12,28 @@
 #include <vector>
 
 #include "platform/process_identity.h"
+#include "platform/tree_walker.h"
 
 namespace kestrum::core {
+
+// A partial new item (a file or a folder) to remove, and its identity once it was made: only that
+// item is removed. A file recorded before it was made has none; no folder is removed for it.
+struct JournalTemporary {
+    std::u16string path;
+    platform::ItemIdentity identity;
+    friend bool operator==(const JournalTemporary&, const JournalTemporary&) = default;
+};
 
 struct JournalRecord {
     std::string kind;
     platform::ProcessIdentity owner;
-    std::u16string item;                     // the visible name the job places or replaces
-    std::u16string aside;                    // the old item while it waits under a hidden name
-    std::vector<std::u16string> temporaries; // partial new items (files or folders) to remove
-    std::string note;                        // what else the job's kind needs to know
-    std::u16string removing;                 // a locked source folder, under its hidden name, being deleted
-    std::uint64_t removingDevice = 0;        // and the folder's identity, so that only it is deleted
+    std::u16string item;                       // the visible name the job places or replaces
+    std::u16string aside;                      // the old item while it waits under a hidden name
+    platform::ItemIdentity asideIdentity;      // and its identity, so that only it comes back or goes
+    std::vector<JournalTemporary> temporaries; // partial new items to remove
+    std::string note;                          // what else the job's kind needs to know
+    std::u16string removing;                   // a locked source folder, under its hidden name, being deleted
+    std::uint64_t removingDevice = 0;          // and the folder's identity, so that only it is deleted
     std::uint64_t removingInode = 0;
 };
 
@@ -51,8 +61,9 @@ public:
 
     // Each change is written whole and flushed before it returns; false when it cannot be.
     [[nodiscard]] bool SetItem(const std::u16string& item);
-    [[nodiscard]] bool SetAside(const std::u16string& aside);
-    [[nodiscard]] bool AddTemporary(const std::u16string& path);
+    [[nodiscard]] bool SetAside(const std::u16string& aside, const platform::ItemIdentity& identity);
+    // identity: the item made at path, or none for a file recorded before it is made.
+    [[nodiscard]] bool AddTemporary(const std::u16string& path, const platform::ItemIdentity& identity = {});
     [[nodiscard]] bool DropTemporary(const std::u16string& path);
     [[nodiscard]] bool SetNote(std::string_view note);
     // A folder about to be deleted under the hidden name `removing`; an empty name clears it.

@@ -1,5 +1,7 @@
 #include "core/engine/lock_item.h"
 
+#include <sys/stat.h>
+
 #include "core/engine/lock_engine.h"
 #include "core/engine/lock_job_state.h"
 #include "core/engine/lock_target.h"
@@ -7,18 +9,36 @@
 #include "core/engine/source_removal.h"
 #include "core/fs/delete_helpers.h"
 #include "core/settings/settings_values.h"
-#include "platform/dir_listing.h"
+#include "platform/item_stamp.h"
 #include "platform/path.h"
 
 namespace kestrum::core {
 
 namespace {
 
+bool IsLockedFolder(const platform::TreeStamp& locked) {
+    return !locked.stamps.empty() && S_ISDIR(locked.stamps.front().mode);
+}
+
 int Return(int result) {
     LockJobState& state = TheLockJobState();
     state.lockResult = result;
     WipeKeyText(state.lockGroupId);
     return result;
+}
+
+// The source is still the item the lock read, as it was then: a folder's whole tree, a file's content
+// (the lock sets its access time back, which changes its status time). A save made while the locked
+// item was encrypted and placed is in none, and a folder moved in meanwhile is not the one locked.
+[[nodiscard]] bool StillAsLocked(const std::u16string& source, const platform::TreeStamp& locked) {
+    platform::TreeStamp now;
+    if (locked.stamps.empty() || platform::ReadTreeStamp(source, now) != platform::FileResult::Ok) {
+        return false;
+    }
+    if (IsLockedFolder(locked)) {
+        return now == locked;
+    }
+    return now.stamps.size() == 1 && now.stamps[0].SameContent(locked.stamps[0]);
 }
 
 // cancelled: Cancel was pressed at any time, even after the worker could still stop.
@@ -49,6 +69,7 @@ int LockItem(EngineUi& ui, ProgressHost& host, const std::u16string& source, std
     SetKeyText(state.lockGroupId, keyText);
     state.lockTargetMode = mode;
     state.lockSourceChanged = 0;
+    state.lockSourceStamp = {};
     state.lockRefusedEntry.clear();
 
     const auto parts = platform::SplitPath(path);
@@ -81,16 +102,20 @@ int LockItem(EngineUi& ui, ProgressHost& host, const std::u16string& source, std
         return Return(check);
     }
 
+    if (result == kLockItemDone && !StillAsLocked(path, state.lockSourceStamp)) {
+        state.lockSourceChanged = 1;
+    }
     // After -69 the source is the only copy of the names the archive had to change.
     if (result == kLockItemDone && state.lockSourceChanged != 0) {
         result = kLockItemSourceChanged;
     }
     if (result == kLockItemDone && !cancelled && settings::DelPlain() == settings::kDeleteItem) {
         // A folder goes through a hidden name, so that a killed run never leaves it half deleted
-        // under its own name for a later lock to pack in place of the whole locked folder.
-        const bool deleted = platform::ItemKind(path) == platform::EntryKind::Directory
-                                 ? RemoveSourceFolder(path)
-                                 : DeleteFileRetry(path) == kDeleteFileRetryDone;
+        // under its own name for a later lock to pack in place of the whole locked folder. Only what
+        // was locked goes: the folder of the tree's first look, for a file anything but a folder.
+        const platform::ItemStamp& root = state.lockSourceStamp.stamps.front();
+        const bool deleted = IsLockedFolder(state.lockSourceStamp) ? RemoveSourceFolder(path, {root.device, root.inode})
+                                                                   : DeleteNonFolderRetry(path) == kDeleteFileRetryDone;
         if (!deleted) {
             result = kLockItemSourceNotDeleted;
         }

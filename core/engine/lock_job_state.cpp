@@ -30,6 +30,7 @@ void ResetLockJobState() {
     s.lockResult = 0;
     s.lockConvertedNames.clear();
     s.lockTarget.clear();
+    s.lockSourceStamp = {};
     s.unlockSource.clear();
     WipeKeyText(s.unlockKey);
     s.unlockDateFlag = 0;

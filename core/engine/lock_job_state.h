@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/item_stamp.h"
+
 namespace kestrum::core {
 
 // A key text as the jobs carry it: at most 42 characters and a zero byte.
@@ -36,6 +38,9 @@ struct LockJobState {
     std::u16string lockTarget;
     // 1 when the source differed after the lock from what the lock first read: it is kept.
     std::atomic<int> lockSourceChanged{0};
+    // The source as the lock first read it (a file's stamp alone, a folder's whole tree), set by the
+    // worker: looked at again once the locked item is in place, right before the source may go.
+    platform::TreeStamp lockSourceStamp;
     // The entry of a folder that made the lock refuse it (-85, -86), named in the message.
     std::u16string lockRefusedEntry;
 

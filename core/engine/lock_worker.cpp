@@ -138,6 +138,8 @@ int LockOneItem(CAesEnc& engine, const JobFolders& folders, const std::u16string
         engine.kind = kLockKindFile;
         engine.EnterStage(kLockFileWhitening);
         const SourceSeen seen = LookAtSource(source);
+        TheLockJobState().lockSourceStamp =
+            seen.known ? platform::TreeStamp{{source}, {seen.stamp}} : platform::TreeStamp{};
         const int result = LockInOnePass(engine, source, output, keyText, kLockFileEncrypting);
         NoteIfChanged(source, seen);
         RestoreAccessTime(source, seen);
@@ -150,13 +152,12 @@ int LockOneItem(CAesEnc& engine, const JobFolders& folders, const std::u16string
     if (AppendPath(archive, std::u16string(platform::FindFileName(source)) + u".zip") != kAppendPathDone) {
         return kLockPathTooLong;
     }
-    platform::TreeStamp before;
-    const bool seen = platform::ReadTreeStamp(source, before) == platform::FileResult::Ok;
-    int packed = engine.archiver.packCancel ? kZipFolderCancelled : engine.archiver.ZipFolder(source, archive);
-    platform::TreeStamp after;
-    if (!seen || platform::ReadTreeStamp(source, after) != platform::FileResult::Ok || !(after == before)) {
-        TheLockJobState().lockSourceChanged = 1;
+    // Compared again once the archive is encrypted and in place: a save made until then is in no
+    // locked folder.
+    if (platform::ReadTreeStamp(source, TheLockJobState().lockSourceStamp) != platform::FileResult::Ok) {
+        TheLockJobState().lockSourceStamp = {};
     }
+    int packed = engine.archiver.packCancel ? kZipFolderCancelled : engine.archiver.ZipFolder(source, archive);
     if (packed == kZipFolderNamesConverted) {
         TheLockJobState().lockConvertedNames = engine.archiver.ConvertedNames();
     } else if (packed != kZipFolderDone) {

@@ -35,7 +35,8 @@ void LockWorker(CAesEnc& engine);
 void LockToWork(CAesEnc& engine, const JobFolders& folders, std::u16string& workOutput);
 
 // Packs a folder into <zip>/<name>.zip first; then whitens and encrypts the file or the archive into
-// output in one pass. Removes its archive; a failed output is left to the caller.
+// output in one pass. Removes its archive; a failed output is left to the caller. The source's stamp
+// as it was first read is left in lockSourceStamp, for the check before the source may go.
 [[nodiscard]] int LockOneItem(CAesEnc& engine, const JobFolders& folders, const std::u16string& source,
                               const std::u16string& output, const char* keyText);
 

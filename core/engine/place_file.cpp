@@ -10,8 +10,10 @@
 #include "platform/durable_file.h"
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
+#include "platform/item_stamp.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/tree_walker.h"
 
 namespace kestrum::core {
 
@@ -70,7 +72,44 @@ FileResult RenameIntoPlace(const std::u16string& finished, const std::u16string&
     return result;
 }
 
+// The folder that holds `path`, and the look at the name in it.
+[[nodiscard]] FileResult LookInFolder(const std::u16string& path, platform::Folder& folder,
+                                      platform::ItemStatus& status) {
+    const std::u16string folderPath(platform::FindFolder(path));
+    if (const FileResult opened = folder.Open(folderPath.empty() ? u"." : folderPath); opened != FileResult::Ok) {
+        return opened;
+    }
+    return folder.Look(platform::ToUtf8(platform::FindFileName(path)), status);
+}
+
+bool IsRecorded(const platform::ItemStatus& status, const platform::ItemIdentity& identity) {
+    return identity != platform::ItemIdentity{} ? status.identity == identity
+                                                : status.kind != platform::EntryKind::Directory;
+}
+
 } // namespace
+
+bool HoldsRecordedItem(const std::u16string& path, const platform::ItemIdentity& identity) {
+    platform::Folder folder;
+    platform::ItemStatus status;
+    return LookInFolder(path, folder, status) == FileResult::Ok && IsRecorded(status, identity);
+}
+
+bool RemoveRecordedItem(const std::u16string& path, const platform::ItemIdentity& identity) {
+    platform::Folder folder;
+    platform::ItemStatus status;
+    if (const FileResult looked = LookInFolder(path, folder, status); looked != FileResult::Ok) {
+        return looked == FileResult::NotFound;
+    }
+    if (!IsRecorded(status, identity)) {
+        return true;
+    }
+    const std::string name = platform::ToUtf8(platform::FindFileName(path));
+    if (status.kind == platform::EntryKind::Directory) {
+        return platform::DeleteTreeIn(folder, name, path.size(), &identity);
+    }
+    return folder.RemoveFile(name) == FileResult::Ok;
+}
 
 bool RemoveItem(const std::u16string& path) {
     const auto kind = platform::ItemKind(path);
@@ -105,12 +144,16 @@ int PlaceFinishedFile(const std::u16string& finished, const std::u16string& targ
         return kPlaceFileFailed;
     }
 
-    // A file cannot be renamed over a folder: the folder waits under a hidden name meanwhile.
+    // A file cannot be renamed over a folder: the folder waits under a hidden name meanwhile, recorded
+    // with its identity, so that only it goes once the file is in place.
     std::u16string aside;
+    platform::ItemStamp old;
     if (existing == platform::EntryKind::Directory) {
-        if (platform::FreeRandomName(std::u16string(platform::FindFolder(target)), how.hiddenPrefix, u"", aside) !=
+        if (platform::ReadItemStamp(target, old) != FileResult::Ok ||
+            platform::FreeRandomName(std::u16string(platform::FindFolder(target)), how.hiddenPrefix, u"", aside) !=
                 FileResult::Ok ||
-            !journal.SetAside(aside) || platform::MoveFileNoReplace(target, aside) != FileResult::Ok) {
+            !journal.SetAside(aside, {old.device, old.inode}) ||
+            platform::MoveFileNoReplace(target, aside) != FileResult::Ok) {
             // Nothing was moved; a record left as it was names nothing for the sweep to undo.
             (void)journal.Settle();
             return kPlaceFileFailed;
@@ -137,7 +180,7 @@ int PlaceFinishedFile(const std::u16string& finished, const std::u16string& targ
     // item stays under its hidden name rather than risk losing both in a crash.
     if (platform::SyncFolderOf(target) == FileResult::Ok && !aside.empty()) {
         // The new item is in place; an old one that cannot go stays under its hidden name, whole.
-        (void)RemoveItem(aside);
+        (void)RemoveRecordedItem(aside, {old.device, old.inode});
         // The new item is durable; only the old name's removal may come back after a crash.
         (void)platform::SyncFolderOf(target);
     }

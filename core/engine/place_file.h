@@ -45,4 +45,12 @@ struct Placement {
 // Clears read-only and deletes a file, or deletes a folder as a tree; true when nothing remains.
 [[nodiscard]] bool RemoveItem(const std::u16string& path);
 
+// The name holds what a job recorded there: the item of `identity`, or, with none recorded (a file
+// recorded before it was made), anything but a folder. Whatever else another user moved to the name
+// is none of the job's.
+[[nodiscard]] bool HoldsRecordedItem(const std::u16string& path, const platform::ItemIdentity& identity);
+// Removes the recorded item (a folder as a tree, by descriptor) while the name holds it; true when
+// nothing of it is left there, also when the name holds something else, which stays as it is.
+[[nodiscard]] bool RemoveRecordedItem(const std::u16string& path, const platform::ItemIdentity& identity);
+
 } // namespace kestrum::core

@@ -48,14 +48,16 @@ JournalRecord SweepableRecord(const JournalRecord& record, const std::u16string&
     kept.item = IsSoundPath(record.item) ? record.item : std::u16string();
     if (IsHiddenBeside(record.aside, kept.item)) {
         kept.aside = record.aside;
+        kept.asideIdentity = record.asideIdentity;
     }
     if (IsHiddenBeside(record.removing, kept.item)) {
         kept.removing = record.removing;
         kept.removingDevice = record.removingDevice;
         kept.removingInode = record.removingInode;
     }
-    for (const std::u16string& temporary : record.temporaries) {
-        if (IsHiddenBeside(temporary, kept.item) || IsInside(temporary, work) || IsInside(temporary, zip)) {
+    for (const JournalTemporary& temporary : record.temporaries) {
+        if (IsHiddenBeside(temporary.path, kept.item) || IsInside(temporary.path, work) ||
+            IsInside(temporary.path, zip)) {
             kept.temporaries.push_back(temporary);
         }
     }

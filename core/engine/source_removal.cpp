@@ -37,12 +37,14 @@ constexpr std::u16string_view kRemovalPrefix = u".KSD";
 
 RemovalOutcome FinishRemoval(const JournalRecord& record) {
     struct stat st {};
+    const platform::ItemIdentity recorded{record.removingDevice, record.removingInode};
     if (record.removing.empty() || !FolderIdentity(record.removing, st) ||
-        static_cast<std::uint64_t>(st.st_dev) != record.removingDevice ||
-        static_cast<std::uint64_t>(st.st_ino) != record.removingInode) {
+        static_cast<std::uint64_t>(st.st_dev) != recorded.device ||
+        static_cast<std::uint64_t>(st.st_ino) != recorded.inode) {
         return RemovalOutcome::NotOurs;
     }
-    if (DeleteFolderTree(record.removing) == kFolderTreeDeleted) {
+    // The folder opened for the delete must still be the one looked at above.
+    if (DeleteFolderTree(record.removing, &recorded) == kFolderTreeDeleted) {
         // The delete is whole either way; a crash before it reaches the disk finds nothing to redo.
         (void)platform::SyncFolderOf(record.removing);
         return RemovalOutcome::Removed;
@@ -55,11 +57,13 @@ RemovalOutcome FinishRemoval(const JournalRecord& record) {
     return RemovalOutcome::Restored;
 }
 
-bool RemoveSourceFolder(const std::u16string& source) {
+bool RemoveSourceFolder(const std::u16string& source, const platform::ItemIdentity& locked) {
     struct stat st {};
     JobFolders job;
     std::u16string hidden;
-    if (!FolderIdentity(source, st) || !job.Create("remove") ||
+    // A folder moved in since the lock read the source is not the one the locked folder holds.
+    if (!FolderIdentity(source, st) || static_cast<std::uint64_t>(st.st_dev) != locked.device ||
+        static_cast<std::uint64_t>(st.st_ino) != locked.inode || !job.Create("remove") ||
         platform::FreeRandomName(std::u16string(platform::FindFolder(source)), kRemovalPrefix, u"", hidden) !=
             platform::FileResult::Ok ||
         !job.journal().SetItem(source) ||

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/engine/job_journal.h"
+#include "platform/tree_walker.h"
 
 namespace kestrum::core {
 
@@ -20,8 +21,9 @@ enum class RemovalOutcome {
 // and inode, looked at in its folder without following a link.
 [[nodiscard]] RemovalOutcome FinishRemoval(const JournalRecord& record);
 
-// Deletes the folder `source` (a folder, not a link) through its hidden name; true when it is gone.
-// When it cannot be deleted whole, what is left is back under its name and the result is false.
-[[nodiscard]] bool RemoveSourceFolder(const std::u16string& source);
+// Deletes the folder `source` (a folder, not a link) through its hidden name while it is the folder
+// of identity `locked`; true when it is gone. Another folder at the name is left alone, and when the
+// folder cannot be deleted whole, what is left is back under its name: the result is false.
+[[nodiscard]] bool RemoveSourceFolder(const std::u16string& source, const platform::ItemIdentity& locked);
 
 } // namespace kestrum::core

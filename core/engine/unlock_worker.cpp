@@ -80,12 +80,13 @@ int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& 
     // once it is whole: renamed in, or, over a folder the user agreed to replace, moved in file by
     // file (what that folder holds besides the archive's files stays). The hidden folder is made
     // here, private to the user until it is placed, and held open throughout: what another user puts
-    // at its name meanwhile is never written into nor placed.
+    // at its name meanwhile is never written into nor placed. The journal records it with its
+    // identity, so that nothing else moved to its name is taken for it.
     std::u16string hidden;
     std::u16string parentPath(platform::FindFolder(plainFolder));
     platform::Folder parent;
     if (platform::FreeRandomName(parentPath, u".KSU", u"", hidden) != platform::FileResult::Ok ||
-        !journal.SetItem(plainFolder) || !journal.AddTemporary(hidden)) {
+        !journal.SetItem(plainFolder)) {
         return kUnlockPathTooLong;
     }
     const std::string hiddenName = platform::ToUtf8(platform::FindFileName(hidden));
@@ -94,7 +95,8 @@ int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& 
     int result = kUnzipFolderEntryFailed;
     if (parent.Open(parentPath.empty() ? u"." : parentPath) == platform::FileResult::Ok &&
         parent.MakeFolder(hiddenName, 0700) == platform::FileResult::Ok &&
-        staging.OpenChild(parent, hiddenName) == platform::FileResult::Ok && staging.Status().owner == ::geteuid()) {
+        staging.OpenChild(parent, hiddenName) == platform::FileResult::Ok && staging.Status().owner == ::geteuid() &&
+        journal.AddTemporary(hidden, staging.Status().identity)) {
         result = engine.archiver.UnzipFolder(archive, staging, hidden, plainFolder);
     }
     const auto whole = [&] {

@@ -35,9 +35,43 @@ void ClearReadOnly(const std::u16string& path) {
     }
 }
 
+// Whether a folder at the path goes as a tree or stays whole.
+enum class Folders { Deleted, Kept };
+
+int DeleteWithRetry(const std::u16string& path, Folders folders) {
+    const auto target = WithoutTrailingSlashes(path);
+    const auto kind = platform::ItemKind(target);
+    if (!kind) {
+        return kDeleteFileRetryDone;
+    }
+    // Such a path cannot be handled within the limit; leaving it in place must not read as success.
+    if (path.size() >= platform::kMaxPath) {
+        return kDeleteFileRetryFileFailed;
+    }
+    if (*kind == EntryKind::Directory) {
+        if (folders == Folders::Kept) {
+            return kDeleteFileRetryFileFailed;
+        }
+        return DeleteFolderTree(target) == kFolderTreeDeleted ? kDeleteFileRetryDone : kDeleteFileRetryFolderFailed;
+    }
+    if (*kind == EntryKind::File) {
+        ClearReadOnly(target);
+    }
+    for (int attempt = 1;; ++attempt) {
+        const auto result = platform::DeletePlainFile(target);
+        if (result == FileResult::Ok || result == FileResult::NotFound) {
+            return kDeleteFileRetryDone;
+        }
+        if (result != FileResult::SharingViolation || attempt == kDeleteFileRetryAttempts) {
+            return kDeleteFileRetryFileFailed;
+        }
+        platform::Sleep(std::chrono::milliseconds(kDeleteFileRetryPauseMs));
+    }
+}
+
 } // namespace
 
-int DeleteFolderTree(const std::u16string& folder) {
+int DeleteFolderTree(const std::u16string& folder, const platform::ItemIdentity* seen) {
     if (folder.empty()) {
         return kFolderTreeNotDeleted;
     }
@@ -61,37 +95,17 @@ int DeleteFolderTree(const std::u16string& folder) {
     if (parent.Open(parentPath) != FileResult::Ok) {
         return kFolderTreeNotDeleted;
     }
-    return platform::DeleteTreeIn(parent, platform::ToUtf8(platform::FindFileName(self)), self.size())
+    return platform::DeleteTreeIn(parent, platform::ToUtf8(platform::FindFileName(self)), self.size(), seen)
                ? kFolderTreeDeleted
                : kFolderTreeNotDeleted;
 }
 
 int DeleteFileRetry(const std::u16string& path) {
-    const auto target = WithoutTrailingSlashes(path);
-    const auto kind = platform::ItemKind(target);
-    if (!kind) {
-        return kDeleteFileRetryDone;
-    }
-    // Such a path cannot be handled within the limit; leaving it in place must not read as success.
-    if (path.size() >= platform::kMaxPath) {
-        return kDeleteFileRetryFileFailed;
-    }
-    if (*kind == EntryKind::Directory) {
-        return DeleteFolderTree(target) == kFolderTreeDeleted ? kDeleteFileRetryDone : kDeleteFileRetryFolderFailed;
-    }
-    if (*kind == EntryKind::File) {
-        ClearReadOnly(target);
-    }
-    for (int attempt = 1;; ++attempt) {
-        const auto result = platform::DeletePlainFile(target);
-        if (result == FileResult::Ok || result == FileResult::NotFound) {
-            return kDeleteFileRetryDone;
-        }
-        if (result != FileResult::SharingViolation || attempt == kDeleteFileRetryAttempts) {
-            return kDeleteFileRetryFileFailed;
-        }
-        platform::Sleep(std::chrono::milliseconds(kDeleteFileRetryPauseMs));
-    }
+    return DeleteWithRetry(path, Folders::Deleted);
+}
+
+int DeleteNonFolderRetry(const std::u16string& path) {
+    return DeleteWithRetry(path, Folders::Kept);
 }
 
 } // namespace kestrum::core

@@ -3,6 +3,10 @@
 
 #include <string>
 
+namespace kestrum::platform {
+struct ItemIdentity;
+} // namespace kestrum::platform
+
 namespace kestrum::core {
 
 enum [[nodiscard]] DeleteFolderTreeResult : int{
@@ -15,8 +19,9 @@ enum [[nodiscard]] DeleteFolderTreeResult : int{
 // cannot be represented ends the walk. Stops at the first entry it cannot delete (or whose path
 // would reach 260 units) with kFolderTreeNotDeleted; what was deleted before stays deleted. A path
 // that names a file, a link or nothing gives kFolderTreeNotDeleted, and so does a folder path that
-// leaves no room for '/' and a three-unit name under the limit.
-[[nodiscard]] int DeleteFolderTree(const std::u16string& folder);
+// leaves no room for '/' and a three-unit name under the limit. With `seen`, only the folder of that
+// identity is deleted: another one at the name is left whole (kFolderTreeNotDeleted).
+[[nodiscard]] int DeleteFolderTree(const std::u16string& folder, const platform::ItemIdentity* seen = nullptr);
 
 enum [[nodiscard]] DeleteFileRetryResult : int{
     kDeleteFileRetryDone = 0,          // deleted, or there was nothing to delete
@@ -29,6 +34,9 @@ enum [[nodiscard]] DeleteFileRetryResult : int{
 // clock) between tries. An existing item whose path has 260 units or more is not deleted and gives
 // kDeleteFileRetryFileFailed, never a success.
 [[nodiscard]] int DeleteFileRetry(const std::u16string& path);
+// As DeleteFileRetry, but a folder at the path is left whole and gives kDeleteFileRetryFileFailed: a
+// file's name that another user filled with a folder meanwhile.
+[[nodiscard]] int DeleteNonFolderRetry(const std::u16string& path);
 
 inline constexpr int kDeleteFileRetryAttempts = 5;
 inline constexpr int kDeleteFileRetryPauseMs = 250;

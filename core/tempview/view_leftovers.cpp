@@ -43,7 +43,8 @@ void RescueLeftoverView() {
                 AppendPath(path, entry.name) != kAppendPathDone) {
                 continue;
             }
-            const bool isCopy = !journaled || std::ranges::find(record.temporaries, path) != record.temporaries.end();
+            const bool isCopy = !journaled || std::ranges::find(record.temporaries, path, &JournalTemporary::path) !=
+                                                  record.temporaries.end();
             if (isCopy && (!journaled || ChangedSinceWriteBack(path, record))) {
                 copiesKept = !KeepRecoveredCopy(path).empty() && copiesKept;
             }

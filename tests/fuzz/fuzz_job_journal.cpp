@@ -43,9 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const JournalRecord kept = SweepableRecord(record, kWork, kZip);
     Require(kept.aside.empty() || HiddenBeside(kept.aside, kept.item));
     Require(kept.removing.empty() || HiddenBeside(kept.removing, kept.item));
-    for (const std::u16string& temporary : kept.temporaries) {
-        Require(HiddenBeside(temporary, kept.item) || Within(temporary, kWork) || Within(temporary, kZip));
-        Require(temporary.find(u"/../") == std::u16string::npos);
+    for (const JournalTemporary& temporary : kept.temporaries) {
+        Require(HiddenBeside(temporary.path, kept.item) || Within(temporary.path, kWork) ||
+                Within(temporary.path, kZip));
+        Require(temporary.path.find(u"/../") == std::u16string::npos);
     }
     return 0;
 }

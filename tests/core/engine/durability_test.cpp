@@ -13,21 +13,25 @@
 #include "core/archive/folder_archiver.h"
 #include "core/engine/job_folder.h"
 #include "core/engine/job_journal.h"
+#include "core/engine/source_removal.h"
 #include "engine_fixture.h"
 
 namespace kestrum::core::test {
 namespace {
 
-// Runs a job with a step hook that calls `onStep` once at the first step of the chosen point.
+// Runs a job with a step hook that calls `onStep` once at the first step of the chosen point (where
+// `ready` holds, when one is given).
 class HookedHost : public ProgressHost {
 public:
-    HookedHost(platform::FaultPoint point, std::function<void(const ProgressJob&)> onStep)
-        : point_(point), onStep_(std::move(onStep)) {}
+    HookedHost(
+        platform::FaultPoint point, std::function<void(const ProgressJob&)> onStep,
+        std::function<bool()> ready = [] { return true; })
+        : point_(point), onStep_(std::move(onStep)), ready_(std::move(ready)) {}
     int RunJob(const ProgressJob& job) override {
         current_ = this;
         job_ = &job;
         platform::SetStepHook([](platform::FaultPoint point) {
-            if (current_ != nullptr && point == current_->point_ && !current_->fired_) {
+            if (current_ != nullptr && point == current_->point_ && !current_->fired_ && current_->ready_()) {
                 current_->fired_ = true;
                 current_->onStep_(*current_->job_);
             }
@@ -44,6 +48,7 @@ private:
     kestrum::test::FakeProgressHost inner_;
     platform::FaultPoint point_;
     std::function<void(const ProgressJob&)> onStep_;
+    std::function<bool()> ready_;
     const ProgressJob* job_ = nullptr;
     bool fired_ = false;
 };
@@ -64,14 +69,24 @@ TEST_F(DurabilityTest, SourceChangedWhileReadIsKept) {
     struct Case {
         const char* name;
         bool folder;
+        platform::FaultPoint point;
     };
-    for (const Case& c : {Case{"file", false}, Case{"folder", true}}) {
+    // While the lock writes its work copy, or while the locked item is placed, after its encryption.
+    const Case cases[] = {
+        {"file, while read", false, platform::FaultPoint::Write},
+        {"folder, while packed", true, platform::FaultPoint::Write},
+        {"file, while placed", false, platform::FaultPoint::Rename},
+        {"folder, while placed", true, platform::FaultPoint::Rename},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        fs::remove_all(docs);
+        fs::create_directories(docs);
         const fs::path source = c.folder ? docs / "tree" : docs / "notes.txt";
         const fs::path changed = c.folder ? source / "a.txt" : source;
         WriteFile(changed, Content(3000, 'n'));
-        // A line appended, or a file added to the folder, while the lock writes its work copy.
-        HookedHost appending(platform::FaultPoint::Write, [&](const ProgressJob&) {
+        // A line appended, or a file added to the folder.
+        HookedHost appending(c.point, [&](const ProgressJob&) {
             WriteFile(c.folder ? source / "added.txt" : changed, Content(3000, 'n') + "more");
         });
         EXPECT_EQ(LockItem(ui, appending, U(source), kGroupId, 1), -84);
@@ -81,6 +96,65 @@ TEST_F(DurabilityTest, SourceChangedWhileReadIsKept) {
         ShowLockResult(ui);
         EXPECT_EQ(ui.MessageIds().back(), 400);
     }
+}
+
+// Another user who may rename entries of the folder the source lies in moves it away while the
+// locked item is placed, and a folder of the victim's to its name: only what was locked may go.
+TEST_F(DurabilityTest, OnlyTheItemThatWasLockedIsDeleted) {
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "folder" : "file");
+        fs::remove_all(docs);
+        fs::create_directories(docs);
+        const fs::path source = folder ? docs / "tree" : docs / "notes.txt";
+        WriteFile(folder ? source / "a.txt" : source, "locked");
+        WriteFile(docs / "other" / "b.txt", "another folder's");
+        HookedHost swapping(platform::FaultPoint::Rename, [&](const ProgressJob&) {
+            fs::rename(source, docs / "moved");
+            fs::rename(docs / "other", source);
+        });
+        EXPECT_EQ(LockItem(ui, swapping, U(source), kGroupId, 1), -84);
+        ASSERT_TRUE(swapping.fired());
+        EXPECT_EQ(ReadFile(source / "b.txt"), "another folder's");
+        EXPECT_EQ(ReadFile(folder ? docs / "moved" / "a.txt" : docs / "moved"), "locked");
+    }
+
+    // What the lock read is still the only folder it deletes, when another one is at the name by then.
+    WriteFile(docs / "kept" / "c.txt", "c");
+    struct stat locked {};
+    ASSERT_EQ(::lstat((docs / "moved").c_str(), &locked), 0);
+    EXPECT_FALSE(RemoveSourceFolder(U(docs / "kept"), {locked.st_dev, locked.st_ino}));
+    EXPECT_EQ(ReadFile(docs / "kept" / "c.txt"), "c");
+    EXPECT_TRUE(fs::exists(docs / "moved" / "a.txt"));
+}
+
+// The same user, while a file is locked over an old folder of its name that the user agreed to
+// replace: once the file is in place, only the old folder under its hidden name goes.
+TEST_F(DurabilityTest, OnlyTheReplacedFolderGoesFromItsHiddenName) {
+    WriteFile(docs / "report.txt", "plain");
+    WriteFile(docs / "report_txt.kvt" / "old.txt", "old folder");
+    WriteFile(docs / "other" / "b.txt", "another folder's");
+    const auto hiddenName = [&] {
+        for (const std::string& name : Names(docs)) {
+            if (name.starts_with(".KSE")) {
+                return docs / name;
+            }
+        }
+        return fs::path();
+    };
+    HookedHost swapping(
+        platform::FaultPoint::Sync,
+        [&](const ProgressJob&) {
+            const fs::path aside = hiddenName();
+            fs::rename(aside, docs / "moved");
+            fs::rename(docs / "other", aside);
+        },
+        [&] { return fs::is_regular_file(docs / "report_txt.kvt") && !hiddenName().empty(); });
+    ui.AnswerOverwrite(IDOK);
+    EXPECT_EQ(LockItem(ui, swapping, U(docs / "report.txt"), kGroupId, 1), 0);
+    ASSERT_TRUE(swapping.fired());
+    ASSERT_FALSE(hiddenName().empty());
+    EXPECT_EQ(ReadFile(hiddenName() / "b.txt"), "another folder's");
+    EXPECT_TRUE(WorkFoldersEmpty());
 }
 
 TEST_F(DurabilityTest, ReadingTheSourceNeverRewindsItsLastWrite) {
@@ -212,7 +286,9 @@ class RecoveryTest : public EngineTest {
 protected:
     // A job folder whose journal says `item` was being replaced, the old item waiting at `aside`.
     void InterruptedJob(const fs::path& item, const fs::path& aside, const fs::path& temporary,
-                        platform::ProcessIdentity owner = platform::CurrentProcessIdentity()) {
+                        platform::ProcessIdentity owner = platform::CurrentProcessIdentity(),
+                        const platform::ItemIdentity& asideIdentity = {},
+                        const platform::ItemIdentity& temporaryIdentity = {}) {
         const fs::path job = data() / "Work" / "job-0123456789ab";
         fs::create_directories(job);
         fs::create_directories(data() / "Zip" / "job-0123456789ab");
@@ -220,8 +296,8 @@ protected:
         JobJournal journal;
         ASSERT_TRUE(journal.Begin(U(job), "lock"));
         ASSERT_TRUE(journal.SetItem(U(item)));
-        ASSERT_TRUE(journal.SetAside(U(aside)));
-        ASSERT_TRUE(journal.AddTemporary(U(temporary)));
+        ASSERT_TRUE(journal.SetAside(U(aside), asideIdentity));
+        ASSERT_TRUE(journal.AddTemporary(U(temporary), temporaryIdentity));
         if (!(owner == platform::CurrentProcessIdentity())) {
             // Only the owner line changes: the record as another process would have written it.
             std::string text = ReadFile(job / "journal");
@@ -248,6 +324,39 @@ TEST_F(RecoveryTest, OldItemComesBackWhenItsNameIsEmptyAndGoesWhenTheNewOneIsThe
         RecoverInterruptedJobs();
         EXPECT_EQ(ReadFile(docs / "a.kvt"), newPlaced ? "new item" : "old item");
         EXPECT_EQ(Names(docs), std::vector<std::string>{"a.kvt"});
+        EXPECT_TRUE(WorkFoldersEmpty());
+    }
+}
+
+// Folders another user moved to the hidden names a job recorded are none of the job's: only the
+// folders of the recorded identities go.
+TEST_F(RecoveryTest, OnlyTheRecordedFoldersGoFromTheirHiddenNames) {
+    const auto identity = [](const fs::path& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+        return platform::ItemIdentity{st.st_dev, st.st_ino};
+    };
+    enum class Recorded { None, Another, Theirs };
+    for (const Recorded recorded : {Recorded::None, Recorded::Another, Recorded::Theirs}) {
+        SCOPED_TRACE(static_cast<int>(recorded));
+        fs::remove_all(docs);
+        WriteFile(docs / "a.kvt", "new item");
+        WriteFile(docs / ".KSEaside" / "x.txt", "a folder of the victim's");
+        WriteFile(docs / ".KSUpartial" / "y.txt", "another folder of the victim's");
+        fs::create_directories(docs / "elsewhere");
+        const platform::ItemIdentity aside = recorded == Recorded::Another  ? identity(docs / "elsewhere")
+                                             : recorded == Recorded::Theirs ? identity(docs / ".KSEaside")
+                                                                            : platform::ItemIdentity{};
+        const platform::ItemIdentity partial = recorded == Recorded::Another  ? identity(docs / "elsewhere")
+                                               : recorded == Recorded::Theirs ? identity(docs / ".KSUpartial")
+                                                                              : platform::ItemIdentity{};
+        InterruptedJob(docs / "a.kvt", docs / ".KSEaside", docs / ".KSUpartial", platform::CurrentProcessIdentity(),
+                       aside, partial);
+        RecoverInterruptedJobs();
+        const bool left = recorded != Recorded::Theirs;
+        EXPECT_EQ(fs::exists(docs / ".KSEaside" / "x.txt"), left);
+        EXPECT_EQ(fs::exists(docs / ".KSUpartial" / "y.txt"), left);
+        EXPECT_EQ(ReadFile(docs / "a.kvt"), "new item");
         EXPECT_TRUE(WorkFoldersEmpty());
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/text.h"
+#include "platform/tree_walker.h"
 #include "tests/support/fresh_user.h"
 #include "tests/support/link_swap.h"
 
@@ -137,32 +138,63 @@ TEST_F(DeleteHelpersTest, TreeWithANameThatIsNotUtf8IsDeletedByItsOwnBytes) {
 }
 
 TEST_F(DeleteHelpersTest, FileRetryAnswersByWhatThePathNames) {
-    WriteText("ro", "x");
-    ::chmod(Native("ro").c_str(), 0444);
-    MakeReadOnlyTree("tree");
-    WriteText("outside", "x");
-    ASSERT_EQ(::symlink(Native("outside").c_str(), Native("link").c_str()), 0);
-    fs::create_directories(Native("busy"));
-    WriteText("busy/held", "x");
-    platform::File holder;
-    ASSERT_EQ(holder.Open(Path("busy/held"), "rb"), platform::FileResult::Ok);
-    platform::ScopedFakeClock clock;
+    // The same names for both: only DeleteNonFolderRetry leaves a folder whole.
     struct Case {
         std::string name;
         int expected;
+        int nonFolder;
         bool remains;
     };
     const Case cases[] = {
-        {"absent", kDeleteFileRetryDone, false},      {"ro", kDeleteFileRetryDone, false},
-        {"tree", kDeleteFileRetryDone, false},        {"link", kDeleteFileRetryDone, false},
-        {"busy", kDeleteFileRetryFolderFailed, true},
+        {"absent", kDeleteFileRetryDone, kDeleteFileRetryDone, false},
+        {"ro", kDeleteFileRetryDone, kDeleteFileRetryDone, false},
+        {"tree", kDeleteFileRetryDone, kDeleteFileRetryFileFailed, false},
+        {"link", kDeleteFileRetryDone, kDeleteFileRetryDone, false},
+        {"busy", kDeleteFileRetryFolderFailed, kDeleteFileRetryFileFailed, true},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(DeleteFileRetry(Path(c.name)), c.expected) << c.name;
-        EXPECT_EQ(Exists(c.name), c.remains) << c.name;
+    for (const bool foldersToo : {true, false}) {
+        SCOPED_TRACE(foldersToo ? "DeleteFileRetry" : "DeleteNonFolderRetry");
+        WriteText("ro", "x");
+        ::chmod(Native("ro").c_str(), 0444);
+        MakeReadOnlyTree("tree");
+        WriteText("outside", "x");
+        ASSERT_EQ(::symlink(Native("outside").c_str(), Native("link").c_str()), 0);
+        fs::create_directories(Native("busy"));
+        WriteText("busy/held", "x");
+        platform::File holder;
+        ASSERT_EQ(holder.Open(Path("busy/held"), "rb"), platform::FileResult::Ok);
+        platform::ScopedFakeClock clock;
+        for (const auto& c : cases) {
+            EXPECT_EQ(foldersToo ? DeleteFileRetry(Path(c.name)) : DeleteNonFolderRetry(Path(c.name)),
+                      foldersToo ? c.expected : c.nonFolder)
+                << c.name;
+            EXPECT_EQ(Exists(c.name), c.remains || (!foldersToo && c.nonFolder != kDeleteFileRetryDone)) << c.name;
+        }
+        EXPECT_TRUE(Exists("outside"));
+        EXPECT_TRUE(clock.Sleeps().empty());
+        (void)holder.Close();
+        fs::remove_all(Native("busy"));
+        if (Exists("tree")) {
+            EXPECT_EQ(DeleteFolderTree(Path("tree")), kFolderTreeDeleted);
+        }
     }
-    EXPECT_TRUE(Exists("outside"));
-    EXPECT_TRUE(clock.Sleeps().empty());
+}
+
+TEST_F(DeleteHelpersTest, TreeOfAnIdentityGoesOnlyWhileItsNameHoldsThatFolder) {
+    // What a look at the name found before another user moved a folder of the victim's there.
+    const auto identity = [&](const std::string& name) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(Native(name).c_str(), &st), 0);
+        return platform::ItemIdentity{st.st_dev, st.st_ino};
+    };
+    MakeReadOnlyTree("tree");
+    fs::create_directories(Native("other"));
+    const platform::ItemIdentity other = identity("other");
+    const platform::ItemIdentity seen = identity("tree");
+    EXPECT_EQ(DeleteFolderTree(Path("tree"), &other), kFolderTreeNotDeleted);
+    EXPECT_TRUE(Exists("tree/a/b/.deep"));
+    EXPECT_EQ(DeleteFolderTree(Path("tree"), &seen), kFolderTreeDeleted);
+    EXPECT_FALSE(Exists("tree"));
 }
 
 TEST_F(DeleteHelpersTest, FileRetryTriesFiveTimesWhileTheShareLockIsHeld) {
