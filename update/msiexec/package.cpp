@@ -1,7 +1,9 @@
 #include "update/msiexec/package.h"
 
 #include "core/archive/archive_reader.h"
+#include "core/archive/folder_archiver.h"
 #include "platform/dir_listing.h"
+#include "platform/file_ops.h"
 #include "platform/private_file.h"
 #include "platform/text.h"
 #include "update/common/ini_document.h"
@@ -13,6 +15,25 @@ namespace {
 
 constexpr std::size_t kMaxManifestBytes = 1024 * 1024;
 
+// A package is a file the user may have been handed: it is held to what a locked folder may hold, and
+// unpacked only when it fits, so that a crafted one cannot fill the disk before anything is asked.
+bool FitsTheLimits(core::ArchiveReader& reader, std::int32_t count, const std::u16string& stagingFolder) {
+    if (count > core::kMaxArchiveEntries) {
+        return false;
+    }
+    std::uint64_t total = 0;
+    core::ArchiveItem item;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (reader.GetItem(i, item) != core::ArchiveResult::Ok) {
+            return false;
+        }
+        total += item.IsFolder() ? 0 : item.uncompressedSize;
+    }
+    std::uint64_t free = 0;
+    const bool told = platform::FreeSpace(stagingFolder, free) == platform::FileResult::Ok;
+    return total <= core::kMaxPackedTotal && !reader.SawZip64() && (!told || total <= free);
+}
+
 bool ExtractAll(const std::u16string& packagePath, const std::u16string& stagingFolder) {
     core::ArchiveReader reader;
     core::ArchiveItem item;
@@ -22,6 +43,9 @@ bool ExtractAll(const std::u16string& packagePath, const std::u16string& staging
         return false;
     }
     const std::int32_t count = item.index;
+    if (!FitsTheLimits(reader, count, stagingFolder)) {
+        return false;
+    }
     for (std::int32_t i = 0; i < count; ++i) {
         // The reader refuses absolute names and ".." steps, so nothing lands outside the staging folder.
         if (reader.GetItem(i, item) != core::ArchiveResult::Ok ||
