@@ -24,20 +24,30 @@ inline void Store(std::uint8_t* p, __m128i v) {
 
 } // namespace
 
+// CBC is one chain of rounds: only they may stand on it. AESENCLAST(s, k) ^ x = AESENCLAST(s, k ^ x),
+// so the next block's plain text and first round key, ready long before, are folded into the last
+// round's key, and the ciphertext is taken back out of the result beside the chain.
 void EncryptCbc(const std::uint32_t* encryptWords, const std::uint8_t* in, std::uint8_t* out, std::size_t blocks,
                 std::uint8_t* chain) {
+    if (blocks == 0) {
+        return;
+    }
     RoundKeys keys;
     LoadRoundKeys(encryptWords, keys);
-    __m128i state = Load(chain);
-    for (std::size_t i = 0; i < blocks; ++i) {
-        state = _mm_xor_si128(state, Load(in + 16 * i));
-        state = _mm_xor_si128(state, keys.key[0]);
+    __m128i state = _mm_xor_si128(Load(chain), _mm_xor_si128(Load(in), keys.key[0]));
+    for (std::size_t i = 0; i + 1 < blocks; ++i) {
+        const __m128i next = _mm_xor_si128(Load(in + 16 * (i + 1)), keys.key[0]);
         for (int round = 1; round < kRounds; ++round) {
             state = _mm_aesenc_si128(state, keys.key[round]);
         }
-        state = _mm_aesenclast_si128(state, keys.key[kRounds]);
-        Store(out + 16 * i, state);
+        state = _mm_aesenclast_si128(state, _mm_xor_si128(keys.key[kRounds], next));
+        Store(out + 16 * i, _mm_xor_si128(state, next));
     }
+    for (int round = 1; round < kRounds; ++round) {
+        state = _mm_aesenc_si128(state, keys.key[round]);
+    }
+    state = _mm_aesenclast_si128(state, keys.key[kRounds]);
+    Store(out + 16 * (blocks - 1), state);
     Store(chain, state);
 }
 
