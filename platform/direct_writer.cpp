@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -42,8 +43,13 @@ DirectWriter::DirectWriter(File& file, std::uint64_t expectedBytes) : file_(file
     } else if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
         error_ = FileResultFromErrno(errno);
     }
-    for (auto& writer : writers_) {
-        writer = std::thread(&DirectWriter::WriterLoop, this);
+    // A writer that cannot start fails the output: its pieces would never reach the disk.
+    try {
+        for (auto& writer : writers_) {
+            writer = std::thread(&DirectWriter::WriterLoop, this);
+        }
+    } catch (const std::system_error&) {
+        Fail(FileResult::Failed);
     }
 }
 
@@ -234,7 +240,9 @@ bool DirectWriter::Finish() {
     }
     changed_.notify_all();
     for (auto& writer : writers_) {
-        writer.join();
+        if (writer.joinable()) {
+            writer.join();
+        }
     }
     bool written = LastError() == FileResult::Ok;
     if (written && tailBytes > 0) {

@@ -12,6 +12,7 @@
 #include "core/cipher/sha256.h"
 #include "core/format/block_stream.h"
 #include "core/format/body_decrypt.h"
+#include "core/format/body_read_ahead.h"
 #include "core/format/format_constants.h"
 #include "core/format/header_times.h"
 #include "core/format/key_check.h"
@@ -172,6 +173,96 @@ template <typename Sink> struct Written {
     }
 };
 
+// Encrypts straight into a direct writer's pieces, which saves a copy of every byte.
+[[nodiscard]] int EncryptIntoPieces(Written<platform::DirectWriter>& out, const std::uint8_t* data, std::size_t bytes,
+                                    std::uint8_t* chain, const AesEncryptSchedule& schedule) {
+    for (std::size_t done = 0; done < bytes;) {
+        std::size_t room = bytes - done;
+        std::uint8_t* const at = out.file.Room(room);
+        if (at == nullptr) {
+            return kEncryptFileWriteShort;
+        }
+        // The body starts 360 bytes into the file, so a block straddles the end of every piece: it
+        // is encrypted aside and written across.
+        std::uint8_t straddling[kBlock];
+        const std::size_t whole = room / kBlock * kBlock;
+        std::uint8_t* const to = whole > 0 ? at : straddling;
+        const std::size_t take = whole > 0 ? whole : kBlock;
+        if (EncryptCbcBlocks(data + done, to, take / kBlock, chain, schedule) != kBlockDone) {
+            return kEncryptFileBlockRefused;
+        }
+        out.d2.Feed(to, take);
+        if (!(whole > 0 ? out.file.Commit(take) : WriteAll(out.file, straddling, take))) {
+            return kEncryptFileWriteShort;
+        }
+        done += take;
+    }
+    return kEncryptFileDone;
+}
+
+// Encrypts whole blocks of a prepared body into the output, feeding the trailer digest: into a
+// direct writer's pieces, or in place and then written.
+template <typename Sink>
+[[nodiscard]] int EncryptInto(Written<Sink>& out, std::uint8_t* data, std::size_t bytes, std::uint8_t* chain,
+                              const AesEncryptSchedule& schedule) {
+    if constexpr (std::is_same_v<Sink, platform::DirectWriter>) {
+        if (out.file.direct()) {
+            return EncryptIntoPieces(out, data, bytes, chain, schedule);
+        }
+    }
+    if (EncryptCbcBlocks(data, data, bytes / kBlock, chain, schedule) != kBlockDone) {
+        return kEncryptFileBlockRefused;
+    }
+    return out.Put(data, bytes) ? kEncryptFileDone : kEncryptFileWriteShort;
+}
+
+// A body of this size or more is read ahead on a thread of its own; below it the thread would
+// cost more than it saves.
+constexpr std::uint64_t kReadAheadFromBytes = 2 * detail::BodyReadAhead::kSlotBytes;
+
+// prepare(data, bytes) reads the next bytes of the body into data and pads them to whole blocks;
+// encrypt(data, bytes) takes them to the output. Both in turn on the caller's thread.
+template <typename Prepare, typename Encrypt>
+[[nodiscard]] int EncryptInTurn(std::uint64_t bodyBytes, const Prepare& prepare, const Encrypt& encrypt) {
+    std::vector<std::uint8_t> buffer(BodyBufferBytes(bodyBytes));
+    WipeOnExit wipeBuffer(buffer.data(), buffer.size());
+    for (std::uint64_t left = bodyBytes; left > 0;) {
+        const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+        if (!prepare(buffer.data(), bytes)) {
+            return kEncryptFileReadFailed;
+        }
+        left -= bytes;
+        if (const int result = encrypt(buffer.data(), bytes); result != kEncryptFileDone) {
+            return result;
+        }
+    }
+    return kEncryptFileDone;
+}
+
+// The same with prepare on the reading thread, a few slots ahead of encrypt: joined when this
+// returns, however it returns.
+template <typename Prepare, typename Encrypt>
+[[nodiscard]] int EncryptReadingAhead(std::uint64_t bodyBytes, const Prepare& prepare, const Encrypt& encrypt) {
+    detail::BodyReadAhead ahead;
+    if (!ahead.Start(bodyBytes, prepare)) {
+        return kEncryptFileNoMemoryForInput;
+    }
+    for (std::uint64_t left = bodyBytes; left > 0;) {
+        std::size_t bytes = 0;
+        std::uint8_t* const slot = ahead.Next(bytes);
+        if (slot == nullptr) {
+            return kEncryptFileReadFailed;
+        }
+        left -= bytes;
+        const int result = encrypt(slot, bytes);
+        ahead.Release();
+        if (result != kEncryptFileDone) {
+            return result;
+        }
+    }
+    return kEncryptFileDone;
+}
+
 template <typename Source, typename Sink>
 [[nodiscard]] int EncryptBody(CipherContext& context, Source& input, Sink& output, const std::u16string& inputPath,
                               std::uint32_t attributes, const HeaderTimes& times, Body body, std::uint8_t* d2Out) {
@@ -212,38 +303,36 @@ template <typename Source, typename Sink>
         return kEncryptFileWriteShort;
     }
 
-    // Exactly the recorded size is encrypted, so the body always matches the header. The buffer
-    // holds whole whitening chunks, so no chunk straddles two reads.
+    // Exactly the recorded size is encrypted, so the body always matches the header. The slots
+    // hold whole whitening chunks, so no chunk straddles two reads; the plain digest is taken as
+    // the data is read, the trailer's as it is written.
     std::uint8_t chain[kBlock];
     std::memcpy(chain, r1, kBlock);
-    std::vector<std::uint8_t> buffer(BodyBufferBytes(plainSize));
-    WipeOnExit wipeBuffer(buffer.data(), buffer.size());
-    std::uint64_t remaining = plainSize;
-    while (remaining > 0) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
-        if (input.Read(buffer.data(), want) != want) {
-            return kEncryptFileReadFailed;
+    const auto prepare = [&](std::uint8_t* data, std::size_t bytes) {
+        if (input.Read(data, bytes) != bytes) {
+            return false;
         }
-        remaining -= want;
         if (body == Body::Whitened) {
-            detail::WhitenChunks(buffer.data(), want);
-            context.whitenChunksDone.fetch_add(static_cast<std::int64_t>(want / kWhitenChunkBytes),
+            detail::WhitenChunks(data, bytes);
+            context.whitenChunksDone.fetch_add(static_cast<std::int64_t>(bytes / kWhitenChunkBytes),
                                                std::memory_order_relaxed);
         }
-        d1Digest.Feed(buffer.data(), want);
-        const std::size_t whole = (want + kBlock - 1) / kBlock * kBlock;
-        std::fill(buffer.begin() + want, buffer.begin() + whole, 0);
-        const std::size_t blocks = whole / kBlock;
-        if (EncryptCbcBlocks(buffer.data(), buffer.data(), blocks, chain, context.encryptSchedule) != kBlockDone) {
-            return kEncryptFileBlockRefused;
+        d1Digest.Feed(data, bytes);
+        std::fill(data + bytes, data + detail::RoundUpToBlocks(bytes), 0);
+        return true;
+    };
+    const auto encrypt = [&](std::uint8_t* data, std::size_t bytes) -> int {
+        const std::size_t whole = detail::RoundUpToBlocks(bytes);
+        if (const int put = EncryptInto(out, data, whole, chain, context.encryptSchedule); put != kEncryptFileDone) {
+            return put;
         }
-        context.encBlocksDone.fetch_add(static_cast<std::int64_t>(blocks), std::memory_order_relaxed);
-        if (EncryptCancelFlag.load(std::memory_order_relaxed)) {
-            return kEncryptFileCancelled;
-        }
-        if (!out.Put(buffer.data(), whole)) {
-            return kEncryptFileWriteShort;
-        }
+        context.encBlocksDone.fetch_add(static_cast<std::int64_t>(whole / kBlock), std::memory_order_relaxed);
+        return EncryptCancelFlag.load(std::memory_order_relaxed) ? kEncryptFileCancelled : kEncryptFileDone;
+    };
+    const int result = plainSize >= kReadAheadFromBytes ? EncryptReadingAhead(plainSize, prepare, encrypt)
+                                                        : EncryptInTurn(plainSize, prepare, encrypt);
+    if (result != kEncryptFileDone) {
+        return result;
     }
     std::uint8_t d1[kDigestBytes];
     d1Digest.Finish(d1);

@@ -24,8 +24,9 @@ enum [[nodiscard]] EncryptFileResult : int{
     kEncryptFileWriteShort = -37,
     kEncryptFileOutputNotReopened = -38,
     // Kept from the format's table for callers' message maps: the digests are streamed through a
-    // fixed buffer, so memory never runs out and these are not returned.
+    // fixed buffer, so memory never runs out for them and this is not returned.
     kEncryptFileNoMemoryForOutput = -39,
+    // The slots or the thread that read a large input ahead could not be had; nothing was read.
     kEncryptFileNoMemoryForInput = -40,
 };
 

@@ -6,7 +6,6 @@
 
 #include <minizip/zip.h>
 
-#include <functional>
 #include <vector>
 
 #include "core/archive/archive_writer.h"
@@ -18,40 +17,6 @@
 
 namespace kestrum::core::test {
 namespace {
-
-// Runs a job with a step hook that calls `onStep` once at the first step of the chosen point (where
-// `ready` holds, when one is given).
-class HookedHost : public ProgressHost {
-public:
-    HookedHost(
-        platform::FaultPoint point, std::function<void(const ProgressJob&)> onStep,
-        std::function<bool()> ready = [] { return true; })
-        : point_(point), onStep_(std::move(onStep)), ready_(std::move(ready)) {}
-    int RunJob(const ProgressJob& job) override {
-        current_ = this;
-        job_ = &job;
-        platform::SetStepHook([](platform::FaultPoint point) {
-            if (current_ != nullptr && point == current_->point_ && !current_->fired_ && current_->ready_()) {
-                current_->fired_ = true;
-                current_->onStep_(*current_->job_);
-            }
-        });
-        const int result = inner_.RunJob(job);
-        platform::SetStepHook(nullptr);
-        current_ = nullptr;
-        return result;
-    }
-    bool fired() const { return fired_; }
-
-private:
-    static inline HookedHost* current_ = nullptr;
-    kestrum::test::FakeProgressHost inner_;
-    platform::FaultPoint point_;
-    std::function<void(const ProgressJob&)> onStep_;
-    std::function<bool()> ready_;
-    const ProgressJob* job_ = nullptr;
-    bool fired_ = false;
-};
 
 class DurabilityTest : public EngineTest {};
 
@@ -148,7 +113,7 @@ TEST_F(DurabilityTest, OnlyTheReplacedFolderGoesFromItsHiddenName) {
             fs::rename(aside, docs / "moved");
             fs::rename(docs / "other", aside);
         },
-        [&] { return fs::is_regular_file(docs / "report_txt.kvt") && !hiddenName().empty(); });
+        [&](const ProgressJob&) { return fs::is_regular_file(docs / "report_txt.kvt") && !hiddenName().empty(); });
     ui.AnswerOverwrite(IDOK);
     EXPECT_EQ(LockItem(ui, swapping, U(docs / "report.txt"), kGroupId, 1), 0);
     ASSERT_TRUE(swapping.fired());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,6 +73,40 @@ public:
 
 private:
     ProgressHost& inner_;
+};
+
+// Runs a job with a step hook that calls `onStep` once, at the first step of the chosen point at
+// which `ready` holds (at the very first without one).
+class HookedHost : public ProgressHost {
+public:
+    using Ready = std::function<bool(const ProgressJob&)>;
+    HookedHost(platform::FaultPoint point, std::function<void(const ProgressJob&)> onStep, Ready ready = {})
+        : point_(point), onStep_(std::move(onStep)), ready_(std::move(ready)) {}
+    int RunJob(const ProgressJob& job) override {
+        current_ = this;
+        job_ = &job;
+        platform::SetStepHook([](platform::FaultPoint point) {
+            if (current_ != nullptr && point == current_->point_ && !current_->fired_ &&
+                (!current_->ready_ || current_->ready_(*current_->job_))) {
+                current_->fired_ = true;
+                current_->onStep_(*current_->job_);
+            }
+        });
+        const int result = inner_.RunJob(job);
+        platform::SetStepHook(nullptr);
+        current_ = nullptr;
+        return result;
+    }
+    bool fired() const { return fired_; }
+
+private:
+    static inline HookedHost* current_ = nullptr;
+    kestrum::test::FakeProgressHost inner_;
+    platform::FaultPoint point_;
+    std::function<void(const ProgressJob&)> onStep_;
+    Ready ready_;
+    const ProgressJob* job_ = nullptr;
+    bool fired_ = false;
 };
 
 class EngineTest : public kestrum::test::FreshUserTest {

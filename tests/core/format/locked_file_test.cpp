@@ -2,6 +2,7 @@
 // checked with the bare primitives, and the answers for damaged, foreign and cancelled files.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -185,7 +186,11 @@ TEST_P(LockedFileSizeTest, LocksToTheLayoutAndUnlocksByteForByte) {
     EXPECT_EQ(context.decBlocksDone.load(), std::max<std::int64_t>(blocks - 1, 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, LockedFileSizeTest, ::testing::Values(0, 1, 16, 17, 33, 999'999, 1'000'000, 1'000'017));
+// Beyond 1,000,017 bytes: read ahead in two slots, around the ring, and into direct pieces that a
+// block straddles.
+INSTANTIATE_TEST_SUITE_P(Sizes, LockedFileSizeTest,
+                         ::testing::Values(0, 1, 16, 17, 33, 999'999, 1'000'000, 1'000'017, 2'097'152, 5'242'897,
+                                           16'777'233));
 
 // The one pass must write exactly what the whitened work copy and EncryptFile write from the same
 // random stream, at sizes around its buffer, the large-file rule, the whitening chunks and the
@@ -719,6 +724,27 @@ TEST_F(LockedFileTest, InMemoryFormsStopOnCancelAndKeepNothing) {
     plain = original;
     EXPECT_EQ(UnlockToPlainBytes(context, locked, plain, kOtherGroupId), kDecryptFileDigestMismatch);
     EXPECT_TRUE(plain.empty());
+}
+
+// A Cancel while a large body is read ahead stops the encryption where it is, not at the end.
+TEST_F(LockedFileTest, CancelHalfWayThroughALargeBodyStopsThere) {
+    const fs::path plain = Path("plain.dat");
+    constexpr std::size_t kSize = 24 << 20;
+    WriteBytes(plain, Pattern(kSize));
+    static std::atomic<int> writes;
+    writes = 0;
+    platform::SetStepHook([](platform::FaultPoint point) {
+        if (point == platform::FaultPoint::Write && ++writes == 8) {
+            EncryptCancelFlag = true;
+        }
+    });
+    const int result = LockPlainFile(context, HeaderTimes{}, 0, U16(plain), U16(Path("out.kvt")), kGroupId);
+    platform::SetStepHook(nullptr);
+    EXPECT_EQ(result, kEncryptFileCancelled);
+    EXPECT_FALSE(fs::exists(Path("out.kvt")));
+    EXPECT_FALSE(EncryptCancelFlag);
+    EXPECT_GT(context.encBlocksDone.load(), 0);
+    EXPECT_LT(context.encBlocksDone.load(), context.encBlocksTotal.load() / 2);
 }
 
 TEST_F(LockedFileTest, OnePassLockStopsOnCancelAndRefusesFourGibibytes) {
