@@ -1,25 +1,25 @@
-// One lock or unlock per run, for scripts/bench to time beside other tools on the same files:
-//   bench_run lock <plain> <locked>          bench_run unlock <locked> <plain>
-//   bench_run unlockflush <locked> <plain>   (the unlock, then the output flushed to the disk, as the
-//                                            engines flush it before they place it)
-//   bench_run lockfolder <folder> <locked>   bench_run unlockfolder <locked> <folder>
-//   bench_run findkey <locked> <n>           (the right key tried after n - 1 wrong ones)
-//   bench_run aespath - -                    (prints the AES path this machine takes)
-// Ends with "VmHWM <kB>" on stderr: the peak resident memory of the run.
+// One lock or unlock per run, for scripts/bench to time beside other tools on the same files. Each
+// runs the engine's worker as the programs do: in the job's own folders, flushed and placed.
+//   bench_run lock <plain> <locked.kvt>          bench_run unlock <locked.kvt> <plain>
+//   bench_run lockfolder <folder> <locked.kvc>   bench_run unlockfolder <locked.kvc> <folder>
+//   bench_run findkey <locked> <n>               (the right key tried after n - 1 wrong ones)
+//   bench_run aespath - -                        (prints the AES path this machine takes)
+// Ends with "VmHWM <kB>" on stderr, the peak resident memory of the run, and after a lock with
+// "placed <seconds>": how long the placement took, the output's flush included.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 
-#include "core/archive/folder_archiver.h"
 #include "core/cipher/aes_cbc.h"
-#include "core/format/header_times.h"
+#include "core/engine/job_folder.h"
+#include "core/engine/lock_engine.h"
+#include "core/engine/lock_job_state.h"
+#include "core/engine/lock_worker.h"
+#include "core/engine/unlock_engine.h"
+#include "core/engine/unlock_worker.h"
 #include "core/format/key_check.h"
-#include "core/format/locked_file.h"
-#include "platform/durable_file.h"
-#include "platform/file_attributes.h"
-#include "platform/file_ops.h"
 #include "platform/text.h"
 
 namespace {
@@ -30,37 +30,38 @@ using namespace kestrum::core;
 constexpr const char* kGroupId = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef";
 constexpr const char* kOtherGroupId = "fedcba9876543210ZYXWVUTSRQPONMLKJIHGFEDCBA";
 
-int Lock(CipherContext& context, const std::u16string& plain, const std::u16string& locked) {
-    HeaderTimes times;
-    if (!detail::ReadSourceTimes(plain, times)) {
-        return kEncryptFileSourceTimesUnreadable;
+// LockWorker's steps with a clock around the placement.
+int Lock(const std::u16string& source, const std::u16string& target) {
+    LockJobState& state = TheLockJobState();
+    state.lockSource = source;
+    state.lockTarget = target;
+    SetKeyText(state.lockGroupId, kGroupId);
+    CAesEnc engine;
+    engine.ResetJob();
+    JobFolders folders;
+    if (!folders.Create()) {
+        return kLockNoWorkFolder;
     }
-    return LockPlainFile(context, times, platform::GetFileAttributes(plain), plain, locked, kGroupId);
+    std::u16string workOutput;
+    LockToWork(engine, folders, workOutput);
+    const auto placing = std::chrono::steady_clock::now();
+    PlaceLockedFile(engine, workOutput, folders.journal());
+    const std::chrono::duration<double> placed = std::chrono::steady_clock::now() - placing;
+    std::fprintf(stderr, "placed %.4f\n", placed.count());
+    return state.lockResult;
 }
 
-int LockFolder(CipherContext& context, const std::u16string& folder, const std::u16string& locked) {
-    FolderArchiver archiver;
-    const std::u16string archive = locked + u".zip";
-    int result = archiver.ZipFolder(folder, archive);
-    if (result == kZipFolderDone) {
-        result = Lock(context, archive, locked);
-    }
-    // A leftover from a run is replaced by the next one.
-    (void)platform::DeletePlainFile(archive);
-    return result;
-}
-
-int UnlockFolder(CipherContext& context, const std::u16string& locked, const std::u16string& folder) {
-    const std::u16string archive = folder + u".zip";
-    int result = UnlockToPlainFile(context, locked, archive, kGroupId, true, PlainOutputUse::ReadAgain);
-    if (result == kDecryptFileDone) {
-        FolderArchiver archiver;
-        result = archiver.UnzipFolder(archive, folder);
-    }
-    // Cleanup after measuring; a leftover changes no result.
-    (void)platform::SetFileAttributes(archive, 0);
-    (void)platform::DeletePlainFile(archive);
-    return result;
+// A locked folder's target is its archive's name, the plain folder that name without ".zip".
+int Unlock(const std::u16string& locked, const std::u16string& target) {
+    LockJobState& state = TheLockJobState();
+    state.unlockSource = locked;
+    state.unlockTarget = target;
+    SetKeyText(state.unlockKey, kGroupId);
+    state.unlockDateFlag = 1;
+    CAesDec engine;
+    engine.ResetJob();
+    UnlockWorker(engine);
+    return state.unlockResult;
 }
 
 int FindKey(CipherContext& context, const std::u16string& locked, int n) {
@@ -89,29 +90,21 @@ void TellPeakMemory() {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr,
-                     "usage: bench_run lock|unlock|unlockflush|lockfolder|unlockfolder|findkey|aespath <from> <to>\n");
+        std::fprintf(stderr, "usage: bench_run lock|unlock|lockfolder|unlockfolder|findkey|aespath <from> <to>\n");
         return 2;
     }
     const std::string what = argv[1];
     const std::u16string from = platform::FromUtf8(argv[2]);
     const std::u16string to = platform::FromUtf8(argv[3]);
-    CipherContext context;
     int result = 2;
-    if (what == "lock") {
-        result = Lock(context, from, to);
+    if (what == "lock" || what == "lockfolder") {
+        result = Lock(from, to);
     } else if (what == "unlock") {
-        result = UnlockToPlainFile(context, from, to, kGroupId, true);
-    } else if (what == "unlockflush") {
-        result = UnlockToPlainFile(context, from, to, kGroupId, true);
-        if (result == 0 && platform::SyncFile(to) != platform::FileResult::Ok) {
-            result = 1;
-        }
-    } else if (what == "lockfolder") {
-        result = LockFolder(context, from, to);
+        result = Unlock(from, to);
     } else if (what == "unlockfolder") {
-        result = UnlockFolder(context, from, to);
+        result = Unlock(from, to + u".zip");
     } else if (what == "findkey") {
+        CipherContext context;
         result = FindKey(context, from, std::atoi(argv[3]));
     } else if (what == "aespath") {
         std::printf("%s\n", AesPathName(ActiveAesPath()));
