@@ -18,6 +18,7 @@ namespace kestrum::platform {
 namespace {
 
 std::atomic<ListedHook> listedHook{nullptr};
+std::atomic<MadeHook> madeHook{nullptr};
 
 FileResult StatusAt(int dirFd, const char* name, int flags, ItemStatus& status) {
     struct statx stx {};
@@ -215,8 +216,13 @@ FileResult Folder::Look(std::string_view name, ItemStatus& status) const {
 }
 
 FileResult Folder::MakeFolder(std::string_view name, unsigned mode) const {
-    return ::mkdirat(fd_.Get(), std::string(name).c_str(), static_cast<mode_t>(mode)) == 0 ? FileResult::Ok
-                                                                                           : FileResultFromErrno(errno);
+    if (::mkdirat(fd_.Get(), std::string(name).c_str(), static_cast<mode_t>(mode)) != 0) {
+        return FileResultFromErrno(errno);
+    }
+    if (const MadeHook hook = madeHook.load(std::memory_order_acquire)) {
+        hook(name);
+    }
+    return FileResult::Ok;
 }
 
 FileResult Folder::RemoveFile(std::string_view name) const {
@@ -283,8 +289,18 @@ bool DeleteTreeIn(const Folder& parent, std::string_view name, std::size_t pathU
     return DeleteFolderIn(parent, name, pathUnits, seen) == FileResult::Ok;
 }
 
+bool DeleteHeldTree(const Folder& parent, std::string_view name, const Folder& folder, std::size_t pathUnits) {
+    ItemStatus atName;
+    return DeleteBelow(folder, pathUnits) && parent.Look(name, atName) == FileResult::Ok &&
+           atName.identity == folder.Status().identity && parent.RemoveFolder(name) == FileResult::Ok;
+}
+
 void SetListedHook(ListedHook hook) {
     listedHook.store(hook, std::memory_order_release);
+}
+
+void SetMadeHook(MadeHook hook) {
+    madeHook.store(hook, std::memory_order_release);
 }
 
 } // namespace kestrum::platform

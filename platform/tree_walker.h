@@ -97,9 +97,21 @@ private:
 [[nodiscard]] bool DeleteTreeIn(const Folder& parent, std::string_view name, std::size_t pathUnits,
                                 const ItemIdentity* seen = nullptr);
 
+// Deletes everything below the open `folder` by its descriptor, wherever its name is by then, and then
+// the name `name` in parent while that still holds this very folder: another folder moved there stays.
+// pathUnits as for DeleteTreeIn; false when anything of it is left.
+[[nodiscard]] bool DeleteHeldTree(const Folder& parent, std::string_view name, const Folder& folder,
+                                  std::size_t pathUnits);
+
 // Test seam: runs after every folder listing, before the walk acts on what it listed, so that a test
 // can change the tree at that very step. nullptr removes it. Programs never set it.
 using ListedHook = void (*)(const std::vector<WalkEntry>& listed);
 void SetListedHook(ListedHook hook);
+
+// Test seam: runs once MakeFolder has made a folder, with its name, before the caller can open it, so
+// that a test can put another folder at that name at that very step. nullptr removes it. Programs
+// never set it.
+using MadeHook = void (*)(std::string_view name);
+void SetMadeHook(MadeHook hook);
 
 } // namespace kestrum::platform

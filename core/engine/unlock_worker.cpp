@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <vector>
+
 #include "core/engine/folder_merge.h"
 #include "core/engine/job_progress.h"
 #include "core/engine/lock_job_state.h"
@@ -27,6 +29,18 @@ namespace {
 constexpr int kUnlockTemplate = 133;
 constexpr int kUnlockCaption = 178;
 constexpr int kUnlockBar = 1012;
+
+constexpr unsigned kStagingMode = 0700;
+
+// The folder just made under the hidden name, as it was made: the user's, private and empty. A folder
+// of the victim's that another user moved to the name before it was opened is never written into,
+// placed or deleted.
+[[nodiscard]] bool IsFreshStaging(const platform::Folder& staging) {
+    std::vector<platform::WalkEntry> entries;
+    return staging.Status().owner == ::geteuid() &&
+           staging.Status().mode == (kStagingMode & platform::DefaultFolderMode()) &&
+           staging.List(entries) == platform::FileResult::Ok && entries.empty();
+}
 
 } // namespace
 
@@ -92,38 +106,46 @@ int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& 
     const std::string hiddenName = platform::ToUtf8(platform::FindFileName(hidden));
     const std::string plainName = platform::ToUtf8(platform::FindFileName(plainFolder));
     platform::Folder staging;
-    int result = kUnzipFolderEntryFailed;
-    if (parent.Open(parentPath.empty() ? u"." : parentPath) == platform::FileResult::Ok &&
-        parent.MakeFolder(hiddenName, 0700) == platform::FileResult::Ok &&
-        staging.OpenChild(parent, hiddenName) == platform::FileResult::Ok && staging.Status().owner == ::geteuid() &&
-        journal.AddTemporary(hidden, staging.Status().identity)) {
-        result = engine.archiver.UnzipFolder(archive, staging, hidden, plainFolder);
-    }
+    const bool ours = parent.Open(parentPath.empty() ? u"." : parentPath) == platform::FileResult::Ok &&
+                      parent.MakeFolder(hiddenName, kStagingMode) == platform::FileResult::Ok &&
+                      staging.OpenChild(parent, hiddenName) == platform::FileResult::Ok && IsFreshStaging(staging);
+    int result = ours && journal.AddTemporary(hidden, staging.Status().identity)
+                     ? engine.archiver.UnzipFolder(archive, staging, hidden, plainFolder)
+                     : kUnzipFolderEntryFailed;
     const auto whole = [&] {
         return result == kUnzipFolderDone || result == kUnzipFolderNamesChanged || result == kUnzipFolderNotCreated;
     };
     if (whole() && platform::SyncFileSystemOf(hidden) != platform::FileResult::Ok) {
         result = kUnzipFolderEntryFailed;
     }
+    bool placed = false;
     if (whole()) {
         platform::ItemStatus atName;
         if (!platform::FileExists(plainFolder)) {
             // Placed only while the hidden name still holds this very folder.
-            if (parent.Look(hiddenName, atName) != platform::FileResult::Ok ||
-                atName.identity != staging.Status().identity ||
-                parent.Rename(hiddenName, parent, plainName, false) != platform::FileResult::Ok ||
-                staging.SetMode(platform::DefaultFolderMode()) != platform::FileResult::Ok) {
+            placed = parent.Look(hiddenName, atName) == platform::FileResult::Ok &&
+                     atName.identity == staging.Status().identity &&
+                     parent.Rename(hiddenName, parent, plainName, false) == platform::FileResult::Ok;
+            if (!placed || staging.SetMode(platform::DefaultFolderMode()) != platform::FileResult::Ok) {
                 result = kUnzipFolderEntryFailed;
             }
         } else if (!MergeFolderInto(staging, plainFolder)) {
             // A read-only file, or an item of another kind, of the same name stays as it was.
             result = kUnzipFolderNotCreated;
         }
-        // The unpacked items are in place; their names' durability is best effort.
-        (void)platform::SyncFolderOf(plainFolder);
+        // Until the unpacked items' names are on disk the locked folder is their only sure copy.
+        if (whole() && platform::SyncFolderOf(plainFolder) != platform::FileResult::Ok) {
+            result = kUnzipFolderNotCreated;
+        }
     }
-    // A partial tree that cannot go stays recorded: settling keeps it for the job's end or the sweep.
-    (void)RemoveItem(hidden);
+    // Once placed the tree is no temporary: whatever is moved to its old name is not ours. Otherwise
+    // what the staging folder still holds goes through its descriptor; a partial tree that cannot go
+    // stays recorded for the job's end or the sweep.
+    if (placed || (ours && platform::DeleteHeldTree(parent, hiddenName, staging, hidden.size()))) {
+        // The in-memory record is what the job's end acts on; a failed write leaves the sweep a
+        // temporary that is gone or none of ours.
+        (void)journal.DropTemporary(hidden);
+    }
     // A record left as it was still names the tree, which the sweep then removes if it is there.
     (void)journal.Settle();
     return result;

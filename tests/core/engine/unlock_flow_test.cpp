@@ -1,15 +1,35 @@
 // An unlock from the group search to the deletion of the locked item: refusals, overwriting
 // through a swap, delLock, expired and damaged files, a worker that cannot start, cancelling.
 #include <algorithm>
+#include <functional>
 
 #include "core/engine/job_folder.h"
 #include "core/engine/temp_view_decrypt.h"
 #include "core/engine/unlock_names.h"
 #include "core/format/lock_header.h"
 #include "engine_fixture.h"
+#include "platform/tree_walker.h"
 
 namespace kestrum::core::test {
 namespace {
+
+// Calls the action at every step of the file operations while it is set (the platform's step hook).
+class StepAction {
+public:
+    explicit StepAction(std::function<void(platform::FaultPoint)> action) {
+        action_ = std::move(action);
+        platform::SetStepHook([](platform::FaultPoint point) { action_(point); });
+    }
+    ~StepAction() {
+        platform::SetStepHook(nullptr);
+        action_ = nullptr;
+    }
+    StepAction(const StepAction&) = delete;
+    StepAction& operator=(const StepAction&) = delete;
+
+private:
+    static inline std::function<void(platform::FaultPoint)> action_;
+};
 
 class UnlockFlowTest : public EngineTest {
 protected:
@@ -20,6 +40,18 @@ protected:
         }
         EXPECT_EQ(Lock(docs / "Photos"), 0);
         return docs / "Photos.kvc";
+    }
+    // LockedFolder in an emptied docs folder; with overAnOldOne, an old Photos folder is in the way,
+    // which the user agrees to replace.
+    fs::path FreshLockedFolder(bool overAnOldOne) {
+        fs::remove_all(docs);
+        fs::create_directories(docs);
+        const fs::path locked = LockedFolder();
+        if (overAnOldOne) {
+            WriteFile(docs / "Photos" / "old.txt", "old");
+            ui.AnswerOverwrite(IDOK);
+        }
+        return locked;
     }
     // The size of the archive a locked folder holds, as its header says.
     static std::uint64_t PlainSizeOf(const fs::path& locked) {
@@ -271,6 +303,114 @@ TEST_F(UnlockFlowTest, APartialFolderThatCannotGoAtOnceIsRemovedOnceDeletingWork
     EXPECT_TRUE(Leftovers().empty());
     EXPECT_TRUE(WorkFoldersEmpty());
     EXPECT_TRUE(fs::exists(locked));
+}
+
+// Another user who may rename entries of the folder moves folders to the hidden name the tree was
+// unpacked under once it is placed, while the folder is flushed: the placed tree itself, or, when it
+// was merged into an existing folder, another folder of the victim's. Nothing of either is deleted.
+TEST_F(UnlockFlowTest, NothingMovedToTheHiddenNameAfterThePlacementIsDeleted) {
+    for (const bool merged : {false, true}) {
+        SCOPED_TRACE(merged ? "merged" : "renamed into place");
+        const fs::path locked = FreshLockedFolder(merged);
+        WriteFile(docs / "other" / "b.txt", "another folder's");
+        fs::path hidden;
+        bool swapped = false;
+        int result;
+        {
+            StepAction swapping([&](platform::FaultPoint point) {
+                if (point != platform::FaultPoint::Sync || swapped) {
+                    return;
+                }
+                if (hidden.empty()) {
+                    for (const std::string& name : Leftovers()) {
+                        hidden = docs / name;
+                    }
+                } else if (fs::exists(docs / "Photos" / "sub" / "p0")) {
+                    if (merged) {
+                        fs::rename(hidden, docs / "staging-moved");
+                        fs::rename(docs / "other", hidden);
+                    } else {
+                        fs::rename(docs / "Photos", hidden);
+                    }
+                    swapped = true;
+                }
+            });
+            result = Unlock(locked);
+        }
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ(result, 0);
+        if (merged) {
+            EXPECT_EQ(ReadFile(hidden / "b.txt"), "another folder's");
+            EXPECT_EQ(ReadFile(docs / "Photos" / "sub" / "p0"), Content(3000, 'p'));
+            EXPECT_TRUE(Names(docs / "staging-moved").empty());
+        } else {
+            EXPECT_EQ(ReadFile(hidden / "sub" / "p0"), Content(3000, 'p'));
+        }
+        EXPECT_TRUE(WorkFoldersEmpty());
+    }
+}
+
+// The same user moves a folder of the victim's to the hidden name between its making and its opening:
+// neither one that holds something nor one of another mode is unpacked into or placed.
+TEST_F(UnlockFlowTest, AFolderMovedToTheHiddenNameBeforeItIsOpenedIsNotUsed) {
+    struct Case {
+        const char* name;
+        bool holdsAFile;
+        fs::perms mode;
+    };
+    static fs::path folder;
+    static Case current;
+    for (const Case& c : {Case{"holds a file", true, fs::perms::owner_all},
+                          Case{"another mode", false, fs::perms::owner_all | fs::perms::group_read}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path locked = FreshLockedFolder(false);
+        folder = docs;
+        current = c;
+        platform::SetMadeHook([](std::string_view name) {
+            if (!name.starts_with(".KSU")) {
+                return;
+            }
+            fs::rename(folder / name, folder / "ours-moved");
+            fs::create_directory(folder / name);
+            if (current.holdsAFile) {
+                WriteFile(folder / name / "c.txt", "the victim's");
+            }
+            fs::permissions(folder / name, current.mode);
+        });
+        const int result = Unlock(locked);
+        platform::SetMadeHook(nullptr);
+        EXPECT_EQ(result, -66);
+        EXPECT_TRUE(fs::exists(locked));
+        EXPECT_FALSE(fs::exists(docs / "Photos"));
+        const std::vector<std::string> left = Leftovers();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(Names(docs / left[0]), c.holdsAFile ? std::vector<std::string>{"c.txt"} : std::vector<std::string>{});
+        EXPECT_EQ(fs::status(docs / left[0]).permissions(), c.mode);
+        EXPECT_TRUE(WorkFoldersEmpty());
+    }
+}
+
+// While the unpacked folder's name cannot be made durable, the locked folder is the only sure copy.
+TEST_F(UnlockFlowTest, AFolderWhoseNameCannotBeFlushedKeepsTheLockedFolder) {
+    for (const bool merged : {false, true}) {
+        SCOPED_TRACE(merged ? "merged" : "renamed into place");
+        const fs::path locked = FreshLockedFolder(merged);
+        int result;
+        {
+            StepAction failing([&](platform::FaultPoint point) {
+                if (point == platform::FaultPoint::Sync && fs::exists(docs / "Photos" / "sub" / "p0")) {
+                    platform::ArmFault(platform::FaultPoint::Sync, 0);
+                }
+            });
+            result = Unlock(locked);
+            platform::DisarmAllFaults();
+        }
+        EXPECT_EQ(result, -68);
+        EXPECT_TRUE(fs::exists(locked));
+        EXPECT_EQ(ReadFile(docs / "Photos" / "sub" / "p0"), Content(3000, 'p'));
+        EXPECT_TRUE(Leftovers().empty());
+        EXPECT_TRUE(WorkFoldersEmpty());
+    }
 }
 
 TEST_F(UnlockFlowTest, ItemsAndTargetsAmongTheWorkFoldersAreRefused) {
