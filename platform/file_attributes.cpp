@@ -1,10 +1,14 @@
 #include "platform/file_attributes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <string>
 
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/text.h"
+#include "platform/unique_fd.h"
 
 namespace kestrum::platform {
 
@@ -58,9 +62,11 @@ bool SetReadOnly(const File& file) {
 }
 
 bool SetFileAttributes(const std::u16string& path, std::uint32_t attributes) {
-    const auto native = ToUtf8(path);
+    // The item is looked at and changed through one descriptor that never followed its last step: a
+    // link swapped in for it after the look is never reached through.
+    const UniqueFd item(::open(ToUtf8(path).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (::lstat(native.c_str(), &st) != 0) {
+    if (!item.IsOpen() || ::fstat(item.Get(), &st) != 0) {
         return false;
     }
     // chmod would reach through a link to its target, which may lie anywhere.
@@ -69,7 +75,8 @@ bool SetFileAttributes(const std::u16string& path, std::uint32_t attributes) {
     }
     const mode_t mode = st.st_mode & 07777;
     const mode_t wanted = (attributes & kFileAttributeReadOnly) != 0 ? mode & ~mode_t{0222} : mode | S_IWUSR;
-    return wanted == mode || ::chmod(native.c_str(), wanted) == 0;
+    // A descriptor opened only to name the item takes no fchmod; its /proc entry leads to the item itself.
+    return wanted == mode || ::chmod(("/proc/self/fd/" + std::to_string(item.Get())).c_str(), wanted) == 0;
 }
 
 } // namespace kestrum::platform

@@ -1,9 +1,15 @@
 #include "platform/file_attributes.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "platform/unique_fd.h"
 #include "tests/platform/files/files_fixture.h"
 
 namespace kestrum::platform::test {
@@ -62,6 +68,34 @@ TEST_F(FileAttributesTest, SetNeverReachesThroughALink) {
     ASSERT_EQ(::symlink(Native("target").c_str(), Native("link").c_str()), 0);
     EXPECT_TRUE(SetFileAttributes(Path("link"), 0));
     EXPECT_EQ(Mode("target"), 0444u);
+}
+
+// Another user who may rename entries of the folder exchanges the file and a link to a file outside
+// as fast as they can: clearing read-only on the file's name never changes the file outside.
+TEST_F(FileAttributesTest, SetNeverReachesThroughALinkSwappedInAfterTheLook) {
+    WriteText("outside", "x");
+    ::chmod(Native("outside").c_str(), 0400);
+    std::filesystem::create_directory(Native("box"));
+    WriteText("box/item", "x");
+    ASSERT_EQ(::symlink(Native("outside").c_str(), Native("box/link").c_str()), 0);
+    const UniqueFd item(::open(Native("box/item").c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(item.IsOpen());
+    std::atomic<bool> stop{false};
+    std::thread exchanging([&] {
+        const std::string a = Native("box/item").string();
+        const std::string b = Native("box/link").string();
+        while (!stop.load()) {
+            ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+        }
+    });
+    for (int i = 0; i < 20000 && Mode("outside") == 0400u; ++i) {
+        // Read-only again under whichever name it has, so that every call has a change to make.
+        ::fchmod(item.Get(), 0444);
+        (void)SetFileAttributes(Path("box/item"), 0);
+    }
+    stop = true;
+    exchanging.join();
+    EXPECT_EQ(Mode("outside"), 0400u);
 }
 
 } // namespace
