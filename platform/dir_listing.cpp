@@ -43,7 +43,9 @@ FileResult ListDirectory(const std::u16string& folder, std::vector<DirEntry>& en
 std::optional<EntryKind> ItemKind(const std::u16string& path) {
     struct stat st {};
     if (::lstat(ToUtf8(path).c_str(), &st) != 0) {
-        return std::nullopt;
+        // A path through no folder, or longer than the system takes, leads to nothing it can reach.
+        return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG ? std::nullopt
+                                                                            : std::optional(EntryKind::Unreadable);
     }
     return KindOfMode(st.st_mode);
 }

@@ -13,8 +13,9 @@ namespace kestrum::platform {
 enum class EntryKind {
     File,
     Directory,
-    Link,  // a symbolic link, whatever it points at
-    Other, // fifo, socket, device
+    Link,       // a symbolic link, whatever it points at
+    Other,      // fifo, socket, device
+    Unreadable, // something may be there, but a look at it failed (no search permission, an I/O error)
 };
 
 struct DirEntry {
@@ -32,7 +33,8 @@ struct DirEntry {
 // The kind that a stat mode's type bits tell.
 EntryKind KindOfMode(std::uint32_t mode);
 
-// The kind of the item itself (a link is a link); nullopt when the path names nothing.
+// The kind of the item itself (a link is a link); nullopt when the path names nothing, Unreadable
+// when it cannot be told whether it does.
 std::optional<EntryKind> ItemKind(const std::u16string& path);
 
 } // namespace kestrum::platform

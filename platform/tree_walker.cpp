@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,6 +20,7 @@ namespace kestrum::platform {
 namespace {
 
 std::atomic<ListedHook> listedHook{nullptr};
+std::atomic<bool> entryTypesIgnored{false};
 std::atomic<MadeHook> madeHook{nullptr};
 
 FileResult StatusAt(int dirFd, const char* name, int flags, ItemStatus& status) {
@@ -60,10 +63,15 @@ FileResult ListFailure(int error) {
 
 // Takes the exclusive share lock of the entry while the caller removes or replaces it:
 // SharingViolation when another open of ours holds it. A link is not opened (ELOOP), nor is a name
-// that is free, and a file this process may not open is held by no reader of ours.
+// that is free; a file this process may not open, and a socket, are held by no reader of ours. Any
+// other failed open (no descriptor left, an I/O error) cannot tell, and fails.
 FileResult HoldShareLock(int dirFd, const char* name, UniqueFd& lock) {
     lock.Reset(::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (lock.IsOpen() && ::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (!lock.IsOpen()) {
+        return errno == EACCES || errno == ELOOP || errno == ENOENT || errno == ENXIO ? FileResult::Ok
+                                                                                      : FileResultFromErrno(errno);
+    }
+    if (::flock(lock.Get(), LOCK_EX | LOCK_NB) != 0) {
         return errno == EWOULDBLOCK ? FileResult::SharingViolation : FileResultFromErrno(errno);
     }
     return FileResult::Ok;
@@ -170,9 +178,19 @@ FileResult Folder::List(std::vector<WalkEntry>& entries) const {
             break;
         }
         for (ssize_t at = 0; at < got;) {
+            // A record that would not move on, or that ends beyond what was read, is no listing.
+            const auto left = static_cast<std::size_t>(got - at);
             const auto* raw = reinterpret_cast<const LinuxDirent64*>(buffer.data() + at);
+            if (left <= offsetof(LinuxDirent64, d_name) || raw->d_reclen <= offsetof(LinuxDirent64, d_name) ||
+                raw->d_reclen > left) {
+                return FileResult::Failed;
+            }
+            const std::size_t nameRoom = raw->d_reclen - offsetof(LinuxDirent64, d_name);
+            const std::string_view name(raw->d_name, ::strnlen(raw->d_name, nameRoom));
+            if (name.size() == nameRoom) {
+                return FileResult::Failed;
+            }
             at += raw->d_reclen;
-            const std::string_view name = raw->d_name;
             if (name == "." || name == "..") {
                 continue;
             }
@@ -180,7 +198,10 @@ FileResult Folder::List(std::vector<WalkEntry>& entries) const {
             entry.native = name;
             entry.name = FromUtf8(name);
             entry.exactName = ToUtf8(entry.name) == name;
-            switch (raw->d_type) {
+            const unsigned char type = entryTypesIgnored.load(std::memory_order_relaxed)
+                                           ? static_cast<unsigned char>(DT_UNKNOWN)
+                                           : raw->d_type;
+            switch (type) {
             case DT_REG:
                 entry.kind = EntryKind::File;
                 break;
@@ -193,7 +214,11 @@ FileResult Folder::List(std::vector<WalkEntry>& entries) const {
             case DT_UNKNOWN: {
                 struct stat st {};
                 if (::fstatat(fd_.Get(), raw->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                    continue; // gone since it was listed: nothing to report
+                    if (errno == ENOENT) {
+                        continue; // gone since it was listed: nothing to report
+                    }
+                    // An entry that cannot be looked at must not go missing from a pack or a stamp.
+                    return FileResultFromErrno(errno);
                 }
                 entry.kind = KindOfMode(st.st_mode);
                 break;
@@ -297,6 +322,10 @@ bool DeleteHeldTree(const Folder& parent, std::string_view name, const Folder& f
 
 void SetListedHook(ListedHook hook) {
     listedHook.store(hook, std::memory_order_release);
+}
+
+void IgnoreEntryTypes(bool ignored) {
+    entryTypesIgnored.store(ignored, std::memory_order_relaxed);
 }
 
 void SetMadeHook(MadeHook hook) {

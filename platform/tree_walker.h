@@ -51,7 +51,8 @@ public:
     [[nodiscard]] FileResult OpenChild(const Folder& parent, std::string_view name, const ItemIdentity* seen = nullptr);
 
     // Entries other than "." and "..", in the order the file system gives them; the test seam's
-    // hook runs once they are all read, before the caller acts on any.
+    // hook runs once they are all read, before the caller acts on any. An entry whose kind the file
+    // system does not keep and that cannot be looked at (it is not simply gone) fails the listing.
     [[nodiscard]] FileResult List(std::vector<WalkEntry>& entries) const;
     // One look at the entry, not following a link: kind, identity, size, mode, owner and times.
     [[nodiscard]] FileResult Look(std::string_view name, ItemStatus& status) const;
@@ -107,6 +108,10 @@ private:
 // can change the tree at that very step. nullptr removes it. Programs never set it.
 using ListedHook = void (*)(const std::vector<WalkEntry>& listed);
 void SetListedHook(ListedHook hook);
+
+// Test seam: listings take no entry's kind from the file system, as on one that keeps none, and look
+// at each entry instead. Programs never set it.
+void IgnoreEntryTypes(bool ignored);
 
 // Test seam: runs once MakeFolder has made a folder, with its name, before the caller can open it, so
 // that a test can put another folder at that name at that very step. nullptr removes it. Programs

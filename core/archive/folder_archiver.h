@@ -103,9 +103,15 @@ private:
                                 const std::u16string& targetFolder, const std::u16string& reportedFolder);
     [[nodiscard]] int PackTree(const platform::Folder& dir, const std::u16string& folder,
                                const std::u16string& entryName, bool belowConverted);
+    // Counts one more entry of the archive being packed, `path` its item; false past what an archive
+    // holds (refusedEntry then names it): a tree that grew since it was counted is refused alike.
+    [[nodiscard]] bool TakeEntry(const std::u16string& path);
     void BuildConvertedText();
 
     ArchiveWriter writer;
+    // What the packing walk has written so far: entries, and the sizes of the files as looked at.
+    std::int32_t entriesPacked = 0;
+    std::uint64_t bytesPacked = 0;
 };
 
 } // namespace kestrum::core

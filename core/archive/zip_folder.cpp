@@ -97,7 +97,7 @@ int FolderArchiver::ZipFolder(const std::u16string& folderPath, const std::u16st
     if (top.List(probe) != platform::FileResult::Ok) {
         // Already failing; the partial archive is the caller's to remove.
         (void)writer.Close();
-        return kZipFolderPathTooLong;
+        return kZipFolderCannotList;
     }
     if (packCancel != 0) {
         // Already failing; the partial archive is the caller's to remove.
@@ -105,6 +105,8 @@ int FolderArchiver::ZipFolder(const std::u16string& folderPath, const std::u16st
         return kZipFolderCancelled;
     }
     packDone = 0;
+    entriesPacked = 0;
+    bytesPacked = 0;
     bool topChanged = false; // the top folder's own name is never reported
     if (const int packed = PackTree(top, folder, StorableName(topName, topChanged), false); packed != 0) {
         // Already failing; the partial archive is the caller's to remove.
@@ -187,8 +189,20 @@ int FolderArchiver::CountTree(const platform::Folder& dir, const std::u16string&
     return 0;
 }
 
+bool FolderArchiver::TakeEntry(const std::u16string& path) {
+    if (entriesPacked >= kMaxArchiveEntries) {
+        refusedEntry = path;
+        return false;
+    }
+    ++entriesPacked;
+    return true;
+}
+
 int FolderArchiver::PackTree(const platform::Folder& dir, const std::u16string& folder, const std::u16string& entryName,
                              bool belowConverted) {
+    if (!TakeEntry(folder)) {
+        return kZipFolderTooManyEntries;
+    }
     const ArchiveResult added = writer.AddFolder(entryName);
     if (added != ArchiveResult::Ok) {
         if (packCancel != 0) {
@@ -242,6 +256,15 @@ int FolderArchiver::PackTree(const platform::Folder& dir, const std::u16string& 
                 source.OpenIn(dir, entry.native, "rb", platform::FileShare::Read, platform::FileCreation::Normal,
                               &status.identity) != platform::FileResult::Ok) {
                 return kZipFolderFileFailed;
+            }
+            // Bound as the count bounds them: a file that grew since is never packed beyond what
+            // unpacking takes.
+            if (!TakeEntry(childPath)) {
+                return kZipFolderTooManyEntries;
+            }
+            bytesPacked += status.size;
+            if (bytesPacked > kMaxPackedTotal) {
+                return kZipFolderTooLarge;
             }
             const ArchiveResult file = writer.AddFile(childEntry, std::move(source), status);
             if (file == ArchiveResult::NameTooLong) {

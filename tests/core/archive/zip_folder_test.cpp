@@ -374,6 +374,62 @@ TEST_F(ZipFolderTest, TreesOf65535EntriesAreRefusedWhileCounting) {
     EXPECT_FALSE(fs::exists(Archive()));
 }
 
+// Runs the action once, at the listing that follows the count: the one after the first that names
+// `trigger`.
+class GrowAfterCount {
+public:
+    GrowAfterCount(std::string trigger, std::function<void()> grow) {
+        trigger_ = std::move(trigger);
+        grow_ = std::move(grow);
+        seen_ = 0;
+        platform::SetListedHook([](const std::vector<platform::WalkEntry>& listed) {
+            if (std::any_of(listed.begin(), listed.end(), [](const auto& e) { return e.native == trigger_; }) &&
+                ++seen_ == 2) {
+                grow_();
+            }
+        });
+    }
+    ~GrowAfterCount() { platform::SetListedHook(nullptr); }
+    GrowAfterCount(const GrowAfterCount&) = delete;
+    GrowAfterCount& operator=(const GrowAfterCount&) = delete;
+    bool grown() const { return seen_ >= 2; }
+
+private:
+    static inline std::string trigger_;
+    static inline std::function<void()> grow_;
+    static inline int seen_ = 0;
+};
+
+// A tree that grows between the count and the packing is bounded as the count bounds it, so that no
+// archive is made that unpacking refuses.
+TEST_F(ZipFolderTest, ATreeThatGrowsAfterTheCountIsBoundAlike) {
+    const fs::path big = Work() / "big";
+    MakeTree(big, {"f0", "f1"});
+    FolderArchiver archiver;
+    int result;
+    {
+        GrowAfterCount grow("f0", [&] { fs::resize_file(big / "f0", kMaxPackedTotal); }); // sparse
+        result = Zip(archiver, big);
+        ASSERT_TRUE(grow.grown());
+    }
+    EXPECT_EQ(result, kZipFolderTooLarge);
+
+    // With the top folder's own entry, 65,533 children are the most; one added after the count is one
+    // too many.
+    const fs::path many = Work() / "many";
+    fs::create_directories(many / "d");
+    for (int i = 0; i < 65532; ++i) {
+        std::ofstream(many / "d" / std::to_string(i));
+    }
+    {
+        GrowAfterCount grow("d", [&] { std::ofstream(many / "d" / "added"); });
+        result = Zip(archiver, many);
+        ASSERT_TRUE(grow.grown());
+    }
+    EXPECT_EQ(result, kZipFolderTooManyEntries);
+    EXPECT_FALSE(archiver.refusedEntry.empty());
+}
+
 TEST_F(ZipFolderTest, ANameThatWouldBecomeItsSiblingsIsRefused) {
     MakeTree(Work() / "top", {"a:b.txt", "a_b.txt"});
     FolderArchiver archiver;

@@ -14,6 +14,7 @@
 #include "platform/tree_walker.h"
 #include "tests/support/fresh_user.h"
 #include "tests/support/link_swap.h"
+#include "tests/support/without_overrides.h"
 
 namespace kestrum::core {
 namespace {
@@ -195,6 +196,24 @@ TEST_F(DeleteHelpersTest, TreeOfAnIdentityGoesOnlyWhileItsNameHoldsThatFolder) {
     EXPECT_TRUE(Exists("tree/a/b/.deep"));
     EXPECT_EQ(DeleteFolderTree(Path("tree"), &seen), kFolderTreeDeleted);
     EXPECT_FALSE(Exists("tree"));
+}
+
+// A file that cannot even be looked at is still there: the user is never told it was deleted.
+TEST_F(DeleteHelpersTest, FileRetryNeverCallsAFileItCannotLookAtDeleted) {
+    fs::create_directories(Native("box"));
+    WriteText("box/plain.txt", "x");
+    ::chmod(Native("box").c_str(), 0600);
+    int result;
+    int nonFolder;
+    {
+        test::WithoutOverrides other;
+        result = DeleteFileRetry(Path("box/plain.txt"));
+        nonFolder = DeleteNonFolderRetry(Path("box/plain.txt"));
+    }
+    ::chmod(Native("box").c_str(), 0755);
+    EXPECT_EQ(result, kDeleteFileRetryFileFailed);
+    EXPECT_EQ(nonFolder, kDeleteFileRetryFileFailed);
+    EXPECT_TRUE(Exists("box/plain.txt"));
 }
 
 TEST_F(DeleteHelpersTest, FileRetryTriesFiveTimesWhileTheShareLockIsHeld) {

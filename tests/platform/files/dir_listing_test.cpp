@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/files/files_fixture.h"
+#include "tests/support/without_overrides.h"
 
 namespace kestrum::platform::test {
 namespace {
@@ -51,6 +52,23 @@ TEST_F(DirListingTest, ReportsEachKindWithoutFollowingLinks) {
         EXPECT_EQ(ItemKind(Path("box/") + expected[i].name), expected[i].kind);
     }
     EXPECT_FALSE(ItemKind(Path("box/none")).has_value());
+}
+
+// An item in a folder that may not be searched may well be there: it is never taken for none.
+TEST_F(DirListingTest, AnItemThatCannotBeLookedAtIsNeverTakenForNone) {
+    std::filesystem::create_directory(Native("box"));
+    WriteText("box/file", "x");
+    WriteText("plain", "x");
+    ::chmod(Native("box").c_str(), 0600);
+    std::optional<EntryKind> inBox;
+    {
+        kestrum::test::WithoutOverrides other;
+        inBox = ItemKind(Path("box/file"));
+    }
+    ::chmod(Native("box").c_str(), 0755);
+    EXPECT_EQ(inBox, EntryKind::Unreadable);
+    // A path through a file names nothing, as one through no folder at all.
+    EXPECT_FALSE(ItemKind(Path("plain/file")).has_value());
 }
 
 TEST_F(DirListingTest, RefusesWhatIsNoFolderOfItsOwn) {
