@@ -3,14 +3,18 @@
 //   bench_run lock <plain> <locked.kvt>          bench_run unlock <locked.kvt> <plain>
 //   bench_run lockfolder <folder> <locked.kvc>   bench_run unlockfolder <locked.kvc> <folder>
 //   bench_run findkey <locked> <n>               (the right key tried after n - 1 wrong ones)
+//   bench_run write <bytes> <file>               (that many bytes written as a lock writes them and
+//                                                flushed: the disk's own time, without the cipher)
 //   bench_run aespath - -                        (prints the AES path this machine takes)
 // Ends with "VmHWM <kB>" on stderr, the peak resident memory of the run, and after a lock with
 // "placed <seconds>": how long the placement took, the output's flush included.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/cipher/aes_cbc.h"
 #include "core/engine/job_folder.h"
@@ -20,6 +24,9 @@
 #include "core/engine/unlock_engine.h"
 #include "core/engine/unlock_worker.h"
 #include "core/format/key_check.h"
+#include "platform/direct_writer.h"
+#include "platform/durable_file.h"
+#include "platform/file.h"
 #include "platform/text.h"
 
 namespace {
@@ -77,6 +84,27 @@ int FindKey(CipherContext& context, const std::u16string& locked, int n) {
     return TestKeyOnCheck(context, check, kGroupId) == kKeyOpens ? 0 : 1;
 }
 
+// Through the direct writer's pieces, as the lock's body goes, then flushed as the placement does.
+int Write(std::uint64_t bytes, const std::u16string& path) {
+    platform::File file;
+    if (file.Open(path, "wb") != platform::FileResult::Ok) {
+        return 1;
+    }
+    bool written = true;
+    {
+        platform::DirectWriter writer(file, bytes);
+        const std::vector<std::uint8_t> piece(std::size_t{1} << 20, 0x5A);
+        for (std::uint64_t left = bytes; written && left > 0;) {
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+            written = writer.Write(piece.data(), count) == count;
+            left -= count;
+        }
+        written = written && writer.Finish();
+    }
+    written = file.Close() == platform::FileResult::Ok && written;
+    return written && platform::SyncFile(path) == platform::FileResult::Ok ? 0 : 1;
+}
+
 void TellPeakMemory() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
@@ -90,7 +118,8 @@ void TellPeakMemory() {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: bench_run lock|unlock|lockfolder|unlockfolder|findkey|aespath <from> <to>\n");
+        std::fprintf(stderr,
+                     "usage: bench_run lock|unlock|lockfolder|unlockfolder|findkey|write|aespath <from> <to>\n");
         return 2;
     }
     const std::string what = argv[1];
@@ -106,6 +135,8 @@ int main(int argc, char** argv) {
     } else if (what == "findkey") {
         CipherContext context;
         result = FindKey(context, from, std::atoi(argv[3]));
+    } else if (what == "write") {
+        result = Write(std::strtoull(argv[2], nullptr, 10), to);
     } else if (what == "aespath") {
         std::printf("%s\n", AesPathName(ActiveAesPath()));
         return 0;
