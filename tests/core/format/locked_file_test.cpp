@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <ostream>
+#include <system_error>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,8 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kestrum::core {
@@ -745,6 +750,60 @@ TEST_F(LockedFileTest, CancelHalfWayThroughALargeBodyStopsThere) {
     EXPECT_FALSE(EncryptCancelFlag);
     EXPECT_GT(context.encBlocksDone.load(), 0);
     EXPECT_LT(context.encBlocksDone.load(), context.encBlocksTotal.load() / 2);
+}
+
+// Runs `body` in a child process that can start no thread, as another user when run as root (the
+// limit does not bind root); its exit code, 99 when it did not exit, or 100 when no such process
+// could be made.
+int WithoutThreads(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0 || (::geteuid() == 0 && ::setresuid(65534, 65534, 65534) != 0)) {
+            ::_exit(100);
+        }
+        try {
+            std::thread([] {}).join();
+            ::_exit(100);
+        } catch (const std::system_error&) {
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
+        return 100;
+    }
+    // A child that a throw or a signal ended failed.
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+// A body read ahead, or written by direct I/O, needs its threads: without them the lock fails and
+// says so, and nothing passes for a locked file.
+TEST_F(LockedFileTest, LockWhoseThreadsCannotStartFails) {
+    // Where the child, another user, may read and write: the test's own folders (its TMPDIR too)
+    // are private.
+    std::string folder = "/tmp/kestrum-threads-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const fs::path shared = folder;
+    fs::permissions(shared, fs::perms::all);
+    const fs::path readAhead = shared / "read-ahead.dat";
+    const fs::path direct = shared / "direct.dat";
+    WriteBytes(readAhead, Pattern(3 << 20));
+    WriteBytes(direct, Pattern(17 << 20));
+    fs::permissions(readAhead, fs::perms::all);
+    fs::permissions(direct, fs::perms::all);
+    const int failures = WithoutThreads([&] {
+        const auto lock = [&](const fs::path& plain) {
+            return LockPlainFile(context, HeaderTimes{}, 0, U16(plain), U16(fs::path(plain) += ".kvt"), kGroupId);
+        };
+        return (lock(readAhead) == kEncryptFileNoMemoryForInput ? 0 : 1) +
+               (lock(direct) == kEncryptFileWriteShort ? 0 : 2);
+    });
+    fs::remove_all(shared);
+    if (failures == 100) {
+        GTEST_SKIP() << "no process without threads could be made";
+    }
+    EXPECT_EQ(failures, 0) << "1: the read-ahead's thread, 2: the direct writer's threads";
 }
 
 TEST_F(LockedFileTest, OnePassLockStopsOnCancelAndRefusesFourGibibytes) {
