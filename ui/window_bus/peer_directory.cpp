@@ -7,6 +7,8 @@
 #include <QDBusReply>
 #include <algorithm>
 
+#include "ui/window_bus/peer_trust.h"
+
 namespace kestrum::ui {
 
 namespace {
@@ -18,18 +20,15 @@ struct Peer {
     QString owner;
 };
 
-// A name proves nothing by itself: anyone may take "org.kestrum.Windows.p<pid>", so its owner must be <pid>.
+// A name proves nothing by itself: anyone may take "org.kestrum.Windows.p<pid>", so its owner must be this
+// user's process <pid>.
 std::optional<Peer> TrustedPeer(QDBusConnectionInterface* bus, const QString& service) {
     const auto pid = wire::PidOfServiceName(service);
     if (!pid || *pid == QCoreApplication::applicationPid()) {
         return std::nullopt;
     }
     const QDBusReply<QString> owner = bus->serviceOwner(service);
-    if (!owner.isValid()) {
-        return std::nullopt;
-    }
-    const QDBusReply<uint> ownerPid = bus->servicePid(owner.value());
-    if (!ownerPid.isValid() || static_cast<qint64>(ownerPid.value()) != *pid) {
+    if (!owner.isValid() || TrustedPeerPid(*bus, owner.value()) != pid) {
         return std::nullopt;
     }
     return Peer{*pid, owner.value()};

@@ -8,32 +8,32 @@
 
 namespace kestrum::ui {
 
-PeerTrust::PeerTrust(QDBusConnection connection)
-    : connection_(std::move(connection)), own_(ReadOwnPlaces(KESTRUM_BUILD_TREE)) {}
+std::optional<qint64> TrustedPeerPid(QDBusConnectionInterface& bus, const QString& uniqueName) {
+    const QDBusReply<uint> uid = bus.serviceUid(uniqueName);
+    const QDBusReply<uint> pid = bus.servicePid(uniqueName);
+    if (!uid.isValid() || !pid.isValid() || uid.value() != geteuid()) {
+        return std::nullopt;
+    }
+    const QDBusReply<QString> owner = bus.serviceOwner(wire::ServiceName(pid.value()));
+    if (!owner.isValid() || owner.value() != uniqueName) {
+        return std::nullopt;
+    }
+    return static_cast<qint64>(pid.value());
+}
+
+PeerTrust::PeerTrust(QDBusConnection connection) : connection_(std::move(connection)) {}
 
 bool PeerTrust::Trusts(const QString& uniqueName) {
-    const auto known = answers_.constFind(uniqueName);
-    if (known != answers_.constEnd()) {
-        return *known;
+    if (trusted_.contains(uniqueName)) {
+        return true;
     }
     QDBusConnectionInterface* bus = connection_.interface();
-    if (bus == nullptr) {
+    if (bus == nullptr || !TrustedPeerPid(*bus, uniqueName)) {
+        // A refusal is not kept: a process takes its name just after it joins the bus.
         return false;
     }
-    const QDBusReply<uint> uid = bus->serviceUid(uniqueName);
-    const QDBusReply<uint> pid = bus->servicePid(uniqueName);
-    if (!uid.isValid() || !pid.isValid()) {
-        // Gone, or the bus did not answer: nothing to remember.
-        return false;
-    }
-    const QDBusReply<QString> owner = bus->serviceOwner(wire::ServiceName(pid.value()));
-    if (!owner.isValid()) {
-        return false;
-    }
-    const bool trusted = uid.value() == geteuid() && owner.value() == uniqueName &&
-                         IsOurProgram(ReadPeerProgram(static_cast<pid_t>(pid.value())), own_);
-    answers_.insert(uniqueName, trusted);
-    return trusted;
+    trusted_.insert(uniqueName);
+    return true;
 }
 
 } // namespace kestrum::ui

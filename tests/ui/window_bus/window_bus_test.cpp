@@ -303,8 +303,8 @@ TEST_F(WindowBusTest, ImpostorsAreNotTrusted) {
     EXPECT_TRUE(peer->Lines("result").isEmpty());
 }
 
-// dbus-send is a program of the same user but not one of ours: its broadcast and its call do nothing, while
-// ours, posted after it, arrive.
+// dbus-send is a program of the same user that holds no window-bus name of its own process: its broadcast and
+// its call do nothing, while ours, posted after it, arrive.
 TEST_F(WindowBusTest, AnotherProgramOfTheUserIsIgnored) {
     auto peer = StartPeer({"--window", "Real"});
     const auto real = FindWindow({.title = QStringLiteral("Real"), .pid = peer->pid()});
