@@ -22,8 +22,6 @@ namespace kestrum::platform {
 
 namespace {
 
-constexpr std::size_t kRandomCharacters = 12;
-
 FileResult LastErrno() {
     return FileResultFromErrno(errno);
 }
@@ -89,28 +87,29 @@ FileResult SyncFileSystemOf(const std::u16string& path) {
     return OpenAndFlush(ToUtf8(path), O_NOFOLLOW, ::syncfs);
 }
 
-std::u16string RandomName(std::u16string_view prefix, std::u16string_view extension) {
+std::u16string RandomName(std::u16string_view prefix, std::u16string_view extension, std::u16string_view stem) {
     static constexpr char16_t kAlphabet[] = u"abcdefghijklmnopqrstuvwxyz0123456789";
-    std::array<std::uint8_t, kRandomCharacters> random{};
-    if (!FillSecureRandom(random.data(), random.size())) {
+    std::array<std::uint8_t, kRandomNameCharacters> random{};
+    if (stem.size() >= random.size() || !FillSecureRandom(random.data(), random.size() - stem.size())) {
         return {};
     }
     std::u16string name(prefix);
-    for (const std::uint8_t b : random) {
-        name.push_back(kAlphabet[b % 36]);
+    name.append(stem);
+    for (std::size_t i = 0; i < random.size() - stem.size(); ++i) {
+        name.push_back(kAlphabet[random[i] % 36]);
     }
     name.append(extension);
     return name;
 }
 
 FileResult FreeRandomName(const std::u16string& folder, std::u16string_view prefix, std::u16string_view extension,
-                          std::u16string& path) {
+                          std::u16string& path, std::u16string_view stem) {
     const std::size_t separator = !folder.empty() && folder.back() != u'/' ? 1 : 0;
-    if (folder.size() + separator + prefix.size() + kRandomCharacters + extension.size() >= kMaxPath) {
+    if (folder.size() + separator + prefix.size() + kRandomNameCharacters + extension.size() >= kMaxPath) {
         return FileResult::TooLong;
     }
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::u16string random = RandomName(prefix, extension);
+        const std::u16string random = RandomName(prefix, extension, stem);
         if (random.empty()) {
             return FileResult::Failed;
         }

@@ -3,6 +3,7 @@
 // into a file that is created new.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,13 +21,18 @@ namespace kestrum::platform {
 // is on disk when it returns.
 [[nodiscard]] FileResult SyncFileSystemOf(const std::u16string& path);
 
-// <prefix><12 random characters><extension>; empty when the random source fails.
-std::u16string RandomName(std::u16string_view prefix, std::u16string_view extension);
+// The random part of a random name: a stem given, then random characters to make 12 in all.
+inline constexpr std::size_t kRandomNameCharacters = 12;
 
-// folder/<prefix><12 random characters><extension>, free when it was made (nothing is created, so
+// <prefix><stem><random characters><extension>; empty when the random source fails or the stem
+// leaves no room for a random character.
+std::u16string RandomName(std::u16string_view prefix, std::u16string_view extension, std::u16string_view stem = {});
+
+// folder/<prefix><stem><random characters><extension>, free when it was made (nothing is created, so
 // the caller can record the name before creating anything under it). TooLong at 260 units.
 [[nodiscard]] FileResult FreeRandomName(const std::u16string& folder, std::u16string_view prefix,
-                                        std::u16string_view extension, std::u16string& path);
+                                        std::u16string_view extension, std::u16string& path,
+                                        std::u16string_view stem = {});
 
 // rename(2) of a file onto `to`, replacing a file there whole (read-only or not) or taking a free
 // name; a folder at `to` gives AccessDenied, a share lock of ours on either SharingViolation,

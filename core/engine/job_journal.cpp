@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dir_listing.h"
+#include "platform/durable_file.h"
 #include "platform/text.h"
 #include "platform/unique_fd.h"
 
@@ -117,6 +118,8 @@ bool ParseJournal(std::string_view text, JournalRecord& record) {
             unsigned long long start = 0;
             owned = std::sscanf(value.c_str(), "%d %llu", &record.owner.pid, &start) == 2;
             record.owner.startTime = start;
+        } else if (key == "stem") {
+            record.stem = Decode(value);
         } else if (key == "item") {
             record.item = Decode(value);
         } else if (key == "aside") {
@@ -151,7 +154,13 @@ bool JobJournal::Begin(const std::u16string& folder, std::string_view kind) {
     record_ = {};
     record_.kind = std::string(kind);
     record_.owner = platform::CurrentProcessIdentity();
-    return Write();
+    record_.stem = platform::RandomName(u"", u"").substr(0, kJobStemCharacters);
+    return !record_.stem.empty() && Write();
+}
+
+platform::FileResult JobJournal::FreeHiddenName(const std::u16string& folder, std::u16string_view prefix,
+                                                std::u16string_view extension, std::u16string& path) const {
+    return platform::FreeRandomName(folder, prefix, extension, path, record_.stem);
 }
 
 bool JobJournal::SetItem(const std::u16string& item) {
@@ -201,6 +210,9 @@ bool JobJournal::Write() {
     }
     std::ostringstream text;
     text << "kind " << record_.kind << '\n' << "owner " << record_.owner.pid << ' ' << record_.owner.startTime << '\n';
+    if (!record_.stem.empty()) {
+        text << "stem " << Encode(record_.stem) << '\n';
+    }
     if (!record_.item.empty()) {
         text << "item " << Encode(record_.item) << '\n';
     }

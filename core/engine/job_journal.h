@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_result.h"
 #include "platform/process_identity.h"
 #include "platform/tree_walker.h"
 
@@ -27,6 +28,7 @@ struct JournalTemporary {
 struct JournalRecord {
     std::string kind;
     platform::ProcessIdentity owner;
+    std::u16string stem;                       // random, begins every hidden name the job makes
     std::u16string item;                       // the visible name the job places or replaces
     std::u16string aside;                      // the old item while it waits under a hidden name
     platform::ItemIdentity asideIdentity;      // and its identity, so that only it comes back or goes
@@ -36,6 +38,9 @@ struct JournalRecord {
     std::uint64_t removingDevice = 0;          // and the folder's identity, so that only it is deleted
     std::uint64_t removingInode = 0;
 };
+
+// A job's stem takes this many of a hidden name's random characters; the rest tell its names apart.
+inline constexpr std::size_t kJobStemCharacters = 8;
 
 // No job writes more than a few lines: a larger journal is none of ours and is not read.
 inline constexpr std::size_t kMaxJournalBytes = 64 * 1024;
@@ -56,8 +61,13 @@ public:
     // Without a folder every call succeeds and records nothing (a job that never leaves its
     // private folders needs no journal).
     JobJournal() = default;
-    // Starts the journal of this process in folder.
+    // Starts the journal of this process in folder, with a new stem.
     [[nodiscard]] bool Begin(const std::u16string& folder, std::string_view kind);
+
+    // A free hidden name in folder (prefix ".KS" and a letter) that carries the job's stem, so that
+    // the sweep removes only names this job made; without a journal, a free random name.
+    [[nodiscard]] platform::FileResult FreeHiddenName(const std::u16string& folder, std::u16string_view prefix,
+                                                      std::u16string_view extension, std::u16string& path) const;
 
     // Each change is written whole and flushed before it returns; false when it cannot be.
     [[nodiscard]] bool SetItem(const std::u16string& item);

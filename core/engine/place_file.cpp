@@ -51,7 +51,7 @@ FileResult RenameIntoPlace(const std::u16string& finished, const std::u16string&
     }
     std::u16string copy;
     if (const FileResult named =
-            platform::FreeRandomName(std::u16string(platform::FindFolder(target)), u".KSP", u".tmp", copy);
+            journal.FreeHiddenName(std::u16string(platform::FindFolder(target)), u".KSP", u".tmp", copy);
         named != FileResult::Ok) {
         return named;
     }
@@ -150,7 +150,7 @@ int PlaceFinishedFile(const std::u16string& finished, const std::u16string& targ
     platform::ItemStamp old;
     if (existing == platform::EntryKind::Directory) {
         if (platform::ReadItemStamp(target, old) != FileResult::Ok ||
-            platform::FreeRandomName(std::u16string(platform::FindFolder(target)), how.hiddenPrefix, u"", aside) !=
+            journal.FreeHiddenName(std::u16string(platform::FindFolder(target)), how.hiddenPrefix, u"", aside) !=
                 FileResult::Ok ||
             !journal.SetAside(aside, {old.device, old.inode}) ||
             platform::MoveFileNoReplace(target, aside) != FileResult::Ok) {

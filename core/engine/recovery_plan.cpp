@@ -26,10 +26,20 @@ namespace {
     return true;
 }
 
-[[nodiscard]] bool IsHiddenBeside(std::u16string_view name, std::u16string_view item) {
+// A stem the job drew: only such a stem ties a name to the job.
+[[nodiscard]] bool IsSoundStem(std::u16string_view stem) {
+    return stem.size() == kJobStemCharacters && std::all_of(stem.begin(), stem.end(), [](char16_t c) {
+               return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
+           });
+}
+
+// ".KS", a letter, the job's stem: a name the job made beside the item, never one that merely looks like one.
+[[nodiscard]] bool IsHiddenBeside(std::u16string_view name, std::u16string_view item, std::u16string_view stem) {
     const std::u16string_view file = platform::FindFileName(name);
-    return IsSoundPath(name) && IsSoundPath(item) && platform::FindFolder(name) == platform::FindFolder(item) &&
-           file.size() > kJobHiddenPrefix.size() && file.starts_with(kJobHiddenPrefix) &&
+    const std::size_t prefix = kJobHiddenPrefix.size() + 1;
+    return IsSoundStem(stem) && IsSoundPath(name) && IsSoundPath(item) &&
+           platform::FindFolder(name) == platform::FindFolder(item) && file.size() > prefix + stem.size() &&
+           file.starts_with(kJobHiddenPrefix) && file.substr(prefix, stem.size()) == stem &&
            platform::FindFileName(item) != file;
 }
 
@@ -45,18 +55,19 @@ JournalRecord SweepableRecord(const JournalRecord& record, const std::u16string&
     kept.kind = record.kind;
     kept.owner = record.owner;
     kept.note = record.note;
+    kept.stem = record.stem;
     kept.item = IsSoundPath(record.item) ? record.item : std::u16string();
-    if (IsHiddenBeside(record.aside, kept.item)) {
+    if (IsHiddenBeside(record.aside, kept.item, record.stem)) {
         kept.aside = record.aside;
         kept.asideIdentity = record.asideIdentity;
     }
-    if (IsHiddenBeside(record.removing, kept.item)) {
+    if (IsHiddenBeside(record.removing, kept.item, record.stem)) {
         kept.removing = record.removing;
         kept.removingDevice = record.removingDevice;
         kept.removingInode = record.removingInode;
     }
     for (const JournalTemporary& temporary : record.temporaries) {
-        if (IsHiddenBeside(temporary.path, kept.item) || IsInside(temporary.path, work) ||
+        if (IsHiddenBeside(temporary.path, kept.item, record.stem) || IsInside(temporary.path, work) ||
             IsInside(temporary.path, zip)) {
             kept.temporaries.push_back(temporary);
         }

@@ -64,7 +64,7 @@ bool RemoveSourceFolder(const std::u16string& source, const platform::ItemIdenti
     // A folder moved in since the lock read the source is not the one the locked folder holds.
     if (!FolderIdentity(source, st) || static_cast<std::uint64_t>(st.st_dev) != locked.device ||
         static_cast<std::uint64_t>(st.st_ino) != locked.inode || !job.Create("remove") ||
-        platform::FreeRandomName(std::u16string(platform::FindFolder(source)), kRemovalPrefix, u"", hidden) !=
+        job.journal().FreeHiddenName(std::u16string(platform::FindFolder(source)), kRemovalPrefix, u"", hidden) !=
             platform::FileResult::Ok ||
         !job.journal().SetItem(source) ||
         !job.journal().SetRemoval(hidden, static_cast<std::uint64_t>(st.st_dev),

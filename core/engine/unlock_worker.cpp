@@ -99,7 +99,7 @@ int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& 
     std::u16string hidden;
     std::u16string parentPath(platform::FindFolder(plainFolder));
     platform::Folder parent;
-    if (platform::FreeRandomName(parentPath, u".KSU", u"", hidden) != platform::FileResult::Ok ||
+    if (journal.FreeHiddenName(parentPath, u".KSU", u"", hidden) != platform::FileResult::Ok ||
         !journal.SetItem(plainFolder)) {
         return kUnlockPathTooLong;
     }

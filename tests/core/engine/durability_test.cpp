@@ -263,16 +263,21 @@ protected:
         ASSERT_TRUE(journal.SetItem(U(item)));
         ASSERT_TRUE(journal.SetAside(U(aside), asideIdentity));
         ASSERT_TRUE(journal.AddTemporary(U(temporary), temporaryIdentity));
-        if (!(owner == platform::CurrentProcessIdentity())) {
-            // Only the owner line changes: the record as another process would have written it.
-            std::string text = ReadFile(job / "journal");
-            const std::string mine = "owner " + std::to_string(platform::CurrentProcessIdentity().pid) + " " +
-                                     std::to_string(platform::CurrentProcessIdentity().startTime);
-            text.replace(text.find(mine), mine.size(),
-                         "owner " + std::to_string(owner.pid) + " " + std::to_string(owner.startTime));
-            WriteFile(job / "journal", text);
-        }
+        // Only the owner and the stem change: the record as another process would have written it.
+        std::string text = ReadFile(job / "journal");
+        const auto replace = [&](const std::string& mine, const std::string& theirs) {
+            text.replace(text.find(mine), mine.size(), theirs);
+        };
+        replace("stem " + platform::ToUtf8(journal.record().stem), std::string("stem ") + kStem);
+        replace("owner " + std::to_string(platform::CurrentProcessIdentity().pid) + " " +
+                    std::to_string(platform::CurrentProcessIdentity().startTime),
+                "owner " + std::to_string(owner.pid) + " " + std::to_string(owner.startTime));
+        WriteFile(job / "journal", text);
     }
+
+    // The stem of the interrupted job, and a hidden name it made in docs.
+    static constexpr const char* kStem = "s7em0001";
+    fs::path Hidden(const std::string& prefix, const std::string& rest) const { return docs / (prefix + kStem + rest); }
 };
 
 TEST_F(RecoveryTest, OldItemComesBackWhenItsNameIsEmptyAndGoesWhenTheNewOneIsThere) {
@@ -280,12 +285,12 @@ TEST_F(RecoveryTest, OldItemComesBackWhenItsNameIsEmptyAndGoesWhenTheNewOneIsThe
         SCOPED_TRACE(newPlaced);
         fs::remove_all(docs);
         fs::create_directories(docs);
-        WriteFile(docs / ".KSEaside", "old item");
-        WriteFile(docs / ".KSPpartial.tmp", "half");
+        WriteFile(Hidden(".KSE", "aside"), "old item");
+        WriteFile(Hidden(".KSP", "partial.tmp"), "half");
         if (newPlaced) {
             WriteFile(docs / "a.kvt", "new item");
         }
-        InterruptedJob(docs / "a.kvt", docs / ".KSEaside", docs / ".KSPpartial.tmp");
+        InterruptedJob(docs / "a.kvt", Hidden(".KSE", "aside"), Hidden(".KSP", "partial.tmp"));
         RecoverInterruptedJobs();
         EXPECT_EQ(ReadFile(docs / "a.kvt"), newPlaced ? "new item" : "old item");
         EXPECT_EQ(Names(docs), std::vector<std::string>{"a.kvt"});
@@ -306,38 +311,38 @@ TEST_F(RecoveryTest, OnlyTheRecordedFoldersGoFromTheirHiddenNames) {
         SCOPED_TRACE(static_cast<int>(recorded));
         fs::remove_all(docs);
         WriteFile(docs / "a.kvt", "new item");
-        WriteFile(docs / ".KSEaside" / "x.txt", "a folder of the victim's");
-        WriteFile(docs / ".KSUpartial" / "y.txt", "another folder of the victim's");
+        WriteFile(Hidden(".KSE", "aside") / "x.txt", "a folder of the victim's");
+        WriteFile(Hidden(".KSU", "partial") / "y.txt", "another folder of the victim's");
         fs::create_directories(docs / "elsewhere");
         const platform::ItemIdentity aside = recorded == Recorded::Another  ? identity(docs / "elsewhere")
-                                             : recorded == Recorded::Theirs ? identity(docs / ".KSEaside")
+                                             : recorded == Recorded::Theirs ? identity(Hidden(".KSE", "aside"))
                                                                             : platform::ItemIdentity{};
         const platform::ItemIdentity partial = recorded == Recorded::Another  ? identity(docs / "elsewhere")
-                                               : recorded == Recorded::Theirs ? identity(docs / ".KSUpartial")
+                                               : recorded == Recorded::Theirs ? identity(Hidden(".KSU", "partial"))
                                                                               : platform::ItemIdentity{};
-        InterruptedJob(docs / "a.kvt", docs / ".KSEaside", docs / ".KSUpartial", platform::CurrentProcessIdentity(),
-                       aside, partial);
+        InterruptedJob(docs / "a.kvt", Hidden(".KSE", "aside"), Hidden(".KSU", "partial"),
+                       platform::CurrentProcessIdentity(), aside, partial);
         RecoverInterruptedJobs();
         const bool left = recorded != Recorded::Theirs;
-        EXPECT_EQ(fs::exists(docs / ".KSEaside" / "x.txt"), left);
-        EXPECT_EQ(fs::exists(docs / ".KSUpartial" / "y.txt"), left);
+        EXPECT_EQ(fs::exists(Hidden(".KSE", "aside") / "x.txt"), left);
+        EXPECT_EQ(fs::exists(Hidden(".KSU", "partial") / "y.txt"), left);
         EXPECT_EQ(ReadFile(docs / "a.kvt"), "new item");
         EXPECT_TRUE(WorkFoldersEmpty());
     }
 }
 
 TEST_F(RecoveryTest, JobOfARunningProcessIsLeftAlone) {
-    WriteFile(docs / ".KSEaside", "old item");
+    WriteFile(Hidden(".KSE", "aside"), "old item");
     const platform::ProcessIdentity running = platform::ProcessIdentityOf(static_cast<int>(::getppid()));
     ASSERT_NE(running.startTime, 0u);
-    InterruptedJob(docs / "a.kvt", docs / ".KSEaside", docs / ".KSPpartial.tmp", running);
+    InterruptedJob(docs / "a.kvt", Hidden(".KSE", "aside"), Hidden(".KSP", "partial.tmp"), running);
     RecoverInterruptedJobs();
-    EXPECT_TRUE(fs::exists(docs / ".KSEaside"));
+    EXPECT_TRUE(fs::exists(Hidden(".KSE", "aside")));
     EXPECT_FALSE(Names(data() / "Work").empty());
     EXPECT_TRUE(AnotherJobRuns());
 
     // The same record with a start time that does not match: the id was reused, the job is dead.
-    InterruptedJob(docs / "a.kvt", docs / ".KSEaside", docs / ".KSPpartial.tmp",
+    InterruptedJob(docs / "a.kvt", Hidden(".KSE", "aside"), Hidden(".KSP", "partial.tmp"),
                    platform::ProcessIdentity{running.pid, running.startTime + 1});
     RecoverInterruptedJobs();
     EXPECT_EQ(ReadFile(docs / "a.kvt"), "old item");

@@ -66,11 +66,15 @@ TEST_F(StartupSweepTest, CopyTheLockedFileHoldsGoesWithTheRest) {
     EXPECT_TRUE(TakeUnannouncedCopies().empty());
 }
 
-// A journal of a job of a process that no longer runs, with the lines given.
-void PlantJournal(const fs::path& data, const std::string& lines, std::uint64_t size = 0) {
+// The stem of the planted job: its hidden names are ".KS", a letter, then this.
+constexpr const char* kStem = "s7em0001";
+
+// A journal of a job of a process that no longer runs, with the stem and the lines given.
+void PlantJournal(const fs::path& data, const std::string& lines, std::uint64_t size = 0,
+                  const std::string& stem = kStem) {
     const fs::path job = data / "Work" / "job-0123456789ab";
     fs::create_directories(job);
-    WriteFile(job / "journal", "kind lock\nowner 2147483000 1\n" + lines);
+    WriteFile(job / "journal", "kind lock\nowner 2147483000 1\nstem " + stem + "\n" + lines);
     if (size != 0) {
         fs::resize_file(job / "journal", size);
     }
@@ -84,10 +88,13 @@ std::string Inode(const fs::path& path) {
 
 TEST_F(StartupSweepTest, PlantedJournalTouchesNothingOutsideTheHiddenNamesOfItsJob) {
     const fs::path victim = user.home() / "victim";
+    const std::string stem = kStem;
     const Tree kept = {{"notes.txt", "mine"},
                        {".KSEold", "hidden but another folder's"},
+                       {".KSE" + stem + "old", "hidden with the job's stem but in another folder"},
                        {"tree/a.txt", "a"},
-                       {".KSDtree/b.txt", "b"}};
+                       {".KSD" + stem + "tree/b.txt", "b"},
+                       {".KSDtree/c.txt", "c"}};
     const auto plant = [&] {
         fs::remove_all(victim);
         for (const auto& [name, content] : kept) {
@@ -95,28 +102,40 @@ TEST_F(StartupSweepTest, PlantedJournalTouchesNothingOutsideTheHiddenNamesOfItsJ
         }
     };
     const std::string v = victim.string();
+    const std::string hiddenTree = v + "/.KSD" + stem + "tree";
+    const std::string stemless =
+        "item " + v + "/a.kvt\naside " + v + "/.KSEold\ntemp " + v + "/.KSEold\nremove {.KSDtree} " + v + "/.KSDtree\n";
     struct Case {
         const char* name;
         std::string lines;
+        std::string stem = kStem;
     };
     const Case cases[] = {
         {"an aside that is no hidden name", "item " + v + "/moved.txt\naside " + v + "/notes.txt\n"},
         {"temporaries outside", "item " + docs.string() + "/a.kvt\ntemp " + v + "/tree\ntemp " + v + "/notes.txt\n"},
-        {"a hidden name in another folder", "item " + docs.string() + "/a.kvt\ntemp " + v + "/.KSEold\n"},
-        {"a hidden name reached through ..",
-         "item " + v + "/tree/x\ntemp " + v + "/tree/../.KSEold\naside " + v + "/tree/../.KSEold\n"},
-        {"a relative item", "item victim/x\ntemp victim/.KSEold\n"},
+        {"a hidden name in another folder",
+         "item " + docs.string() + "/a.kvt\ntemp " + v + "/.KSEold\ntemp " + v + "/.KSE" + stem + "old\n"},
+        {"a hidden name reached through ..", "item " + v + "/tree/x\ntemp " + v + "/tree/../.KSE" + stem +
+                                                 "old\naside " + v + "/tree/../.KSE" + stem + "old\n"},
+        {"a relative item", "item victim/x\ntemp victim/.KSE" + stem + "old\n"},
         {"a removal of a folder that is no hidden name", "item " + v + "/t\nremove {tree} " + v + "/tree\n"},
-        {"a removal of a hidden folder the job did not record", "item " + v + "/tree\nremove 1 2 " + v + "/.KSDtree\n"},
+        {"a removal of a hidden folder the job did not record", "item " + v + "/tree\nremove 1 2 " + hiddenTree + "\n"},
+        {"hidden names beside the item without the job's stem", stemless},
+        {"hidden names of another stem", stemless, "0ther5tm"},
+        {"a journal without a sound stem", "item " + v + "/a.kvt\ntemp " + v + "/.KSEold\n", "old"},
+        {"a journal without a stem", "item " + v + "/a.kvt\ntemp " + v + "/.KSEold\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         plant();
         std::string lines = c.lines;
-        if (const std::size_t at = lines.find("{tree}"); at != std::string::npos) {
-            lines.replace(at, 6, Inode(victim / "tree"));
+        for (const char* name : {"tree", ".KSDtree"}) {
+            const std::string mark = std::string("{") + name + "}";
+            if (const std::size_t at = lines.find(mark); at != std::string::npos) {
+                lines.replace(at, mark.size(), Inode(victim / name));
+            }
         }
-        PlantJournal(data(), lines);
+        PlantJournal(data(), lines, 0, c.stem);
         RunStartupSweep();
         Tree now;
         for (const auto& entry : fs::recursive_directory_iterator(victim)) {
@@ -131,21 +150,23 @@ TEST_F(StartupSweepTest, PlantedJournalTouchesNothingOutsideTheHiddenNamesOfItsJ
     // The sweep still finishes what a job of its own left: a hidden removal it recorded, a partial
     // copy beside the item.
     plant();
-    PlantJournal(data(), "item " + v + "/tree\nremove " + Inode(victim / ".KSDtree") + " " + v + "/.KSDtree\ntemp " +
-                             v + "/.KSPpartial.tmp\n");
-    WriteFile(victim / ".KSPpartial.tmp", "half");
+    const fs::path partial = victim / (".KSP" + stem + "partial.tmp");
+    PlantJournal(data(), "item " + v + "/tree\nremove " + Inode(hiddenTree) + " " + hiddenTree + "\ntemp " +
+                             partial.string() + "\n");
+    WriteFile(partial, "half");
     RunStartupSweep();
-    EXPECT_FALSE(fs::exists(victim / ".KSDtree"));
-    EXPECT_FALSE(fs::exists(victim / ".KSPpartial.tmp"));
+    EXPECT_FALSE(fs::exists(hiddenTree));
+    EXPECT_FALSE(fs::exists(partial));
     EXPECT_EQ(ReadFile(victim / "notes.txt"), "mine");
+    EXPECT_EQ(ReadFile(victim / ".KSDtree/c.txt"), "c");
 }
 
 TEST_F(StartupSweepTest, OversizedJournalIsNotObeyed) {
-    WriteFile(docs / ".KSPpartial.tmp", "not the sweep's to judge");
-    PlantJournal(data(), "item " + docs.string() + "/a.kvt\ntemp " + docs.string() + "/.KSPpartial.tmp\n",
-                 kMaxJournalBytes + 1);
+    const fs::path partial = docs / (std::string(".KSP") + kStem + "partial.tmp");
+    WriteFile(partial, "not the sweep's to judge");
+    PlantJournal(data(), "item " + docs.string() + "/a.kvt\ntemp " + partial.string() + "\n", kMaxJournalBytes + 1);
     RunStartupSweep();
-    EXPECT_TRUE(fs::exists(docs / ".KSPpartial.tmp"));
+    EXPECT_TRUE(fs::exists(partial));
     EXPECT_TRUE(Names(data() / "Work").empty());
 }
 

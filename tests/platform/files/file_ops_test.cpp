@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/durable_file.h"
 #include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/file_times.h"
+#include "platform/path.h"
 #include "tests/platform/files/files_fixture.h"
 
 namespace kestrum::platform::test {
@@ -219,6 +221,20 @@ TEST_F(FileOpsTest, TempNamesAreNewPrivateFilesUnderTheLimit) {
     ASSERT_EQ(MakeTempFileName(longFolder, u"KSE", u".tmp", made), FileResult::Ok);
     EXPECT_EQ(made.size(), 259u);
     EXPECT_EQ(MakeTempFileName(folder + u"/absent", u"KSE", u".tmp", made), FileResult::NotFound);
+}
+
+// A stem takes the first random characters: names of one job keep the length of any other.
+TEST_F(FileOpsTest, RandomNamesCarryTheirStemWithinTheirLength) {
+    const auto folder = FromUtf8(user.tmpDir().string());
+    for (const std::u16string_view stem : {u"", u"s7em0001", u"s7em0001abc"}) {
+        std::u16string made;
+        ASSERT_EQ(FreeRandomName(folder, u".KSE", u".tmp", made, stem), FileResult::Ok);
+        const std::u16string name(FindFileName(made));
+        EXPECT_EQ(name.size(), 4u + kRandomNameCharacters + 4u);
+        EXPECT_EQ(name.substr(4, stem.size()), stem);
+        EXPECT_TRUE(name.ends_with(u".tmp"));
+    }
+    EXPECT_TRUE(RandomName(u".KSE", u"", u"s7em0001abcd").empty());
 }
 
 TEST_F(FileOpsTest, FoldersAreMadeAndRemovedWithTheirRules) {
