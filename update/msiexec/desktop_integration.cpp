@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/fs/delete_helpers.h"
+#include "platform/dir_listing.h"
+#include "platform/file_below.h"
 #include "platform/text.h"
 #include "update/common/run_program.h"
 
@@ -16,15 +19,24 @@ constexpr int kToolTimeoutMs = 60 * 1000;
 
 void RunTool(const std::u16string& name, std::vector<std::u16string> arguments, std::vector<std::u16string>& problems) {
     const std::u16string path = FindOnPath(name);
+    constexpr std::u16string_view kConsequence = u"; the file associations may not work until it is run";
     if (path.empty()) {
-        problems.push_back(name + u" was not found");
+        problems.push_back(name + u" was not found" + std::u16string(kConsequence));
         return;
     }
     arguments.insert(arguments.begin(), path);
     const ProgramRun run = RunProgram(arguments, kToolTimeoutMs);
     if (!run.started || run.exitCode != 0) {
-        problems.push_back(name + u" failed");
+        problems.push_back(name + u" failed" + std::u16string(kConsequence));
     }
+}
+
+// Whether the folder holds an entry whose name ends so; a folder that cannot be listed holds none.
+bool HoldsEntry(const std::u16string& folder, std::u16string_view ending) {
+    std::vector<platform::DirEntry> entries;
+    return platform::ListDirectory(folder, entries) == platform::FileResult::Ok &&
+           std::any_of(entries.begin(), entries.end(),
+                       [&](const platform::DirEntry& entry) { return entry.name.ends_with(ending); });
 }
 
 // The program as the first word of Exec: quoted only where the path needs it, since tools that look for the
@@ -71,6 +83,31 @@ std::u16string FindOnPath(const std::u16string& name) {
 void RefreshDesktopDatabases(const std::u16string& dataHome, std::vector<std::u16string>& problems) {
     RunTool(u"update-mime-database", {dataHome + u"/mime"}, problems);
     RunTool(u"update-desktop-database", {dataHome + u"/applications"}, problems);
+}
+
+void RefreshAfterRemoval(const std::u16string& dataHome, const std::vector<std::u16string>& made,
+                         std::vector<std::u16string>& problems) {
+    const auto madeHere = [&](const std::u16string& folder) {
+        return std::find(made.begin(), made.end(), folder) != made.end();
+    };
+    // Everything in the MIME folder but packages/ is made from packages/.
+    const std::u16string mime = dataHome + u"/mime";
+    if (madeHere(mime) && !HoldsEntry(mime + u"/packages", u"")) {
+        if (core::DeleteFolderTree(mime) != core::kFolderTreeDeleted) {
+            problems.push_back(u"cannot remove " + mime);
+        }
+    } else if (platform::ItemKind(mime)) {
+        RunTool(u"update-mime-database", {mime}, problems);
+    }
+    const std::u16string applications = dataHome + u"/applications";
+    if (madeHere(applications) && !HoldsEntry(applications, u".desktop")) {
+        const auto deleted = platform::DeleteFileBelow(dataHome, u"applications/mimeinfo.cache");
+        if (deleted != platform::FileResult::Ok && deleted != platform::FileResult::NotFound) {
+            problems.push_back(u"cannot remove " + applications + u"/mimeinfo.cache");
+        }
+    } else if (platform::ItemKind(applications)) {
+        RunTool(u"update-desktop-database", {applications}, problems);
+    }
 }
 
 void SetDefaultApplications(const std::vector<DefaultApplication>& defaults, std::vector<std::u16string>& problems) {

@@ -13,6 +13,12 @@ namespace kestrum::update {
 // missing or fails is named in `problems`.
 void RefreshDesktopDatabases(const std::u16string& dataHome, std::vector<std::u16string>& problems);
 
+// After a removal: each database is made again from what is left in its folder. One whose sources are all
+// gone, in a folder the installation made (`made`), is taken away instead, so that the folder can go too;
+// what cannot be is named in `problems`, as a tool that fails.
+void RefreshAfterRemoval(const std::u16string& dataHome, const std::vector<std::u16string>& made,
+                         std::vector<std::u16string>& problems);
+
 // Makes each entry the default application of its type (xdg-mime default).
 void SetDefaultApplications(const std::vector<DefaultApplication>& defaults, std::vector<std::u16string>& problems);
 

@@ -24,7 +24,9 @@
 #include "platform/text.h"
 #include "update/common/msi_exit_codes.h"
 #include "update/common/run_program.h"
+#include "update/msiexec/default_applications.h"
 #include "update/msiexec/desktop_integration.h"
+#include "update/msiexec/made_folders.h"
 #include "update/msiexec/package.h"
 #include "update/msiexec/product_database.h"
 
@@ -113,6 +115,15 @@ std::vector<std::u16string> ActionArguments(const std::u16string& line, const st
     return words;
 }
 
+// The words of a command as it runs, for the user to read.
+std::u16string CommandText(const std::vector<std::u16string>& arguments) {
+    std::u16string text;
+    for (const auto& word : arguments) {
+        text += (text.empty() ? u"" : u" ") + word;
+    }
+    return text;
+}
+
 // An action that fails is reported and the run goes on, so that the other actions (the restore of the
 // user's settings among them) still run; false when it failed.
 bool RunAction(const std::u16string& line, const std::u16string& sourceDir, const InstallLayout& layout,
@@ -120,8 +131,9 @@ bool RunAction(const std::u16string& line, const std::u16string& sourceDir, cons
     if (line.empty()) {
         return true;
     }
-    report.Progress(u"running " + line);
     const auto arguments = ActionArguments(line, sourceDir, layout.libFolder);
+    const std::u16string shown = CommandText(arguments);
+    report.Progress(u"running " + shown);
     if (!arguments.empty() && arguments.front().starts_with(sourceDir + u"/")) {
         // The package's own tool comes out of the archive without its execute bit.
         ::chmod(platform::ToUtf8(arguments.front()).c_str(), 0700);
@@ -129,12 +141,12 @@ bool RunAction(const std::u16string& line, const std::u16string& sourceDir, cons
     const auto environment = EnvironmentWithoutDisplay();
     const ProgramRun run = RunProgram(arguments, options.actionTimeoutMs, &environment);
     if (!run.started) {
-        report.Problem(u"the action \"" + line + u"\" could not be started (error " +
+        report.Problem(u"the action \"" + shown + u"\" could not be started (error " +
                        platform::FromUtf8(std::to_string(run.startError)) + u")");
     } else if (run.timedOut) {
-        report.Problem(u"the action \"" + line + u"\" did not end in time and was stopped");
+        report.Problem(u"the action \"" + shown + u"\" did not end in time and was stopped");
     } else if (run.exitCode != 0) {
-        report.Problem(u"the action \"" + line + u"\" failed (exit code " +
+        report.Problem(u"the action \"" + shown + u"\" failed (exit code " +
                        platform::FromUtf8(std::to_string(run.exitCode)) + u")");
     } else {
         return true;
@@ -266,7 +278,7 @@ void ReportKeptEntry(const std::u16string& path, const Report& report) {
 
 void ReportProblems(const std::vector<std::u16string>& problems, const Report& report) {
     for (const auto& problem : problems) {
-        report.Problem(problem + u"; the file associations may not work until it is run");
+        report.Problem(problem);
     }
 }
 
@@ -326,6 +338,33 @@ bool RemoveDeclinedAutostart(const PackageManifest& manifest, const std::vector<
     return removed;
 }
 
+// What this installation makes beside its files (the folders on their way, the product database's
+// folders and the default-applications list), with what earlier installations of its family made: an
+// upgrade over them finds those already there.
+std::vector<std::u16string> MadeByInstallation(const ProductRecord& record, const std::vector<ProductRecord>& installed,
+                                               const InstallLayout& layout) {
+    std::vector<std::u16string> made;
+    for (const auto& earlier : installed) {
+        if (earlier.upgradeCode == record.upgradeCode) {
+            made.insert(made.end(), earlier.made.begin(), earlier.made.end());
+        }
+    }
+    const std::u16string list = layout.configHome + u"/" + std::u16string(kDefaultApplicationsList);
+    std::vector<std::u16string> ways = record.files;
+    ways.push_back(list);
+    ways.push_back(ProductDatabaseFolder() + u"/" + record.productCode + u".ini");
+    std::vector<std::u16string> missing = MissingFolders(ways);
+    if (!record.defaults.empty() && !platform::ItemKind(list)) {
+        missing.push_back(list);
+    }
+    for (auto& path : missing) {
+        if (std::find(made.begin(), made.end(), path) == made.end()) {
+            made.push_back(std::move(path));
+        }
+    }
+    return made;
+}
+
 bool InUpgradeRange(const ProductRecord& record, const PackageManifest& manifest) {
     return record.upgradeCode == manifest.upgradeCode && record.productCode != manifest.productCode &&
            !manifest.upgradeMinVersion.empty() && CompareVersions(record.version, manifest.upgradeMinVersion) >= 0 &&
@@ -373,11 +412,21 @@ int Install(const std::u16string& packagePath, const InstallOptions& options, co
         }
         return kept;
     });
-    ProductRecord record{manifest.productCode,  manifest.upgradeCode, manifest.version, manifest.name, {},
-                         manifest.removeActions};
+    ProductRecord record{manifest.productCode,
+                         manifest.upgradeCode,
+                         manifest.version,
+                         manifest.name,
+                         {},
+                         manifest.removeActions,
+                         {},
+                         {}};
     for (const auto& file : plan) {
         record.files.push_back(file.target);
     }
+    for (const auto& entry : manifest.defaults) {
+        record.defaults.push_back(entry.mimeType + u" " + entry.desktopEntry);
+    }
+    record.made = MadeByInstallation(record, installed, layout);
     // Recorded before the first file is put, so that a broken installation can still be removed.
     if (!SaveProductRecord(record)) {
         report.Problem(u"the product record cannot be written in " + ProductDatabaseFolder());
@@ -431,11 +480,19 @@ platform::FileResult RemoveInstalledFile(const std::u16string& file, const Insta
     return platform::DeletePlainFile(file);
 }
 
-void RemoveEmptyFolders(std::u16string folder, const std::u16string& top) {
-    while (folder.size() > top.size() && folder.starts_with(top) &&
-           platform::RemoveDirectory(folder) == platform::FileResult::Ok) {
-        folder = Parent(folder);
+// The record's defaults that no other installed product made too.
+std::vector<DefaultApplication> OwnDefaults(const ProductRecord& record, const std::vector<ProductRecord>& others) {
+    std::vector<DefaultApplication> own;
+    for (const auto& line : record.defaults) {
+        const bool shared = std::any_of(others.begin(), others.end(), [&](const ProductRecord& r) {
+            return std::find(r.defaults.begin(), r.defaults.end(), line) != r.defaults.end();
+        });
+        const auto blank = line.find(u' ');
+        if (!shared && blank != std::u16string::npos) {
+            own.push_back({line.substr(0, blank), line.substr(blank + 1)});
+        }
     }
+    return own;
 }
 
 int Uninstall(std::u16string_view productCode, const InstallOptions& options, const Report& report) {
@@ -463,7 +520,6 @@ int Uninstall(std::u16string_view productCode, const InstallOptions& options, co
     }
     report.Progress(u"removing " + record.name + u" " + record.version);
     bool removed = true;
-    const std::u16string local = Parent(layout.libFolder);
     for (const auto& file : record.files) {
         const bool shared = std::any_of(others.begin(), others.end(), [&](const ProductRecord& r) {
             return std::find(r.files.begin(), r.files.end(), file) != r.files.end();
@@ -478,16 +534,19 @@ int Uninstall(std::u16string_view productCode, const InstallOptions& options, co
         if (deleted != platform::FileResult::Ok) {
             report.Problem(u"cannot remove " + file);
             removed = false;
-            continue;
         }
-        RemoveEmptyFolders(Parent(file), local);
     }
     std::vector<std::u16string> problems;
-    RefreshDesktopDatabases(layout.dataHome, problems);
+    RefreshAfterRemoval(layout.dataHome, record.made, problems);
+    const std::u16string list = layout.configHome + u"/" + std::u16string(kDefaultApplicationsList);
+    RemoveDefaultApplications(
+        layout.configHome, OwnDefaults(record, others),
+        std::find(record.made.begin(), record.made.end(), list) != record.made.end() && !familyRemains, problems);
     ReportProblems(problems, report);
     if (!removed || !DeleteProductRecord(record.productCode)) {
         return kMsiInstallFailure;
     }
+    RemoveEmptyMadeFolders(record.made);
     return kMsiSuccess;
 }
 

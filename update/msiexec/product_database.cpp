@@ -38,6 +38,8 @@ bool ReadRecordFile(const std::u16string& path, ProductRecord& record) {
     read.name = ini.Get(u"Product", u"Name").value_or(u"");
     read.files = ini.GetList(u"Files");
     read.removeActions = ini.GetList(u"RemoveActions");
+    read.defaults = ini.GetList(u"Defaults");
+    read.made = ini.GetList(u"Made");
     if (!IsProductCode(read.productCode)) {
         return false;
     }
@@ -108,6 +110,8 @@ bool SaveProductRecord(const ProductRecord& record) {
     ini.Set(u"Product", u"Name", record.name);
     ini.SetList(u"Files", record.files);
     ini.SetList(u"RemoveActions", record.removeActions);
+    ini.SetList(u"Defaults", record.defaults);
+    ini.SetList(u"Made", record.made);
     const std::string text = ini.Serialize();
     std::u16string temp;
     if (platform::MakeTempFileName(ProductDatabaseFolder(), u".rec", u".tmp", temp) != platform::FileResult::Ok) {

@@ -23,6 +23,11 @@ struct ProductRecord {
     std::u16string name;
     std::vector<std::u16string> files;         // every path it installed, absolute
     std::vector<std::u16string> removeActions; // command lines run when the last product of its family goes
+    // "<mime type> <desktop entry>": the defaults it made in the user's default-applications list.
+    std::vector<std::u16string> defaults;
+    // Folders (and the default-applications list) that were not there before its family's first
+    // installation, absolute: taken away again once nothing but what the installation left is in them.
+    std::vector<std::u16string> made;
 };
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" of hexadecimal digits, either letter case.

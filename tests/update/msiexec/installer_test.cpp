@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "platform/named_mutex.h"
 #include "platform/text.h"
@@ -28,6 +29,19 @@ constexpr const char* kCodeB = "{C6E2A0D4-7F31-4B8E-A5D9-3E17B2C84F60}";
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every path below the folder, a folder's with a closing '/', but the settings hive, which the programs
+// keep from their first run on, and the runtime folder, which goes with the session.
+std::set<std::string> Tree(const fs::path& folder) {
+    std::set<std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (name.find("config/kestrum") == std::string::npos && !name.starts_with("run/")) {
+            tree.insert(entry.is_directory() && !entry.is_symlink() ? name + "/" : name);
+        }
+    }
+    return tree;
 }
 
 class InstallerTest : public kestrum::test::FreshUserTest {
@@ -71,6 +85,46 @@ TEST_F(InstallerTest, InstallsForTheUserRunsItsActionsAndRemovesEverything) {
     EXPECT_FALSE(fs::exists(user.dataHome() / "applications/kestrum-decrypt.desktop"));
     EXPECT_EQ(MsiQueryProductState(kestrum::platform::FromUtf8(kCodeB)), kInstallStateUnknown);
     EXPECT_EQ(RunMsiexec({"/x", kCodeB, "/quiet"}), kMsiUnknownProduct);
+}
+
+// A removal leaves the user's folders as the installation found them: its files, the databases made from
+// them, its default application and every folder it made go, and the user's own lines and files stay.
+TEST_F(InstallerTest, ARemovalLeavesTheUsersFoldersAsTheInstallationFoundThem) {
+    const auto package = BuildPackage({kCodeB, "7.3.0"}, packages());
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "folders the user had" : "empty folders");
+        const fs::path folders = user.root() / (before ? "had" : "empty");
+        fs::create_directories(folders / "data");
+        fs::create_directories(folders / "config");
+        user.setEnv("XDG_DATA_HOME", (folders / "data").string());
+        user.setEnv("XDG_CONFIG_HOME", (folders / "config").string());
+        const std::string ownLines = "[Default Applications]\ntext/plain=mine.desktop\n\n[Added Associations]\n"
+                                     "application/x-kestrum-locked=mine.desktop;\n";
+        if (before) {
+            fs::create_directories(folders / "data/applications");
+            std::ofstream(folders / "data/applications/mine.desktop") << "[Desktop Entry]\nName=Mine\n";
+            std::ofstream(folders / "config/mimeapps.list") << ownLines;
+        }
+        auto found = Tree(user.root());
+        if (before) {
+            // The database of the user's own entries, made again for what is left.
+            found.insert("had/data/applications/mimeinfo.cache");
+        }
+
+        std::string output;
+        ASSERT_EQ(test::RunCapturing({KESTRUM_MSIEXEC, "/i", package.string(), "/norestart"}, output), kMsiSuccess);
+        EXPECT_NE(output.find("running " + (lib() / "kestrum").string() + " /addgrp /silent /"), std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("[SourceDir]"), std::string::npos) << output;
+        EXPECT_EQ(DefaultFor("application/x-kestrum-locked"), "kestrum-decrypt.desktop");
+
+        ASSERT_EQ(RunMsiexec({"/x", kCodeB, "/quiet"}), kMsiSuccess);
+        fs::remove(user.home() / "actions.log");
+        EXPECT_EQ(Tree(user.root()), found);
+        if (before) {
+            EXPECT_EQ(ReadFile(folders / "config/mimeapps.list"), ownLines);
+        }
+    }
 }
 
 TEST_F(InstallerTest, ANewerVersionCarriesTheOldOnesSettingsAndOutlivesItsRemoval) {
@@ -217,6 +271,8 @@ TEST_F(InstallerTest, TheSignInEntryFollowsAutostartAndKeepsTheUsersOwn) {
     std::ofstream(elsewhere) << "[Desktop Entry]\nExec=/opt/mine/kestrum_target --later\n";
     for (const bool link : {false, true}) {
         SCOPED_TRACE(link ? "a link" : "a file");
+        // The removal before took away the autostart folder it had made.
+        fs::create_directories(entry.parent_path());
         if (link) {
             fs::create_symlink(elsewhere, entry);
         } else {
@@ -270,6 +326,8 @@ TEST_F(InstallerTest, ThePackageOfThisBuildInstallsWithWorkingAssociations) {
     ASSERT_EQ(RunMsiexec({"/x", "{C6E2A0D4-7F31-4B8E-A5D9-3E17B2C84F60}", "/quiet"}), kMsiSuccess);
     EXPECT_FALSE(fs::exists(lib()));
     EXPECT_FALSE(fs::exists(signIn));
+    // The four defaults went with it, and so did the list they were the only lines of.
+    EXPECT_FALSE(fs::exists(user.configHome() / "mimeapps.list"));
 }
 
 } // namespace
