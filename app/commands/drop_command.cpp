@@ -100,7 +100,7 @@ void ChangeListedItems(CommandContext& app, const CKestrumCommandLineInfo& comma
 
 int RunDrop(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     if (!PassGate(app, LoginGateForm::kItem)) {
-        return 0;
+        return kCommandDidNotRun;
     }
     switch (ClassifyItems(commandLine)) {
     case kOneItem:

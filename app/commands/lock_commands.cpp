@@ -39,7 +39,7 @@ bool LockListedItems(CommandContext& app, const CKestrumCommandLineInfo& command
 
 int RunEncrypt(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     if (!PassGate(app, LoginGateForm::kItem)) {
-        return 0;
+        return kCommandDidNotRun;
     }
     // What is locked already is left out without a word, unless nothing else is left: then no group is
     // asked for, and the user learns why nothing happens.

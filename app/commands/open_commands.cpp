@@ -18,7 +18,7 @@ namespace settings = core::settings;
 
 int RunDecrypt(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     if (!PassGate(app, LoginGateForm::kItem)) {
-        return 0;
+        return kCommandDidNotRun;
     }
     const auto path = SingleItemPath(commandLine);
     if (!path || !GroupCheck(app.changeGroupEngine, *path)) {
@@ -44,7 +44,7 @@ int RunDecrypt(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
 
 int RunUnlock(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     if (!PassGate(app, LoginGateForm::kItem)) {
-        return 0;
+        return kCommandDidNotRun;
     }
     const auto path = SingleItemPath(commandLine);
     if (!path || !GroupCheck(*path)) {
@@ -57,7 +57,7 @@ int RunUnlock(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
 
 int RunTempView(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     if (!PassGate(app, LoginGateForm::kItem)) {
-        return 0;
+        return kCommandDidNotRun;
     }
     const auto path = SingleItemPath(commandLine);
     if (!path || !GroupCheck(*path)) {
@@ -70,7 +70,7 @@ int RunTempView(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
 
 int RunChangeGroup(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     if (!PassGate(app, LoginGateForm::kItem)) {
-        return 0;
+        return kCommandDidNotRun;
     }
     if (CountUsableGroups() == 0) {
         ShowItemMessage(kStringNoValidGroups, core::MB_ICONINFORMATION);
@@ -90,7 +90,7 @@ int RunChangeGroup(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
 
 int RunFileInfo(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
     if (!PassGate(app, LoginGateForm::kQueryOnly)) {
-        return 0;
+        return kCommandDidNotRun;
     }
     const auto path = SingleItemPath(commandLine);
     if (!path) {

@@ -170,7 +170,7 @@ int RunAddGroup(CommandContext& app, CKestrumCommandLineInfo& commandLine) {
         return 0;
     }
     if (!PassGate(app, LoginGateForm::kAddGroup)) {
-        return 0;
+        return kCommandDidNotRun;
     }
     RegisterMemberKey(app, commandLine.pathText);
     return 0;

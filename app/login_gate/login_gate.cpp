@@ -27,6 +27,7 @@ bool TargetRuns(const LoginGateContext& context) {
 }
 
 constexpr int kNeedsTargetString = 530;
+constexpr int kLoginOpenElsewhereString = 532;
 
 // Without readable settings neither the login mode nor the password can be told: the command ends with
 // the file named rather than on a guess (kestrum_target would only answer that its password differs).
@@ -45,6 +46,12 @@ int EndCommand(LoginGateContext& context) {
 
 bool OwnLogin(LoginGateContext& context) {
     const int result = context.login.RunLogin();
+    if (result == ui::kLoginAlreadyOpen) {
+        // The other login may be a window the user cannot see (the drop target's, hidden with its window):
+        // without a word the command would seem to have been lost.
+        ui::MessageBoxes::Show(kLoginOpenElsewhereString, core::MB_OK | core::MB_ICONINFORMATION,
+                               context.login.policy().messageCaption);
+    }
     return result == ui::kLoginPasswordRight || result == ui::kLoginNewPasswordSet;
 }
 

@@ -100,7 +100,7 @@ protected:
                           QStringLiteral("Target"), QStringLiteral("--class"), QStringLiteral("KestrumTarget")});
     }
 
-    void RunKestrum(const QStringList& args, const fs::path& workingFolder = {}) {
+    void RunKestrum(const QStringList& args, const fs::path& workingFolder = {}, int exitCode = 0) {
         QProcess kestrum;
         kestrum.setProcessChannelMode(QProcess::ForwardedChannels);
         if (!workingFolder.empty()) {
@@ -110,7 +110,7 @@ protected:
         ASSERT_TRUE(kestrum.waitForStarted());
         ASSERT_TRUE(WaitForExit(kestrum)) << "kestrum did not end: " << args.join(' ').toStdString();
         EXPECT_EQ(kestrum.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(kestrum.exitCode(), 0);
+        EXPECT_EQ(kestrum.exitCode(), exitCode);
     }
 
     // Waits for the message box of the running program, which must be its only window, and closes it.
@@ -193,14 +193,15 @@ TEST_F(EndToEndTest, RelativePathsWorkFromTheCurrentFolder) {
 
 // A user whose kestrum_target holds another password than the stored one: the command ends silently and
 // the key store is not written.
-TEST_F(EndToEndTest, EncryptEndsSilentlyWhenTargetHoldsAnotherPassword) {
+// The command did not run, which its exit status says.
+TEST_F(EndToEndTest, EncryptEndsSilentlyAndFailsWhenTargetHoldsAnotherPassword) {
     WriteFile(docs / "report.txt", "plain", 1600000000);
     const std::string store = FileBytes(StorePath());
     const auto target = StartPeer({QStringLiteral("--mutex"), QStringLiteral("KESTRUM_TARGET"),
                                    QStringLiteral("--window"), QStringLiteral("Target"), QStringLiteral("--class"),
                                    QStringLiteral("KestrumTarget"), QStringLiteral("--answer"), QStringLiteral("1")});
 
-    RunKestrum({QStringLiteral("/encrypt"), Arg(docs / "report.txt")});
+    RunKestrum({QStringLiteral("/encrypt"), Arg(docs / "report.txt")}, {}, 1);
 
     EXPECT_EQ(FileBytes(docs / "report.txt"), "plain");
     EXPECT_FALSE(fs::exists(docs / "report_txt.kvt"));

@@ -237,6 +237,29 @@ TEST_F(GateTest, ACancelledLoginLeavesTheStoreAsItWasAndNothingToSave) {
     }
 }
 
+// The drop target's hidden re-login holds the login: the command ends with a word rather than silently.
+TEST_F(GateTest, ALoginOpenElsewhereEndsTheCommandAndSaysSo) {
+    for (const LoginGateForm form : {LoginGateForm::kItem, LoginGateForm::kMenu, LoginGateForm::kAddGroup}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        MakeCurrentStoreUser();
+        SetLoginMode(1);
+        const std::string store = FileBytes(StorePath());
+        platform::NamedMutex otherLogin;
+        ASSERT_EQ(otherLogin.Create(ui::kLoginMutexName, true), platform::MutexCreateResult::kCreated);
+        FakeTargetLink link;
+        ui::CLoginCtrl login(ui::KestrumLoginPolicy(&link));
+        app::LoginGateContext context = Context(login, &link, [] { return 1; });
+        ModalDriver driver;
+
+        EXPECT_EQ(app::LoginGate(context, form), app::kGateEndsCommand);
+        EXPECT_EQ(commandDone, 1);
+        EXPECT_TRUE(driver.seenTemplates().empty());
+        EXPECT_EQ(MessageTexts(), std::vector<QString>{Text(532)});
+        EXPECT_EQ(ui::MessageBoxes::Records().at(0).caption, Text(214));
+        EXPECT_EQ(FileBytes(StorePath()), store);
+    }
+}
+
 TEST_F(GateTest, AWipeInTheLoginLeavesACommandWhoseGroupsAreSavedAsANewStore) {
     // Start-up could read the store, or could not (it was locked under a password no longer stored).
     for (const int startState : {int{core::kStoreCurrent}, int{core::kStoreUnreadable}}) {

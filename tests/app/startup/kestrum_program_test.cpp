@@ -3,7 +3,9 @@
 #include <QProcess>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 
 #include "app/application/instance_owner.h"
@@ -13,6 +15,7 @@
 #include "core/path_list/path_list_file.h"
 #include "core/skin_list/target_list.h"
 #include "platform/named_mutex.h"
+#include "platform/profile.h"
 #include "platform/text.h"
 #include "tests/app/skin_list/small_skin.h"
 #include "tests/app/startup/startup_test_support.h"
@@ -141,6 +144,64 @@ TEST_F(KestrumProgramTest, SecondStartAgainstABusyFirstInstanceEndsWithoutItsRun
     // It ended before the key store and the work folders.
     EXPECT_FALSE(fs::exists(DataFolder() / "Work"));
     EXPECT_FALSE(fs::exists(StorePath()));
+}
+
+// A command that the login ends did not run: the program says why where the user saw nothing, and its exit
+// status is 1, whatever ended it.
+TEST_F(KestrumProgramTest, ACommandEndedAtItsLoginExitsWithOne) {
+    struct Case {
+        const char* name;
+        // Keeps what it arranges in force while the run lasts.
+        std::function<std::shared_ptr<void>()> arrange;
+        int closedTitle; // the window the run shows, closed as the user would
+    };
+    const fs::path runtimeLocks = user.runtimeDir() / "kestrum";
+    const fs::path hive = user.configHome() / "kestrum" / "registry.sqlite3";
+    const Case cases[] = {
+        {"Cancelled", [] { return std::shared_ptr<void>(); }, 205},
+        {"LoginOpenElsewhere",
+         [] {
+             auto otherLogin = std::make_shared<platform::NamedMutex>();
+             EXPECT_EQ(otherLogin->Create(u"KESTRUM_LOGIN", true), platform::MutexCreateResult::kCreated);
+             return otherLogin;
+         },
+         214},
+        {"LockCannotBeTaken",
+         [&] {
+             fs::remove_all(runtimeLocks);
+             std::ofstream(runtimeLocks) << "in the way";
+             return std::shared_ptr<void>(nullptr, [&](void*) { fs::remove(runtimeLocks); });
+         },
+         214},
+        {"SettingsUnreadable",
+         [&] {
+             fs::rename(hive, hive.string() + ".kept");
+             fs::create_directory(hive);
+             return std::shared_ptr<void>(nullptr, [&](void*) {
+                 fs::remove(hive);
+                 fs::rename(hive.string() + ".kept", hive);
+             });
+         },
+         214},
+    };
+    ASSERT_EQ(core::WriteLoginPassword(u"password"), core::kPasswordWritten);
+    ASSERT_TRUE(platform::WriteProfileInt(u"Settings", u"loginMode", 1));
+    const fs::path report = user.home() / "report.txt";
+    std::ofstream(report) << "plain";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<void> inForce = c.arrange();
+        QProcess kestrum;
+        Start(kestrum, {QStringLiteral("/encrypt"), QString::fromStdString(report.string())});
+        const auto shown = WaitForWindow(kestrum.processId(), Text(c.closedTitle));
+        ASSERT_TRUE(shown) << "the run showed nothing";
+        EXPECT_TRUE(ui::CloseWindow(*shown).answered());
+        ASSERT_TRUE(WaitForExit(kestrum)) << "kestrum did not end";
+        EXPECT_EQ(kestrum.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(kestrum.exitCode(), 1);
+        EXPECT_EQ(FileBytes(report), "plain");
+        EXPECT_FALSE(fs::exists(user.home() / "report_txt.kvt"));
+    }
 }
 
 // A terminal without a desktop: the windowless runs do their work, the others say in one line that they
