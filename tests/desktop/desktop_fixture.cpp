@@ -1,5 +1,5 @@
 // What the desktop tests arrange and read back behind the program's back, run under the test
-// user's environment: the login password, groups in the key store, member keys, and which group
+// user's environment: the login password, groups in the key store, member keys, skins, and which group
 // opens a locked item.
 #include <cstdio>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "core/login/login_password.h"
 #include "platform/profile.h"
 #include "platform/text.h"
+#include "tests/app/skin_list/small_skin.h"
 #include "tests/core/groups/test_records.h"
 #include "tests/support/fake_engine_ui.h"
 
@@ -101,7 +102,8 @@ int Setting(std::string_view name, const char* value) {
 } // namespace
 
 // password <text> | group <name> <index> | groups | dates | member-key <name> <index> <file> [password] |
-// opens <locked item> | setting <name> [value]; exit 0 on success, 2 for a wrong call.
+// opens <locked item> | setting <name> [value] | skin <file> <width> <height>; exit 0 on success, 2 for a
+// wrong call.
 int main(int argc, char** argv) {
     const std::string_view command = argc > 1 ? argv[1] : "";
     if (command == "password" && argc == 3) {
@@ -125,6 +127,11 @@ int main(int argc, char** argv) {
     if (command == "setting" && (argc == 3 || argc == 4)) {
         return Setting(argv[2], argc == 4 ? argv[3] : nullptr);
     }
-    std::fprintf(stderr, "usage: desktop_fixture password|group|groups|dates|member-key|opens|setting ...\n");
+    if (command == "skin" && argc == 5) {
+        test::WriteSmallSkin(argv[2], static_cast<std::uint16_t>(std::atoi(argv[3])),
+                             static_cast<std::uint16_t>(std::atoi(argv[4])));
+        return 0;
+    }
+    std::fprintf(stderr, "usage: desktop_fixture password|group|groups|dates|member-key|opens|setting|skin ...\n");
     return 2;
 }

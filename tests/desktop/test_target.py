@@ -1,33 +1,14 @@
 """The drop target as a user starts it: the password at its start, then its window on the desktop; a
 new user sets the password there, and a cancelled login ends the program. Left alone under the screen
 saver, the window the window manager made active hides and comes back only through the password."""
-import os
-
 import pyatspi
 import pytest
 
 from harness.accessible import has_state
 from harness.screen_saver import ScreenSaver
 from harness.session import PASSWORD, log_in
+from harness.target import start_target, wait_for_target_window
 from harness.waiting import wait_for
-
-
-def start_target(user):
-    return user.start(os.environ["KESTRUM_TARGET_PROGRAM"])
-
-
-def wait_for_target_window(user, target):
-    """The drop target's picture window: a plain surface (role filler) under the product's name."""
-    t = user.texts
-
-    def shown():
-        application = target._application()
-        if application is None:
-            return []
-        return [c for c in application if c is not None and c.name == t[158] and has_state(c, pyatspi.STATE_SHOWING)]
-
-    return wait_for(shown, "the drop target's window",
-                    present=lambda: [f"{w.role} {w.name!r}" for w in target.windows()])
 
 
 def wait_until_hidden(user, target):
