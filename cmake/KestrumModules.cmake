@@ -49,8 +49,14 @@ endfunction()
 # kestrum_add_test(NAME <exe> LABEL <label> [LIBS <libs...>] [SOURCES <files...>]):
 # one GoogleTest executable, registered with ctest under the label. Without SOURCES it takes
 # every .cpp file of the folder.
+# A test executable whose tests mount small file systems (a full or a read-only disk) says MOUNTS: its label
+# becomes <layer>+mount, and scripts/test runs it where it may mount. One label, for test discovery takes
+# no list.
 function(kestrum_add_test)
-    cmake_parse_arguments(T "" "NAME;LABEL" "LIBS;SOURCES" ${ARGN})
+    cmake_parse_arguments(T "MOUNTS" "NAME;LABEL" "LIBS;SOURCES" ${ARGN})
+    if(T_MOUNTS)
+        string(APPEND T_LABEL "+mount")
+    endif()
     if(NOT T_SOURCES)
         file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     endif()

@@ -6,7 +6,12 @@ import subprocess
 import pytest
 
 from harness.desktop import Desktop, missing_tools
+from harness.mounts import keep_capabilities_from_programs
 from harness.user import LOCALES, User
+
+
+def pytest_configure(config):
+    keep_capabilities_from_programs()
 
 
 def pytest_collection_modifyitems(config, items):

@@ -4,10 +4,10 @@ kept, and a password with characters beyond ASCII opens the account from a termi
 language; a change that cannot be saved is said so, and one that was announced outlives a logout."""
 import contextlib
 import signal
-import subprocess
 
 import pytest
 
+from harness import mounts
 from harness.session import PASSWORD, log_in, run_logged_in
 from harness.waiting import wait_for
 
@@ -101,15 +101,12 @@ def data_folder_made_read_only(user):
     """The data folder on a small file system of its own, which the returned call makes read-only."""
     folder = user.data_folder
     folder.mkdir(parents=True, exist_ok=True)
-    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8m,mode=0700", "tmpfs", str(folder)],
-                             capture_output=True, text=True)
-    if mounted.returncode != 0:
-        pytest.skip(f"a tmpfs cannot be mounted here: {mounted.stderr.strip()}")
+    mounts.mount_tmpfs(folder, 8 << 20)
     try:
-        yield lambda: subprocess.run(["mount", "-o", "remount,ro", str(folder)], check=True)
+        yield lambda: mounts.remount_read_only(folder)
     finally:
         user.end()
-        subprocess.run(["umount", str(folder)], check=False)
+        mounts.unmount(folder)
 
 
 def test_a_new_group_that_cannot_be_saved_is_said_and_the_run_fails(user):

@@ -1,15 +1,33 @@
 #include "tests/support/small_file_system.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace kestrum::test {
+
+namespace {
+
+// A test that may mount holds CAP_SYS_ADMIN as an ambient capability, which every program it starts would
+// inherit: drop it from the ambient set before main, so that the programs under test run as the plain user
+// they serve while this process keeps the capability for its own mounts.
+[[maybe_unused]] const bool ambientCapabilitiesCleared =
+    ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) == 0;
+
+} // namespace
+
+bool MountsAreExpected() {
+    const char* expected = std::getenv("KESTRUM_EXPECT_MOUNTS");
+    return expected != nullptr && std::string_view(expected) == "1";
+}
 
 SmallFileSystem::SmallFileSystem(std::filesystem::path at, std::size_t bytes) : at_(std::move(at)) {
     std::error_code error;

@@ -1,5 +1,6 @@
 // A small tmpfs of its own mounted over a folder for one test: filled to the last byte it is a full disk,
-// remounted read-only a read-only home. Mounting needs root; a test that gets none skips with whyNot().
+// remounted read-only a read-only home. Mounting needs CAP_SYS_ADMIN; a test that gets none skips with
+// whyNot(), unless KESTRUM_EXPECT_MOUNTS=1 says this run was given it, where it fails.
 #pragma once
 
 #include <cstddef>
@@ -30,10 +31,16 @@ private:
     std::string whyNot_;
 };
 
+// Whether the run was started to mount (scripts/test's run of the tests labelled +mount).
+[[nodiscard]] bool MountsAreExpected();
+
 } // namespace kestrum::test
 
-// Skips the test, with the reason, where the file system could not be mounted.
+// Skips the test, with the reason, where the file system could not be mounted (fails where it should have been).
 #define KESTRUM_SKIP_UNLESS_MOUNTED(fileSystem)                                                                        \
     if (!(fileSystem).mounted()) {                                                                                     \
+        if (::kestrum::test::MountsAreExpected()) {                                                                    \
+            FAIL() << "no small file system: " << (fileSystem).whyNot();                                               \
+        }                                                                                                              \
         GTEST_SKIP() << "no small file system: " << (fileSystem).whyNot();                                             \
     }

@@ -2,10 +2,7 @@
 // unpacking over an existing tree without writing through links or losing a replaced file.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <span>
-#include <sys/mount.h>
 
 #include "core/archive/folder_archiver.h"
 #include "platform/code_page.h"
@@ -13,6 +10,7 @@
 #include "platform/text.h"
 #include "tests/core/archive/zip_test_files.h"
 #include "tests/support/fresh_user.h"
+#include "tests/support/small_file_system.h"
 
 namespace kestrum::core {
 namespace {
@@ -189,17 +187,11 @@ TEST_F(UnzipFolderTest, ArchivesBeyondWhatPackingMakesWriteNothing) {
 // Files that would not fit the free space are not begun: nothing is written and the disk is not
 // filled to the last byte.
 TEST_F(UnzipFolderTest, AnArchiveLargerThanTheFreeSpaceWritesNothing) {
-    const fs::path small = user.root() / "small";
-    fs::create_directories(small);
-    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0) {
-        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
-    }
+    const test::SmallFileSystem small(user.root() / "small", 1 << 20);
+    KESTRUM_SKIP_UNLESS_MOUNTED(small);
     test::CraftArchive(Archive(), {{"a/"}, {"a/f", Noise(3 << 20, 7), 8}});
-    const int result = Unzip(small / "Unlocked");
-    const bool empty = fs::is_empty(small);
-    ::umount(small.c_str());
-    EXPECT_EQ(result, kUnzipFolderNoSpace);
-    EXPECT_TRUE(empty);
+    EXPECT_EQ(Unzip(small.path() / "Unlocked"), kUnzipFolderNoSpace);
+    EXPECT_TRUE(fs::is_empty(small.path()));
 }
 
 TEST_F(UnzipFolderTest, DamagedEntriesFailWithoutLeavingTheirFile) {
