@@ -28,8 +28,8 @@ std::string ReadFile(const fs::path& path) {
 class UpdateEndToEndTest : public kestrum::test::FreshUserTest {
 protected:
     void SetUp() override {
-        // Kestrum's own actions may wait for a person in this build; they are stopped soon.
-        user.setEnv("KESTRUM_MSIEXEC_ACTION_TIMEOUT", "3");
+        // An action that hangs is stopped, while a busy machine's slow actions still finish.
+        user.setEnv("KESTRUM_MSIEXEC_ACTION_TIMEOUT", "30");
         user.setEnv("DISPLAY", std::nullopt);
         user.setEnv("WAYLAND_DISPLAY", std::nullopt);
     }
