@@ -6,6 +6,7 @@
 #include "platform/registry_names.h"
 #include "platform/sqlite_db.h"
 #include "platform/text.h"
+#include "platform/unique_fd.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -165,8 +166,8 @@ HiveState OpenHive(SqliteDatabase& db, Access access, HiveIdentity& identity) {
         db.Close();
         return OpenLoggedHiveForReading(db, path);
     }
-    // NORMAL keeps the file sound through a crash and may lose only the last writes to a power loss, as
-    // the Windows registry's lazy flush does.
+    // NORMAL keeps the file sound through a crash; the folder flush after each commit (FlushCommit) makes
+    // the commit itself durable.
     if (!db.Exec("PRAGMA synchronous=NORMAL")) {
         return db.damaged() ? HiveState::kDamaged : HiveState::kFailed;
     }
@@ -201,6 +202,17 @@ thread_local SqliteDatabase* heldHive = nullptr;
 // A hive with no values, for reading one that is absent or damaged.
 bool OpenEmptyHive(SqliteDatabase& db) {
     return db.OpenInMemory() && detail::EnsureHiveSchema(db);
+}
+
+// In rollback-journal mode a commit is the journal's delete, which only a flush of the folder keeps
+// through a power cut. It is what synchronous=EXTRA does, made here once the commit has let the hive's
+// lock go, so that other writers do not wait for the disk meanwhile.
+RegistryResult FlushCommit(RegistryResult result) {
+    if (result != RegistryResult::kSuccess) {
+        return result;
+    }
+    const UniqueFd folder(open(HiveFolderUtf8().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.IsOpen() && fsync(folder.Get()) == 0 ? result : RegistryResult::kFailure;
 }
 
 template <typename Body> RegistryResult RunTransaction(SqliteDatabase& db, Access access, Body& body) {
@@ -255,7 +267,7 @@ template <typename Body> RegistryResult InTransaction(Access access, Body&& body
         }
         const RegistryResult result = RunTransaction(db, access, body);
         if (result != RegistryResult::kFailure || !db.damaged()) {
-            return result;
+            return access == Access::kWrite ? FlushCommit(result) : result;
         }
         if (access == Access::kRead) {
             return ReadEmptyHive(body);

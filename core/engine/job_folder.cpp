@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/engine/place_file.h"
+#include "core/engine/recorded_devices.h"
 #include "core/engine/recovery_plan.h"
 #include "core/engine/source_removal.h"
 #include "core/fs/delete_helpers.h"
@@ -132,8 +133,11 @@ void RecoverInterruptedJobs() {
         if (journaled && IsJournalOwnerRunning(record)) {
             continue;
         }
-        if (journaled && !Recover(SweepableRecord(record, job, Joined(zip, name)))) {
-            continue;
+        if (journaled) {
+            JournalRecord sweepable = SweepableRecord(record, job, Joined(zip, name));
+            if (!TakeCurrentDevices(sweepable) || !Recover(sweepable)) {
+                continue;
+            }
         }
         // What cannot go now is swept again at the next start.
         (void)DeleteFolderTree(job);

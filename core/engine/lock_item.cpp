@@ -9,6 +9,7 @@
 #include "core/engine/source_removal.h"
 #include "core/fs/delete_helpers.h"
 #include "core/settings/settings_values.h"
+#include "platform/durable_file.h"
 #include "platform/item_stamp.h"
 #include "platform/path.h"
 
@@ -114,8 +115,11 @@ int LockItem(EngineUi& ui, ProgressHost& host, const std::u16string& source, std
         // under its own name for a later lock to pack in place of the whole locked folder. Only what
         // was locked goes: the folder of the tree's first look, for a file anything but a folder.
         const platform::ItemStamp& root = state.lockSourceStamp.stamps.front();
-        const bool deleted = IsLockedFolder(state.lockSourceStamp) ? RemoveSourceFolder(path, {root.device, root.inode})
-                                                                   : DeleteNonFolderRetry(path) == kDeleteFileRetryDone;
+        // A delete whose folder cannot be flushed may bring the source back after a power cut.
+        const bool deleted = IsLockedFolder(state.lockSourceStamp)
+                                 ? RemoveSourceFolder(path, {root.device, root.inode})
+                                 : DeleteNonFolderRetry(path) == kDeleteFileRetryDone &&
+                                       platform::SyncFolderOf(path) == platform::FileResult::Ok;
         if (!deleted) {
             result = kLockItemSourceNotDeleted;
         }

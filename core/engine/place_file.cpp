@@ -176,9 +176,11 @@ int PlaceFinishedFile(const std::u16string& finished, const std::u16string& targ
         }
         return kPlaceFileFailed;
     }
-    // The new name must be on disk before the old item may go; when it cannot be made so, the old
-    // item stays under its hidden name rather than risk losing both in a crash.
-    if (platform::SyncFolderOf(target) == FileResult::Ok && !aside.empty()) {
+    // The new name must be on disk before the old item may go and before the caller lets its source
+    // go; when it cannot be made so, the old item stays under its hidden name and the placement fails,
+    // so that a crash cannot lose both.
+    const bool durable = platform::SyncFolderOf(target) == FileResult::Ok;
+    if (durable && !aside.empty()) {
         // The new item is in place; an old one that cannot go stays under its hidden name, whole.
         (void)RemoveRecordedItem(aside, {old.device, old.inode});
         // The new item is durable; only the old name's removal may come back after a crash.
@@ -187,7 +189,7 @@ int PlaceFinishedFile(const std::u16string& finished, const std::u16string& targ
     // The new item is in place; a record left as it was only makes the sweep drop an old item still
     // there.
     (void)journal.Settle();
-    return kPlaceFileDone;
+    return durable ? kPlaceFileDone : kPlaceFileFailed;
 }
 
 } // namespace kestrum::core

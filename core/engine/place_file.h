@@ -15,7 +15,9 @@ namespace kestrum::core {
 
 enum [[nodiscard]] PlaceFileResult : int{
     kPlaceFileDone = 0,
-    kPlaceFileFailed = -30, // the old item, if any, is back as it was
+    // The old item, if any, is back as it was; or the new file is at the target but its folder could
+    // not be flushed, so a crash may still take it (an old folder then stays under its hidden name).
+    kPlaceFileFailed = -30,
 };
 
 enum class OldAttributes {
@@ -38,7 +40,7 @@ struct Placement {
 };
 
 // Places `finished` at `target`; `finished` is gone afterwards when it succeeded and is left to
-// the caller when it failed.
+// the caller when it failed. Only a success lets the caller remove the source it was made from.
 [[nodiscard]] int PlaceFinishedFile(const std::u16string& finished, const std::u16string& target, const Placement& how,
                                     JobJournal& journal);
 

@@ -10,6 +10,7 @@
 #include "core/format/locked_file.h"
 #include "core/fs/path_append.h"
 #include "core/settings/settings_values.h"
+#include "platform/durable_file.h"
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
 
@@ -90,7 +91,9 @@ int UnlockItem(EngineUi& ui, ProgressHost& host, CAesDec& engine, const std::u16
         // A read-only folder shows as a failed delete below.
         (void)platform::SetFileAttributes(lockedPath,
                                           platform::GetFileAttributes(lockedPath) & ~platform::kFileAttributeReadOnly);
-        if (platform::DeletePlainFile(lockedPath) != platform::FileResult::Ok) {
+        // A delete whose folder cannot be flushed may bring the locked file back after a power cut.
+        if (platform::DeletePlainFile(lockedPath) != platform::FileResult::Ok ||
+            platform::SyncFolderOf(lockedPath) != platform::FileResult::Ok) {
             result = kUnlockItemLockedNotDeleted;
         }
     }

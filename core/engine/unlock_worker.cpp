@@ -133,9 +133,10 @@ int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& 
             // A read-only file, or an item of another kind, of the same name stays as it was.
             result = kUnzipFolderNotCreated;
         }
-        // Until the unpacked items' names are on disk the locked folder is their only sure copy.
+        // Until the unpacked items' names are on disk the locked folder is their only sure copy; the
+        // unpacking itself went well, so the failure is the placement's.
         if (whole() && platform::SyncFolderOf(plainFolder) != platform::FileResult::Ok) {
-            result = kUnzipFolderNotCreated;
+            result = kUnzipFolderEntryFailed;
         }
     }
     // Once placed the tree is no temporary: whatever is moved to its old name is not ours. Otherwise

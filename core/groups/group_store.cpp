@@ -7,9 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "core/cipher/aes.h"
 #include "core/cipher/cipher_context.h"
 #include "core/cipher/sha256.h"
@@ -22,12 +19,12 @@
 #include "core/groups/secret_bytes.h"
 #include "core/groups/store_key.h"
 #include "platform/dir_listing.h"
+#include "platform/durable_file.h"
 #include "platform/file.h"
 #include "platform/file_attributes.h"
 #include "platform/file_ops.h"
 #include "platform/folders.h"
 #include "platform/text.h"
-#include "platform/unique_fd.h"
 
 namespace kestrum::core {
 
@@ -132,14 +129,6 @@ public:
 private:
     std::u16string path_;
 };
-
-// Makes a rename in the folder durable.
-void SyncFolder(const std::u16string& folder) {
-    const platform::UniqueFd fd(::open(platform::ToUtf8(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.IsOpen()) {
-        ::fsync(fd.Get());
-    }
-}
 
 // A plain image left by a crash or an older version: removed (a link itself, never its target)
 // whenever the image is dropped.
@@ -330,14 +319,15 @@ int EncryptGroupStore(std::span<const std::uint8_t> image) {
         return kStoreEncryptFailed;
     }
     tempFile.Keep();
-    SyncFolder(paths->folder);
+    // Until the new name is on disk a power cut may bring the old store back: no save to report.
+    const bool durable = platform::SyncFolderOf(paths->store) == platform::FileResult::Ok;
     SecretBytes written;
     if (ReadWholeFile(paths->store, kMaxStoreFileBytes, written) == platform::FileResult::Ok) {
         session.trustedStore = DigestOf(written.span());
     } else {
         session.trustedStore.reset();
     }
-    return kStoreEncrypted;
+    return durable ? kStoreEncrypted : kStoreEncryptFailed;
 }
 
 int DecryptGroupStore(int& state) {

@@ -331,6 +331,41 @@ TEST_F(RecoveryTest, OnlyTheRecordedFoldersGoFromTheirHiddenNames) {
     }
 }
 
+// A reboot may give the disk another device number: what the job recorded is still its own by the
+// inode at its hidden name, and only another item there is left alone.
+TEST_F(RecoveryTest, HiddenFoldersRecordedUnderAnotherDeviceNumberAreStillTheJobs) {
+    for (const bool sameInode : {true, false}) {
+        SCOPED_TRACE(sameInode ? "same inode" : "another inode");
+        fs::remove_all(docs);
+        const fs::path removing = Hidden(".KSD", "src");
+        const fs::path aside = Hidden(".KSE", "old");
+        WriteFile(docs / "tree.kvc", "locked folder");
+        WriteFile(removing / "a.txt", "plain source being deleted");
+        WriteFile(docs / "a.kvt", "new item");
+        WriteFile(aside / "old.txt", "old folder replaced");
+        fs::create_directories(docs / "elsewhere");
+        const auto renumbered = [&](const fs::path& path) {
+            struct stat st {};
+            EXPECT_EQ(::lstat((sameInode ? path : docs / "elsewhere").c_str(), &st), 0);
+            return platform::ItemIdentity{st.st_dev + 7, st.st_ino};
+        };
+        InterruptedJob(docs / "a.kvt", aside, Hidden(".KSP", ".tmp"), platform::CurrentProcessIdentity(),
+                       renumbered(aside));
+        // A folder lock's source, deleted under its hidden name by a job of the same stem.
+        const fs::path job = data() / "Work" / "job-0123456789ab";
+        const platform::ItemIdentity source = renumbered(removing);
+        std::string text = ReadFile(job / "journal");
+        text += "remove " + std::to_string(source.device) + " " + std::to_string(source.inode) + " " +
+                removing.string() + "\n";
+        WriteFile(job / "journal", text);
+        RecoverInterruptedJobs();
+        EXPECT_EQ(fs::exists(removing), !sameInode);
+        EXPECT_EQ(fs::exists(aside), !sameInode);
+        EXPECT_EQ(ReadFile(docs / "a.kvt"), "new item");
+        EXPECT_TRUE(WorkFoldersEmpty());
+    }
+}
+
 TEST_F(RecoveryTest, JobOfARunningProcessIsLeftAlone) {
     WriteFile(Hidden(".KSE", "aside"), "old item");
     const platform::ProcessIdentity running = platform::ProcessIdentityOf(static_cast<int>(::getppid()));

@@ -109,6 +109,24 @@ private:
     bool fired_ = false;
 };
 
+// Calls the action at every step of the file operations while it is set (the platform's step hook).
+class StepAction {
+public:
+    explicit StepAction(std::function<void(platform::FaultPoint)> action) {
+        action_ = std::move(action);
+        platform::SetStepHook([](platform::FaultPoint point) { action_(point); });
+    }
+    ~StepAction() {
+        platform::SetStepHook(nullptr);
+        action_ = nullptr;
+    }
+    StepAction(const StepAction&) = delete;
+    StepAction& operator=(const StepAction&) = delete;
+
+private:
+    static inline std::function<void(platform::FaultPoint)> action_;
+};
+
 class EngineTest : public kestrum::test::FreshUserTest {
 protected:
     void SetUp() override {

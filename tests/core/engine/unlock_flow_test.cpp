@@ -13,24 +13,6 @@
 namespace kestrum::core::test {
 namespace {
 
-// Calls the action at every step of the file operations while it is set (the platform's step hook).
-class StepAction {
-public:
-    explicit StepAction(std::function<void(platform::FaultPoint)> action) {
-        action_ = std::move(action);
-        platform::SetStepHook([](platform::FaultPoint point) { action_(point); });
-    }
-    ~StepAction() {
-        platform::SetStepHook(nullptr);
-        action_ = nullptr;
-    }
-    StepAction(const StepAction&) = delete;
-    StepAction& operator=(const StepAction&) = delete;
-
-private:
-    static inline std::function<void(platform::FaultPoint)> action_;
-};
-
 class UnlockFlowTest : public EngineTest {
 protected:
     fs::path Locked() { return LockedFile("report.txt", Content(5000, 'r'), "report_txt.kvt"); }
@@ -405,7 +387,10 @@ TEST_F(UnlockFlowTest, AFolderWhoseNameCannotBeFlushedKeepsTheLockedFolder) {
             result = Unlock(locked);
             platform::DisarmAllFaults();
         }
-        EXPECT_EQ(result, -68);
+        // The unpacking went well; what failed is the placement, told as a failed unlock.
+        EXPECT_EQ(result, kUnzipFolderEntryFailed);
+        ShowUnlockResult(ui);
+        EXPECT_EQ(ui.MessageIds().back(), 177);
         EXPECT_TRUE(fs::exists(locked));
         EXPECT_EQ(ReadFile(docs / "Photos" / "sub" / "p0"), Content(3000, 'p'));
         EXPECT_TRUE(Leftovers().empty());

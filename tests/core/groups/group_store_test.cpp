@@ -409,6 +409,20 @@ TEST_F(GroupStoreTest, FailedRenameKeepsTheOldStoreAndFailedSpareCopyDoesNotStop
     EXPECT_EQ(CountUsedSlots(), 3u);
 }
 
+// Until the new store's name is on disk a power cut may bring the old one back: no save is told, and
+// the run may save again.
+TEST_F(GroupStoreTest, SaveWhoseFolderCannotBeFlushedFailsAndMayBeMadeAgain) {
+    LoadRun();
+    FillTable(SampleRecords(2));
+    {
+        platform::ScopedFault flush(platform::FaultPoint::Sync, 0);
+        EXPECT_EQ(SaveGroupStore(), kStoreSaveFailed);
+    }
+    EXPECT_EQ(SaveGroupStore(), kStoreSaved);
+    ASSERT_EQ(LoadRun(), kStoreCurrent);
+    EXPECT_EQ(CountUsedSlots(), 2u);
+}
+
 TEST_F(GroupStoreTest, OverlongDataFolderIsRefused) {
     const fs::path deep = user.root() / std::string(250, 'd');
     user.setEnv("XDG_DATA_HOME", deep.string());

@@ -1,11 +1,13 @@
 // The hive where its file or file system fails: reads go on on a full and on a read-only file system
 // (also for a hive that an earlier version kept with a write-ahead log), an absent hive reads as empty
-// without being made, and a damaged one reads as empty and is set aside by the next write.
+// without being made, and a damaged one reads as empty and is set aside by the next write; a write
+// told done is on disk, the delete of the journal that commits it included.
 #include "platform/registry.h"
 #include "platform/sqlite_db.h"
 #include "platform/text.h"
 #include "tests/support/fresh_user.h"
 #include "tests/support/small_file_system.h"
+#include "tests/support/sync_recorder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -145,6 +147,18 @@ TEST_F(HiveFileSystemTest, ADamagedHiveReadsAsEmptyAndTheNextWriteSetsItAsideFor
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(Bytes(aside[0]), damaged);
     }
+}
+
+// A commit in rollback-journal mode is the journal's delete: only a flush of the folder after it keeps
+// a power cut from rolling the write back.
+TEST_F(HiveFileSystemTest, EachWriteFlushesTheHiveFolderAfterItsJournalIsDeleted) {
+    WriteSample();
+    const std::string hive = HivePath().string();
+    const test::SyncRecorder recorder;
+    ASSERT_EQ(SetDwordValue(kSettings, u"dnd", 2, MissingKey::kCreate), RegistryResult::kSuccess);
+    const int committed = recorder.Find(test::SyncEvent::Delete, hive + "-journal");
+    ASSERT_GE(committed, 0);
+    EXPECT_GT(recorder.Find(test::SyncEvent::Flush, HivePath().parent_path().string(), committed), committed);
 }
 
 } // namespace
