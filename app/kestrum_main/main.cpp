@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "ui/message_boxes.h"
 #include "ui/modal_runner.h"
+#include "ui/product_icon.h"
 #include "ui/qt_platform_choice.h"
 #include "ui/qt_translations.h"
 #include "ui/quit_signals.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     // Qt sees only the program name, so that no item path is ever taken for one of its options.
     int qtArgc = 1;
     QApplication qt(qtArgc, argv);
+    kestrum::ui::UseProductIcon();
     if (fallbackChosen && QGuiApplication::platformName() == QStringLiteral("offscreen")) {
         if (kestrum::app::CommandShowsWindows(arguments)) {
             std::fputs("kestrum: this command shows windows and needs a desktop session; no display was found.\n",

@@ -3,6 +3,7 @@
 
 #include "droptarget/app/kestrum_target_app.h"
 #include "platform/process_privacy.h"
+#include "ui/product_icon.h"
 #include "ui/qt_translations.h"
 
 int main(int, char** argv) {
@@ -10,6 +11,7 @@ int main(int, char** argv) {
     // Qt sees only the program name: the drop target takes no arguments.
     int qtArgc = 1;
     QApplication qt(qtArgc, argv);
+    kestrum::ui::UseProductIcon();
     QApplication::setQuitOnLastWindowClosed(false);
     kestrum::ui::LoadQtTranslations();
     kestrum::target::Ckestrum_targetApp app;

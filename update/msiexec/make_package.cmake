@@ -1,6 +1,7 @@
 # cmake -P make_package.cmake: lays out one installer package and zips it.
 # In: OUT, STAGE, NAME, PRODUCT_CODE, UPGRADE_CODE, VERSION, UPGRADE_MIN, UPGRADE_MAX, LAUNCHERS, PROGRAMS,
-# FILES (";"-lists of built files, given with "|" in place of ";"), UPGRADE_TOOL, DESKTOP_DIR, DEFAULT_SKIN, STRIP.
+# FILES (";"-lists of built files, given with "|" in place of ";"), UPGRADE_TOOL, DESKTOP_DIR, ICON_DIR, DEFAULT_SKIN,
+# STRIP.
 foreach(list LAUNCHERS PROGRAMS FILES)
     string(REPLACE "|" ";" ${list} "${${list}}")
 endforeach()
@@ -51,16 +52,14 @@ file(COPY "${DESKTOP_DIR}/kestrum-mime.xml" DESTINATION "${STAGE}/share/mime/pac
 math(EXPR index "${index} + 1")
 string(APPEND manifest "${index}=mime/packages/kestrum-mime.xml\n")
 
-# The product's icon in the hicolor theme, for the menu entry and, under each type's own icon name, for the
-# file types.
-set(icons apps/kestrum.svg)
-foreach(type locked locked-folder member-key skin)
-    list(APPEND icons mimetypes/application-x-kestrum-${type}.svg)
-endforeach()
+# The icons in the hicolor theme: the program's for its menu entry, each file type's under its MIME type's
+# name.
+file(GLOB_RECURSE icons RELATIVE "${ICON_DIR}" "${ICON_DIR}/hicolor/*.png")
+list(SORT icons)
 foreach(icon IN LISTS icons)
-    configure_file("${DESKTOP_DIR}/icons/kestrum.svg" "${STAGE}/share/icons/hicolor/scalable/${icon}" COPYONLY)
+    configure_file("${ICON_DIR}/${icon}" "${STAGE}/share/icons/${icon}" COPYONLY)
     math(EXPR index "${index} + 1")
-    string(APPEND manifest "${index}=icons/hicolor/scalable/${icon}\n")
+    string(APPEND manifest "${index}=icons/${icon}\n")
 endforeach()
 
 # The entry that starts the drop target at sign-in, installed when the AUTOSTART property asks for it.

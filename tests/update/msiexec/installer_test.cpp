@@ -309,11 +309,11 @@ TEST_F(InstallerTest, ThePackageOfThisBuildInstallsWithWorkingAssociations) {
     EXPECT_NE(menuEntry.find("Icon=kestrum\n"), std::string::npos);
     EXPECT_EQ(menuEntry.find("NoDisplay"), std::string::npos);
     EXPECT_NE(tempView.find("Icon=kestrum\n"), std::string::npos);
-    const fs::path icons = user.dataHome() / "icons/hicolor/scalable";
+    const fs::path icons = user.dataHome() / "icons/hicolor";
     for (const char* icon :
-         {"apps/kestrum.svg", "mimetypes/application-x-kestrum-locked.svg",
-          "mimetypes/application-x-kestrum-member-key.svg", "mimetypes/application-x-kestrum-skin.svg",
-          "mimetypes/application-x-kestrum-locked-folder.svg"}) {
+         {"48x48/apps/kestrum.png", "16x16/mimetypes/application-x-kestrum-locked.png",
+          "256x256/mimetypes/application-x-kestrum-member-key.png", "32x32/mimetypes/application-x-kestrum-skin.png",
+          "48x48/mimetypes/application-x-kestrum-locked-folder.png"}) {
         EXPECT_TRUE(fs::is_regular_file(icons / icon)) << icon;
     }
     // The installation's /addtgt /silent put the package's skin in place for the drop target.

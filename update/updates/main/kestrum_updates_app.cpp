@@ -7,6 +7,7 @@
 
 #include "platform/folders.h"
 #include "ui/message_boxes.h"
+#include "ui/product_icon.h"
 #include "ui/qt_platform_choice.h"
 #include "update/updates/main/system_update_host.h"
 #include "update/updates/run_update.h"
@@ -18,6 +19,7 @@ CKestrumUpdatesApp::CKestrumUpdatesApp(char** argv) {
     ui::ChooseFallbackPlatform();
     // Qt sees only the program name.
     qt_ = std::make_unique<QApplication>(qtArgc_, argv);
+    ui::UseProductIcon();
     // Offscreen nobody could answer a box: each becomes a line on standard error.
     if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
         ui::MessageBoxes::SetStandardErrorOnly(true);
