@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/descriptor_mode.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -75,8 +76,7 @@ bool SetFileAttributes(const std::u16string& path, std::uint32_t attributes) {
     }
     const mode_t mode = st.st_mode & 07777;
     const mode_t wanted = (attributes & kFileAttributeReadOnly) != 0 ? mode & ~mode_t{0222} : mode | S_IWUSR;
-    // A descriptor opened only to name the item takes no fchmod; its /proc entry leads to the item itself.
-    return wanted == mode || ::chmod(("/proc/self/fd/" + std::to_string(item.Get())).c_str(), wanted) == 0;
+    return wanted == mode || SetDescriptorMode(item.Get(), wanted);
 }
 
 } // namespace kestrum::platform

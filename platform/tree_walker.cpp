@@ -12,6 +12,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/descriptor_mode.h"
 #include "platform/fault_injection.h"
 #include "platform/text.h"
 
@@ -113,19 +114,32 @@ bool DeleteEntry(const Folder& parent, const WalkEntry& entry, std::size_t pathU
     return parent.RemoveFile(entry.native) == FileResult::Ok;
 }
 
-// Deletes what the open folder holds. The folder is made writable first, as clearing its
-// read-only attribute would, so the walk behaves alike for every user.
+// Deletes what the open folder holds. Its owner is given read, write and search on it first, as
+// clearing its read-only attribute would and as root needs none of, so the walk behaves alike for
+// every user. One held only to name it, while it could not be read, is then opened again through
+// itself.
 bool DeleteBelow(const Folder& folder, std::size_t pathUnits) {
-    if ((folder.Status().mode & S_IWUSR) == 0 && folder.SetMode(folder.Status().mode | S_IWUSR) != FileResult::Ok) {
+    const std::uint32_t mode = folder.Status().mode;
+    if ((mode & S_IRWXU) != S_IRWXU && folder.SetMode(mode | S_IRWXU) != FileResult::Ok) {
         return false;
     }
     std::vector<WalkEntry> entries;
-    if (folder.List(entries) != FileResult::Ok) {
+    Folder reopened;
+    const Folder* listed = &folder;
+    FileResult read = folder.List(entries);
+    if (read == FileResult::AccessDenied) {
+        if (reopened.OpenChild(folder, ".", &folder.Status().identity) != FileResult::Ok) {
+            return false;
+        }
+        listed = &reopened;
+        read = reopened.List(entries);
+    }
+    if (read != FileResult::Ok) {
         return false;
     }
     for (const WalkEntry& entry : entries) {
         const std::size_t childUnits = pathUnits + 1 + entry.name.size();
-        if (!entry.exactName || childUnits >= kMaxPath || !DeleteEntry(folder, entry, childUnits)) {
+        if (!entry.exactName || childUnits >= kMaxPath || !DeleteEntry(*listed, entry, childUnits)) {
             return false;
         }
     }
@@ -300,7 +314,7 @@ FileResult Folder::Rename(std::string_view name, const Folder& to, std::string_v
 }
 
 FileResult Folder::SetMode(std::uint32_t mode) const {
-    return ::fchmod(fd_.Get(), static_cast<mode_t>(mode)) == 0 ? FileResult::Ok : FileResultFromErrno(errno);
+    return SetDescriptorMode(fd_.Get(), static_cast<mode_t>(mode)) ? FileResult::Ok : FileResultFromErrno(errno);
 }
 
 FileResult Folder::Sync() const {

@@ -71,7 +71,7 @@ public:
     [[nodiscard]] FileResult Rename(std::string_view name, const Folder& to, std::string_view newName,
                                     bool replace) const;
 
-    // The folder's own permission bits.
+    // The folder's own permission bits, also on a folder held only to name it.
     [[nodiscard]] FileResult SetMode(std::uint32_t mode) const;
     // Makes the folder's entries durable. Counts the Sync fault.
     [[nodiscard]] FileResult Sync() const;

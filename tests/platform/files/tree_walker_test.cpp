@@ -1,5 +1,5 @@
 // The folder walker's own refusals: a listing that would leave an entry out, a removal that cannot tell
-// whether another open of ours holds the file.
+// whether another open of ours holds the file; and a delete that its owner's own modes do not stop.
 #include "platform/tree_walker.h"
 
 #include <sys/resource.h>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,46 @@ TEST_F(TreeWalkerTest, ARemovalThatCannotTakeTheShareLockFails) {
     EXPECT_NE(removed, FileResult::Ok);
     EXPECT_TRUE(Exists("box/held"));
     EXPECT_EQ(box.RemoveFile("held"), FileResult::SharingViolation);
+}
+
+// Folders their owner may not read, search or change, one inside another, are deleted as root deletes
+// them: the owner's modes bind the owner, and a delete opens each folder to it first. As root, the tree
+// is given to another user who deletes it, so that no override of root's is what lets it pass.
+TEST_F(TreeWalkerTest, ADeleteTakesFoldersTheirOwnerMayNotReadSearchOrChange) {
+    constexpr unsigned kNobody = 65534;
+    const unsigned modes[] = {0, 0100, 0200, 0300, 0400, 0500, 0600};
+    std::filesystem::create_directory(Native("box"));
+    std::vector<std::string> closed;
+    for (const unsigned mode : modes) {
+        const std::string folder = "box/tree/m" + std::to_string(mode);
+        std::filesystem::create_directories(Native(folder + "/inner"));
+        WriteText(folder + "/file", "x");
+        WriteText(folder + "/inner/file", "x");
+        closed.push_back(folder + "/inner");
+        closed.push_back(folder);
+    }
+    if (::geteuid() == 0) {
+        for (const auto& item : std::filesystem::recursive_directory_iterator(Native("box"))) {
+            ASSERT_EQ(::lchown(item.path().c_str(), kNobody, kNobody), 0);
+        }
+        ASSERT_EQ(::lchown(Native("box").c_str(), kNobody, kNobody), 0);
+    }
+    for (std::size_t i = 0; i < closed.size(); ++i) {
+        ASSERT_EQ(::chmod(Native(closed[i]).c_str(), modes[i / 2]), 0);
+    }
+    Folder box;
+    ASSERT_EQ(box.Open(Path("box")), FileResult::Ok);
+    bool deleted;
+    {
+        kestrum::test::WithoutOverrides other;
+        deleted = DeleteTreeIn(box, "tree", Path("box/tree").size());
+    }
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(Exists("box/tree"));
+    // What a failed delete left is opened again, so that the scratch folder can go.
+    for (auto folder = closed.rbegin(); folder != closed.rend(); ++folder) {
+        (void)::chmod(Native(*folder).c_str(), 0700);
+    }
 }
 
 } // namespace
