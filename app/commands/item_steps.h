@@ -29,7 +29,7 @@ enum ItemCommandString : int {
     kStringLockNameTooLong = 291,   // "Failure in locking.\nFile or Folder's name too long."
     kStringUnlockNameTooLong = 292, // "Failure in unlocking.\nFile or Folder's name too long."
     kStringUnknownGroup = 262,      // "unknown"
-    kStringAlreadyLocked = 170,     // "This file is already locked by Kestrum 730."
+    kStringAlreadyLocked = 406,     // "This file is already locked by Kestrum 730."
 };
 
 // The gate of that form, with the services' kestrum_target; true when the command goes on.

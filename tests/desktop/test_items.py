@@ -47,6 +47,20 @@ def test_lock_and_unlock_a_file_and_a_folder(member):
     assert member.plain_leftovers() == []
 
 
+def test_locking_only_locked_items_says_so_and_leaves_them(member):
+    t = member.texts
+    (member.docs / "report.txt").write_text("report")
+    lock(member, member.docs / "report.txt")
+    locked = member.docs / "report_txt.kvt"
+    before = locked.read_bytes()
+
+    program = run_logged_in(member, "/encrypt", locked)
+    program.alert(t[158], showing_text=t[406]).press(t["msgbox.ok"])
+    assert program.wait() == 1
+    assert locked.read_bytes() == before
+    assert member.plain_leftovers() == []
+
+
 def test_temporary_view_locks_back_both_saves_of_the_viewer(member):
     install_viewer(member)
     if not reads_the_users_mime_database(member):

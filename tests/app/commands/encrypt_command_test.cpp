@@ -27,6 +27,23 @@ TEST_F(ItemCommandTest, EncryptSkipsWhatIsLockedAlready) {
     EXPECT_TRUE(QuitRequested());
 }
 
+// Nothing left to lock: no group is asked for, and the user is told why, in words of its own (the
+// unlock's string for a name that cannot be unlocked says something else in Japanese).
+TEST_F(ItemCommandTest, EncryptOfOnlyLockedItemsSaysTheyAreLocked) {
+    AddGroup(0);
+    AddGroup(1);
+    WriteFile(docs / "b.txt", "b");
+    const fs::path file = Locked(docs / "b.txt", 0);
+    const std::string fileBytes = ReadFile(file);
+
+    app::RunEncrypt(application, Paths({file}));
+
+    EXPECT_EQ(engineUi.MessageIds(), std::vector<int>{406});
+    EXPECT_TRUE(groupChoices.empty());
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(ReadFile(file), fileBytes);
+}
+
 TEST_F(ItemCommandTest, EncryptWithTheChoiceCancelledDoesNothing) {
     AddGroup(0);
     AddGroup(1);
