@@ -250,22 +250,23 @@ ArchiveResult ArchiveReader::OpenWith(const void* name, zlib_filefunc64_def& fun
     if (archive == nullptr) {
         return state_->io.lastOpen == platform::FileResult::Ok ? ArchiveResult::Corrupt : ArchiveResult::ReadFailed;
     }
-    // Walking the central directory once bounds the entry count by the entries actually present,
-    // whatever the end record claims.
-    std::vector<unz64_file_pos> entries;
-    int step = unzGoToFirstFile(archive);
-    while (step == UNZ_OK) {
-        unz64_file_pos position{};
-        if (entries.size() >= 0x7FFFFFFF || unzGetFilePos64(archive, &position) != UNZ_OK) {
-            step = UNZ_BADZIPFILE;
-            break;
-        }
-        entries.push_back(position);
-        step = unzGoToNextFile(archive);
-    }
-    if (step != UNZ_END_OF_LIST_OF_FILE) {
+    // The count is the end record's: minizip's end of the list is never reached at 65,535 entries, the
+    // most a ZIP without ZIP64 records holds, whose count 0xFFFF it takes for an overflow. Walking the
+    // central directory once bounds it by the entries actually present, whatever the record claims.
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(archive, &global) != UNZ_OK) {
         unzClose(archive);
         return ArchiveResult::Corrupt;
+    }
+    std::vector<unz64_file_pos> entries;
+    for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
+        unz64_file_pos position{};
+        const int step = i == 0 ? unzGoToFirstFile(archive) : unzGoToNextFile(archive);
+        if (step != UNZ_OK || entries.size() >= 0x7FFFFFFF || unzGetFilePos64(archive, &position) != UNZ_OK) {
+            unzClose(archive);
+            return ArchiveResult::Corrupt;
+        }
+        entries.push_back(position);
     }
     state_->archive = archive;
     state_->closed = false;

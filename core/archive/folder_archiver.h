@@ -29,7 +29,7 @@ enum [[nodiscard]] ZipFolderResult : int{
     kZipFolderTooLarge = -67,        // the files add up to more than 2,147,483,647 bytes
     kZipFolderNameCollision = -70,   // two children of one folder have the same stored name, case aside
     kZipFolderUnpackableEntry = -85, // a link, fifo, socket or device in the tree (refusedEntry)
-    kZipFolderTooManyEntries = -86,  // 65,535 entries or more (refusedEntry: the first one too many)
+    kZipFolderTooManyEntries = -86,  // more than 65,535 entries (refusedEntry: the first one too many)
     kZipFolderUnstorableName = -87,  // a name with bytes that are no text (refusedEntry)
 };
 
@@ -47,16 +47,16 @@ enum [[nodiscard]] UnzipFolderResult : int{
 
 // Files up to this total are packed; one byte more is refused. Unpacking refuses the same.
 inline constexpr std::uint64_t kMaxPackedTotal = 2147483647;
-// The most entries an archive holds, the top folder's own entry included; packing refuses a tree
-// that would need more, and unpacking an archive that has more.
-inline constexpr std::int32_t kMaxArchiveEntries = 65534;
+// The most entries a ZIP without ZIP64 records holds, the top folder's own entry included; packing
+// refuses a tree that would need more, and unpacking an archive that has more.
+inline constexpr std::int32_t kMaxArchiveEntries = 65535;
 // The longest folder path that unpacking makes.
 inline constexpr std::size_t kMaxUnpackedFolderPath = 247;
 
 class FolderArchiver {
 public:
     // Packs folder into a new archive. A link, fifo, socket or device in the tree, or a tree of
-    // 65,535 entries or more, is refused while counting, before anything is written; the
+    // more than 65,535 entries, is refused while counting, before anything is written; the
     // application-data folder must not lie in the tree. A failed run leaves its partial archive.
     [[nodiscard]] int ZipFolder(const std::u16string& folder, const std::u16string& archivePath);
 

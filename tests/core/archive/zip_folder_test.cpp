@@ -361,11 +361,12 @@ TEST_F(ZipFolderTest, ANameThatIsNotTextIsRefusedWhileCounting) {
     EXPECT_TRUE(fs::exists(top / "sub" / "caf\xe9.txt"));
 }
 
-TEST_F(ZipFolderTest, TreesOf65535EntriesAreRefusedWhileCounting) {
-    // With the top folder's own entry, 65,534 children make one entry too many for the reader.
+TEST_F(ZipFolderTest, TreesOfMoreThan65535EntriesAreRefusedWhileCounting) {
+    // With the top folder's own entry, 65,535 children make one entry more than a ZIP without ZIP64
+    // records holds.
     const fs::path top = Work() / "many";
     fs::create_directories(top / "d");
-    for (int i = 0; i < 65533; ++i) {
+    for (int i = 0; i < 65534; ++i) {
         std::ofstream(top / "d" / std::to_string(i));
     }
     FolderArchiver archiver;
@@ -414,11 +415,11 @@ TEST_F(ZipFolderTest, ATreeThatGrowsAfterTheCountIsBoundAlike) {
     }
     EXPECT_EQ(result, kZipFolderTooLarge);
 
-    // With the top folder's own entry, 65,533 children are the most; one added after the count is one
+    // With the top folder's own entry, 65,534 children are the most; one added after the count is one
     // too many.
     const fs::path many = Work() / "many";
     fs::create_directories(many / "d");
-    for (int i = 0; i < 65532; ++i) {
+    for (int i = 0; i < 65533; ++i) {
         std::ofstream(many / "d" / std::to_string(i));
     }
     {

@@ -1,8 +1,11 @@
 // An unlock from the group search to the deletion of the locked item: refusals, overwriting
 // through a swap, delLock, expired and damaged files, a worker that cannot start, cancelling.
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
+#include "core/archive/folder_archiver.h"
 #include "core/engine/job_folder.h"
 #include "core/engine/temp_view_decrypt.h"
 #include "core/engine/unlock_names.h"
@@ -246,6 +249,20 @@ TEST_F(UnlockFlowTest, LockedFolderUnpacksBesideAndLeavesAnUnrelatedArchive) {
     EXPECT_EQ(ReadFile(docs / "Photos" / "sub" / "p2"), Content(3000, 'r'));
     EXPECT_EQ(ReadFile(docs / "Photos.zip"), "someone else's archive");
     EXPECT_EQ(host.runs().back().stages, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(WorkFoldersEmpty());
+}
+
+// 65,535 entries are the most a ZIP without ZIP64 records holds; its count is stored as 0xFFFF, which a
+// reader that looks for an overflow there takes for a broken archive.
+TEST_F(UnlockFlowTest, ALockedFolderOfTheMostEntriesUnlocksWhole) {
+    const int files = kMaxArchiveEntries - 2; // the top folder and "d" are entries too
+    fs::create_directories(docs / "many" / "d");
+    for (int i = 0; i < files; ++i) {
+        std::ofstream(docs / "many" / "d" / std::to_string(i));
+    }
+    ASSERT_EQ(Lock(docs / "many"), 0);
+    ASSERT_EQ(Unlock(docs / "many.kvc"), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(docs / "many" / "d"), fs::directory_iterator()), files);
     EXPECT_TRUE(WorkFoldersEmpty());
 }
 
