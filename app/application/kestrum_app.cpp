@@ -26,8 +26,7 @@ CKestrumApp::CKestrumApp(KestrumAppServices services)
     : screenSaver_(services.screenSaver != nullptr ? services.screenSaver : &desktopScreenSaver_),
       watchPacer_(services.watchPacer != nullptr ? services.watchPacer : &intervalPacer_),
       secondInstanceTimeouts_(services.secondInstance) {
-    // A run of its own: nothing of this one is saved yet, and nothing has failed.
-    ForgetSavedGroups();
+    // A run of its own: nothing of this one has failed yet.
     ResetRunOutcome();
 }
 
@@ -123,9 +122,10 @@ void CKestrumApp::ReadKeyStore() {
 }
 
 void CKestrumApp::SaveKeyStoreUnlessDone() {
-    // Each change was saved as it was made: writing the same table again would only refresh the "~" copy
-    // with it, and repeat a failure the user has already been told.
-    if (commandDone != 0 || GroupsAreAsSaved()) {
+    // Each change was saved as it was made, and a change that could not be was taken back: writing the
+    // table the store already holds would only refresh the "~" copy with it, and repeat a failure the
+    // user has already been told.
+    if (commandDone != 0 || core::GroupStoreHoldsTable()) {
         return;
     }
     // A refusal means the store on disk is not the one this run read: it stays, and there is nothing

@@ -49,8 +49,8 @@ public:
     // DecryptGroupStore into GroupStoreState, LoadGroupStore for a legacy store, DeletePlainGroupStore
     // and MakeWorkFolders. A store that is present but unreadable is never saved over: the save refuses.
     void ReadKeyStore();
-    // SaveGroupStore unless commandDone or the table is as its last change saved it; message 297 (and a
-    // failed run) when the save failed.
+    // SaveGroupStore unless commandDone or the store already holds the table; message 297 (and a failed
+    // run) when the save failed.
     void SaveKeyStoreUnlessDone();
 
     ScreenSaverState& screenSaver() { return *screenSaver_; }

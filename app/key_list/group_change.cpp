@@ -9,32 +9,6 @@
 
 namespace kestrum::app {
 
-namespace {
-
-struct SavedGroups {
-    SavedGroups() = default;
-    ~SavedGroups() { Forget(); }
-    SavedGroups(const SavedGroups&) = delete;
-    SavedGroups& operator=(const SavedGroups&) = delete;
-
-    void Forget() {
-        if (table) {
-            // It holds group IDs.
-            explicit_bzero(table->data(), sizeof(core::GroupTable));
-            table.reset();
-        }
-    }
-
-    std::unique_ptr<core::GroupTable> table;
-};
-
-SavedGroups& LastSaved() {
-    static SavedGroups saved;
-    return saved;
-}
-
-} // namespace
-
 GroupChange::GroupChange() : before_(std::make_unique<core::GroupTable>(core::TheGroupTable())) {}
 
 GroupChange::~GroupChange() {
@@ -45,11 +19,6 @@ GroupChange::~GroupChange() {
 bool GroupChange::Save(QWidget* owner) {
     const int saved = core::SaveGroupStore();
     if (saved == core::kStoreSaved) {
-        SavedGroups& last = LastSaved();
-        if (!last.table) {
-            last.table = std::make_unique<core::GroupTable>();
-        }
-        *last.table = core::TheGroupTable();
         return true;
     }
     core::TheGroupTable() = *before_;
@@ -58,15 +27,6 @@ bool GroupChange::Save(QWidget* owner) {
         TellGroupsNotSaved(owner);
     }
     return false;
-}
-
-bool GroupsAreAsSaved() {
-    const SavedGroups& last = LastSaved();
-    return last.table && *last.table == core::TheGroupTable();
-}
-
-void ForgetSavedGroups() {
-    LastSaved().Forget();
 }
 
 void TellGroupsNotSaved(QWidget* owner) {

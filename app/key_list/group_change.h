@@ -32,9 +32,4 @@ private:
 // String 297 with caption 158 and the warning icon, and the run marked failed.
 void TellGroupsNotSaved(QWidget* owner);
 
-// True when the table is as the last change of this run saved it, so that the end of the run has nothing
-// left to write. ForgetSavedGroups starts a run that has saved nothing yet.
-[[nodiscard]] bool GroupsAreAsSaved();
-void ForgetSavedGroups();
-
 } // namespace kestrum::app

@@ -409,6 +409,19 @@ bool StoreFileOpens(const std::u16string& path) {
            OpenStoreBytes(stored.span(), plain, current);
 }
 
+bool GroupStoreHoldsTable() {
+    const auto paths = MakeStorePaths();
+    SecretBytes stored;
+    SecretBytes plain;
+    bool current = false;
+    if (!paths || ReadWholeFile(paths->store, kMaxStoreFileBytes, stored) != platform::FileResult::Ok ||
+        !OpenStoreBytes(stored.span(), plain, current) || !current) {
+        return false;
+    }
+    const SecretBytes image = BuildGroupStoreImage();
+    return std::ranges::equal(plain.span(), image.span());
+}
+
 bool GroupStoreIsKept() {
     const auto paths = MakeStorePaths();
     return paths && !StoreMayBeReplaced(*paths);

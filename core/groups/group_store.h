@@ -71,6 +71,10 @@ void DeletePlainGroupStore();
 // nothing of it is kept in memory.
 [[nodiscard]] bool StoreFileOpens(const std::u16string& path);
 
+// True when kestrum.gid already holds the table as it is now, in the current form and under the key the
+// login password gives now: saving it again would write nothing new.
+[[nodiscard]] bool GroupStoreHoldsTable();
+
 // True when a store is present that this run may not replace (it was not read or written here):
 // whatever the run changes in the table will not be saved.
 [[nodiscard]] bool GroupStoreIsKept();

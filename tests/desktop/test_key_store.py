@@ -109,7 +109,7 @@ def data_folder_made_read_only(user):
         mounts.unmount(folder)
 
 
-def test_a_new_group_that_cannot_be_saved_is_said_and_the_run_fails(user):
+def test_a_new_group_that_cannot_be_saved_is_said_once_and_the_run_fails(user):
     t = user.texts
     user.fixture("password", PASSWORD)
     user.fixture("setting", "loginMode", 1)
@@ -131,8 +131,7 @@ def test_a_new_group_that_cannot_be_saved_is_said_and_the_run_fails(user):
         wait_for(lambda: not failed.is_open(), "the first message closed")
         keys = edit.window("dialog", t["136.caption"])
         keys.press(t["136.1"])
-        # The closed key list does not hide the end of the run, which cannot save either.
-        edit.alert(t[158], showing_text=t[297]).press(t["msgbox.ok"])
+        # The failed change was taken back, so the end of the run has nothing to save and says nothing more.
         assert edit.wait() == 1
         assert user.store.read_bytes() == stored
         assert user.groups() == ["family"]

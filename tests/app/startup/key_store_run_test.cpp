@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "app/application/kestrum_app.h"
+#include "app/key_list/group_change.h"
 #include "core/groups/group_store.h"
+#include "core/groups/group_table.h"
 #include "core/login/login_password.h"
+#include "platform/fault_injection.h"
 #include "tests/app/startup/startup_test_support.h"
+#include "tests/core/groups/test_records.h"
 
 namespace kestrum::app {
 namespace {
@@ -91,6 +95,33 @@ INSTANTIATE_TEST_SUITE_P(Stores, KeyStoreRunTest,
                                            StoreCase{"OtherPasswordStaysByteForByte", Store::OtherPassword, true,
                                                      core::kStoreUnreadable, 0, false, false}),
                          [](const ::testing::TestParamInfo<StoreCase>& info) { return std::string(info.param.name); });
+
+// A change that could not be saved is taken back and told once: the end of the run finds the store
+// holding the table and does not try, and fail, again. A table as read is not written again either.
+class KeyStoreEndTest : public test::StartupTest {};
+
+TEST_F(KeyStoreEndTest, AChangeThatCannotBeSavedIsToldOnce) {
+    ASSERT_EQ(core::WriteLoginPassword(u"first password"), core::kPasswordWritten);
+    ASSERT_EQ(core::TryAddGroup(core::test::MakeRecord("kept")), core::kGroupAppended);
+    ASSERT_EQ(core::SaveGroupStore(), core::kStoreSaved);
+    const std::string before = test::FileBytes(StorePath());
+
+    CKestrumApp app;
+    app.ReadKeyStore();
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        const platform::ScopedFault full(platform::FaultPoint::Write, 0, platform::FileResult::DiskFull);
+        if (changed) {
+            GroupChange change;
+            ASSERT_EQ(core::TryAddGroup(core::test::MakeRecord("lost")), core::kGroupAppended);
+            EXPECT_FALSE(change.Save(nullptr));
+        }
+        app.SaveKeyStoreUnlessDone();
+        EXPECT_EQ(core::CountUsedSlots(), 1u);
+        EXPECT_EQ(test::FileBytes(StorePath()), before);
+        EXPECT_EQ(ShownTexts(), changed ? std::vector<QString>{Text(297)} : std::vector<QString>{});
+    }
+}
 
 } // namespace
 } // namespace kestrum::app

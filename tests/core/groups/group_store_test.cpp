@@ -207,6 +207,30 @@ TEST_F(GroupStoreTest, LegacyStoreLoadsAtOnceAndIsSavedInTheCurrentForm) {
     EXPECT_EQ(TableRecords(), records);
 }
 
+// The end of a run skips its save only when the store already holds the table as it is, in the form and
+// under the key the save would use: not after a change, a password change or a legacy read.
+TEST_F(GroupStoreTest, StoreHoldsTheTableOnlyAsTheSaveWouldWriteIt) {
+    EXPECT_FALSE(GroupStoreHoldsTable()); // no store yet
+    const auto records = SampleRecords(3);
+    WriteLegacyStore(MakeImage(kStoreTagLegacy, records));
+    ASSERT_EQ(LoadRun(), kStoreLegacyReady);
+    EXPECT_FALSE(GroupStoreHoldsTable());
+
+    ASSERT_EQ(SaveGroupStore(), kStoreSaved);
+    EXPECT_TRUE(GroupStoreHoldsTable());
+    ASSERT_EQ(LoadRun(), kStoreCurrent);
+    EXPECT_TRUE(GroupStoreHoldsTable());
+
+    ASSERT_EQ(TryAddGroup(test::MakeRecord("added")), kGroupAppended);
+    EXPECT_FALSE(GroupStoreHoldsTable());
+    ClearGroupTable();
+    FillTable(records);
+    EXPECT_TRUE(GroupStoreHoldsTable());
+
+    ASSERT_EQ(WriteLoginPassword(u"Login-2"), kPasswordWritten);
+    EXPECT_FALSE(GroupStoreHoldsTable());
+}
+
 TEST_F(GroupStoreTest, StoreOfAnotherPasswordOrAccountIsNeverWrittenOver) {
     const auto records = SampleRecords(2);
     LoadRun();
