@@ -146,10 +146,11 @@ void CTempViewDlg::OnCommand(int id) {
     if (id != kEndViewButton || !started_ || ending_ || Ended()) {
         return;
     }
-    // What the user saves in a program that still shows the copy after the view has gone would be lost.
+    // What the user saves in a program that still shows the copy after the view has gone would be lost,
+    // so a view ends here only when the user chooses to, never by a quick Enter.
     if (session_->viewerMayShowCopy() &&
-        MessageBoxes::Show(kAskEndWhileShownString, core::MB_YESNO | core::MB_ICONQUESTION, core::kCaptionString,
-                           this) != core::IDYES) {
+        MessageBoxes::Show(kAskEndWhileShownString, core::MB_YESNO | core::MB_ICONQUESTION | core::MB_DEFBUTTON2,
+                           core::kCaptionString, this) != core::IDYES) {
         return;
     }
     if (!ending_ && !Ended()) {

@@ -9,6 +9,7 @@
 
 #include "app/backup/backup_pass_dialog.h"
 #include "app/backup/gbackup.h"
+#include "app/backup/gbackup_alert_dlg.h"
 #include "app/backup/gbackup_save_dlg.h"
 #include "app/key_list/key_list_ctrl.h"
 #include "core/groups/group_table.h"
@@ -135,6 +136,18 @@ TEST_F(GbackupDialogsTest, EscapeDoesNothingAndEnterSelectsTheVisiblePage) {
         ClickControl(d, core::IDOK);
     });
     EXPECT_EQ(result, core::IDOK);
+}
+
+// The warning before a bundle replaces every group goes on only when OK is chosen: Enter and Escape keep
+// the groups.
+TEST_F(GbackupDialogsTest, TheLoadWarningGoesOnOnlyByOk) {
+    for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        app::CGbackupAlertDlg alert;
+        EXPECT_EQ(RunWith(alert, [&](ui::KestrumDialog& d) { PressKey(d, key); }), core::IDCANCEL);
+    }
+    app::CGbackupAlertDlg alert;
+    EXPECT_EQ(RunWith(alert, [&](ui::KestrumDialog& d) { ClickControl(d, core::IDOK); }), core::IDOK);
 }
 
 TEST_F(GbackupDialogsTest, MakeBundlesTheCheckedRowsInListOrder) {

@@ -280,6 +280,8 @@ TEST_F(TempViewDlgTest, EndButtonEndsTheViewAfterTheLastWriteBack) {
     });
     EXPECT_EQ(result, core::IDOK);
     EXPECT_EQ(MessageTexts(), (std::vector<QString>{ui::LoadString(444), ui::LoadString(444)}));
+    // Enter keeps the view: the copy may still be open.
+    EXPECT_EQ(ui::MessageBoxes::Records().front().defaultAnswer, core::IDNO);
     EXPECT_FALSE(fs::exists(View()));
     EXPECT_EQ(LockedContent(locked), "saved before the button");
 }
