@@ -653,6 +653,171 @@ std::uint64_t LockedFileLength(std::uint64_t plainSize) {
 
 } // namespace detail
 
+// The body of a locked file as a source of whitened data, decrypted as it is read (shared among
+// BodyThreads), with the plain digest taken on the way.
+class LockedFileRelock::Source {
+public:
+    explicit Source(CipherContext& context) : context_(context) {}
+
+    [[nodiscard]] int Open(const std::u16string& lockedPath, const char* keyText) {
+        {
+            File locked;
+            if (locked.Open(lockedPath, "rb") != FileResult::Ok) {
+                return kDecryptFileReadFailed;
+            }
+            const int header =
+                HeaderVerdict(ReadLockHeader(times_, attributes_, largeFlag_, plainSize_, std::move(locked)));
+            if (header != kDecryptFileDone) {
+                return header;
+            }
+        }
+        const ScopedKey made(keyText);
+        if (DecryptCancelFlag.exchange(false)) {
+            return kDecryptFileCancelled;
+        }
+        if (locked_.Open(lockedPath, "rb") != FileResult::Ok) {
+            return kDecryptFileNotReopened;
+        }
+        MakeDecryptKeySchedule(made.key.data(), context_.decryptSchedule);
+        if (!detail::BodyFitsLayout(locked_.Size(), plainSize_, blocks_)) {
+            return kDecryptFileDigestMismatch;
+        }
+        context_.decBlocksTotal.store(static_cast<std::int64_t>(blocks_), std::memory_order_relaxed);
+        threads_ = std::make_unique<detail::BodyThreads>(detail::BodyThreads::HelpersFor(blocks_ * kBlock));
+        return Verify();
+    }
+
+    [[nodiscard]] std::int64_t Size() const { return static_cast<std::int64_t>(plainSize_); }
+
+    // Back to the body's first byte: the only place a lock's body is read from.
+    [[nodiscard]] bool Seek(std::int64_t offset, SeekOrigin origin) {
+        std::uint8_t r1[kRandomBlockBytes];
+        if (offset != 0 || origin != SeekOrigin::Begin ||
+            !locked_.Seek(static_cast<std::int64_t>(kLockHeaderBytes), SeekOrigin::Begin) ||
+            locked_.Read(r1, sizeof r1) != sizeof r1) {
+            return false;
+        }
+        std::memcpy(chain_, r1, kBlock);
+        digest_ = LockRuleDigest(IsLargeFlagSet(largeFlag_));
+        blocksLeft_ = blocks_;
+        context_.decBlocksDone.store(0, std::memory_order_relaxed);
+        return true;
+    }
+
+    // `bytes` of whitened data, the whole blocks they end in decrypted in place (data has room for
+    // them); 0 when they cannot be had or a Cancel came.
+    [[nodiscard]] std::size_t Read(std::uint8_t* data, std::size_t bytes) {
+        const std::size_t whole = detail::RoundUpToBlocks(bytes);
+        const std::size_t count = whole / kBlock;
+        if (count > blocksLeft_ || locked_.Read(data, whole) != whole ||
+            detail::DecryptShared(*threads_, data, count, chain_, context_.decryptSchedule, 0) != kBlockDone) {
+            return 0;
+        }
+        blocksLeft_ -= count;
+        digest_.Feed(data, bytes);
+        context_.decBlocksDone.fetch_add(static_cast<std::int64_t>(count), std::memory_order_relaxed);
+        if (DecryptCancelFlag.load(std::memory_order_relaxed)) {
+            cancelled_ = true;
+            return 0;
+        }
+        return bytes;
+    }
+
+    // After the whole body was read: it still digests to what Open checked.
+    [[nodiscard]] bool Unchanged() {
+        std::uint8_t digest[kDigestBytes];
+        digest_.Finish(digest);
+        return std::memcmp(digest, verified_, kDigestBytes) == 0;
+    }
+
+    [[nodiscard]] bool cancelled() const { return cancelled_; }
+
+private:
+    // The part of the body that the plain digest covers (all of a small one), against that digest.
+    [[nodiscard]] int Verify() {
+        const std::uint64_t covered = IsLargeFlagSet(largeFlag_) ? kLargeFileThreshold : plainSize_;
+        const auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(covered, plainSize_));
+        std::vector<std::uint8_t> head(detail::RoundUpToBlocks(bytes));
+        WipeOnExit wipeHead(head.data(), head.size());
+        std::uint8_t stored[kDigestBytes];
+        if (!Seek(0, SeekOrigin::Begin) || Read(head.data(), bytes) != bytes) {
+            return cancelled_ ? BodyVerdict(kBodyStopped, false) : kDecryptFileDigestMismatch;
+        }
+        if (!locked_.Seek(static_cast<std::int64_t>(kLockBodyOffset + blocks_ * kBlock), SeekOrigin::Begin) ||
+            locked_.Read(stored, sizeof stored) != sizeof stored) {
+            return kDecryptFileDigestMismatch;
+        }
+        digest_.Finish(verified_);
+        return std::memcmp(verified_, stored, kDigestBytes) == 0 ? kDecryptFileDone : kDecryptFileDigestMismatch;
+    }
+
+    CipherContext& context_;
+    File locked_;
+    HeaderTimes times_;
+    std::uint32_t attributes_ = 0;
+    std::uint32_t largeFlag_ = 0;
+    std::uint64_t plainSize_ = 0;
+    std::uint64_t blocks_ = 0;
+    std::uint64_t blocksLeft_ = 0;
+    std::unique_ptr<detail::BodyThreads> threads_;
+    std::uint8_t chain_[kBlock]{};
+    LockRuleDigest digest_{false};
+    std::uint8_t verified_[kDigestBytes]{};
+    bool cancelled_ = false;
+};
+
+LockedFileRelock::LockedFileRelock(CipherContext& context) : context_(context) {}
+
+LockedFileRelock::~LockedFileRelock() = default;
+
+int LockedFileRelock::Open(const std::u16string& lockedPath, const char* keyText, bool keep) {
+    source_ = std::make_unique<Source>(context_);
+    const int opened = source_->Open(lockedPath, keyText);
+    if (opened != kDecryptFileDone) {
+        source_.reset();
+        return opened;
+    }
+    return keep ? kDecryptFileDone : kDecryptFileVerifiedOnly;
+}
+
+void LockedFileRelock::Close() {
+    source_.reset();
+}
+
+int LockedFileRelock::LockAgain(const HeaderTimes& times, std::uint32_t attributes, const std::u16string& namePath,
+                                const std::u16string& outputPath, const char* keyText) {
+    if (!source_) {
+        return kEncryptFileInputNotOpened;
+    }
+    File output;
+    if (output.Open(outputPath, "wb") != FileResult::Ok) {
+        return kEncryptFileOutputNotCreated;
+    }
+    int result = kEncryptFileDone;
+    {
+        platform::DirectWriter writer(output, detail::LockedFileLength(static_cast<std::uint64_t>(source_->Size())));
+        result = LockBody(context_, times, attributes, namePath, *source_, writer, keyText, Body::AsIs);
+        if (result == kEncryptFileDone && !writer.Finish()) {
+            result = kEncryptFileWriteShort;
+        }
+    }
+    const int closed = detail::CloseWritten(output);
+    if (result == kEncryptFileCancelled || source_->cancelled()) {
+        // A partial locked output holds no plain data.
+        (void)platform::DeletePlainFile(outputPath);
+        EncryptCancelFlag.store(false);
+        DecryptCancelFlag.store(false);
+        return kEncryptFileCancelled;
+    }
+    if (result == kEncryptFileDone && !source_->Unchanged()) {
+        result = kEncryptFileReadFailed;
+    }
+    if (result != kEncryptFileDone) {
+        return result;
+    }
+    return closed == detail::kCodeDone ? kEncryptFileDone : kEncryptFileWriteShort;
+}
+
 int EncryptFile(CipherContext& context, const std::u16string& headerSourcePath, const std::u16string& inputPath,
                 const std::u16string& outputPath, const char* keyText) {
     HeaderTimes times;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -96,6 +97,38 @@ enum class PlainOutputUse { Result, ReadAgain };
                                std::vector<std::uint8_t>& plain, const char* keyText);
 [[nodiscard]] int UnlockToPlainBytes(CipherContext& context, std::span<const std::uint8_t> locked,
                                      std::vector<std::uint8_t>& plain, const char* keyText);
+
+// A locked file locked again under another key in one pass, its body decrypted as it is encrypted
+// anew: no plain or whitened copy is written. The new file's bytes are those that UnlockToPlainFile
+// followed by LockPlainFile would give. Open and LockAgain run on one thread, one after the other.
+class LockedFileRelock {
+public:
+    explicit LockedFileRelock(CipherContext& context);
+    ~LockedFileRelock();
+    LockedFileRelock(const LockedFileRelock&) = delete;
+    LockedFileRelock& operator=(const LockedFileRelock&) = delete;
+
+    // DecryptFile's checks without its output: the header, the layout, and the part of the body that
+    // the plain digest covers decrypted and compared with it. DecryptFile's codes but -47 and -49;
+    // with keep not set, kDecryptFileVerifiedOnly once all of that passed.
+    [[nodiscard]] int Open(const std::u16string& lockedPath, const char* keyText, bool keep);
+
+    // Encrypts the opened body with keyText into outputPath, the header carrying the times and
+    // attributes given and the extension of namePath (which is not opened). EncryptFile's codes;
+    // kEncryptFileReadFailed also when the locked file no longer holds the body that Open checked.
+    // A Cancel by either flag deletes the output and clears both flags; any other failure leaves the
+    // partial output to the caller.
+    [[nodiscard]] int LockAgain(const HeaderTimes& times, std::uint32_t attributes, const std::u16string& namePath,
+                                const std::u16string& outputPath, const char* keyText);
+
+    // Lets go of the locked file, which may then be replaced or deleted.
+    void Close();
+
+private:
+    class Source;
+    CipherContext& context_;
+    std::unique_ptr<Source> source_;
+};
 
 enum [[nodiscard]] TestKeyOnFileResult : int{
     kTestKeyOnFileOpens = 0,

@@ -10,6 +10,7 @@
 #include "core/cipher/cipher_context.h"
 #include "core/engine/engine_words.h"
 #include "core/format/lock_header.h"
+#include "core/format/locked_file.h"
 
 namespace kestrum::core {
 
@@ -40,18 +41,23 @@ public:
         cancelRequested = 0;
         decrypted = 0;
         plainPath.clear();
+        relock.Close();
     }
 
     CipherContext cipher;
+    // The item's body from its decryption to its encryption with the new key.
+    LockedFileRelock relock{cipher};
     // Set by Cancel.
     std::atomic<int> cancelRequested{0};
     // 1 once the item was decrypted: the outcome is then reported as a failure to lock.
     std::atomic<int> decrypted{0};
 
-    // Worker only: the decrypted copy (ChGp/<plain name>, or the job's Zip/<name>.zip), and the
-    // item's header times, which the new locked item keeps.
+    // Worker only: the path a decrypted copy would have (ChGp/<plain name>, or the job's
+    // Zip/<name>.zip), whose name the new header records, and the item's header times and
+    // attributes, which the new locked item keeps.
     std::u16string plainPath;
     HeaderTimes itemTimes;
+    std::uint32_t itemAttributes = 0;
 };
 
 } // namespace kestrum::core

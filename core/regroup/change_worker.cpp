@@ -70,8 +70,9 @@ constexpr std::u16string_view kSafetyPrefix = u".KSC";
     if (const int found = FindGroupForChange(engine, source); found != kChangeDone) {
         return found;
     }
-    std::u16string workCopy;
-    if (MakeWorkCopyPath(folders.work(), source, workCopy) != kUnlockNameFormed) {
+    // No work copy is written (the body is decrypted as it is encrypted anew), but a name that
+    // fits none is refused as before.
+    if (std::u16string workCopy; MakeWorkCopyPath(folders.work(), source, workCopy) != kUnlockNameFormed) {
         return kChangePathTooLong;
     }
     engine.kind = IsLockedFolderName(source) ? kChangeKindFolder : kChangeKindFile;
@@ -80,30 +81,23 @@ constexpr std::u16string_view kSafetyPrefix = u".KSC";
     if (const int named = PlainCopyPath(folders, source, plain); named != kChangeDone) {
         return named;
     }
-    std::uint32_t attributes = kFileAttributeNormal;
     if (const int read =
-            ReadLockedItemTimes(source, engine.itemTimes, attributes, kChangeDone, kChangeHeaderUnreadable);
+            ReadLockedItemTimes(source, engine.itemTimes, engine.itemAttributes, kChangeDone, kChangeHeaderUnreadable);
         read != kChangeDone) {
         return read;
     }
-    const int decrypted =
-        DecryptFile(engine.cipher, source, workCopy, state.currentKey.data(), state.changeDateFlag != 0);
+    // The body is checked here as far as its plain digest reaches; it is decrypted whole, and its
+    // whitening left as it is, while it is encrypted with the new key, so no plain copy is written.
+    // Its name still gives the new header its extension and the checks below.
+    const int decrypted = engine.relock.Open(source, state.currentKey.data(), state.changeDateFlag != 0);
     if (decrypted != kDecryptFileDone) {
-        DropPlainFile(workCopy);
         return decrypted;
     }
-
-    engine.EnterStage(kChangeUnWhitening);
-    platform::File whitened;
-    if (whitened.Open(workCopy, "rb") != platform::FileResult::Ok) {
-        DropPlainFile(workCopy);
-        return kChangeWorkCopyUnreadable;
-    }
-    // From here on the plain copy may exist, so every way out removes it.
     engine.plainPath = plain;
-    const int result = UnWhiten(engine.cipher, plain, engine.itemTimes, attributes, std::move(whitened));
-    DropPlainFile(workCopy);
-    return result;
+    engine.EnterStage(kChangeUnWhitening);
+    // A Cancel that arrives once the decryption has been checked stops the job as one in the
+    // un-whitening.
+    return DecryptCancelFlag.load() ? static_cast<int>(kUnWhitenCancelled) : kChangeDone;
 }
 
 // The new group and the plain copy before anything is locked again.
@@ -149,13 +143,11 @@ void ChangeGroupWorker(CGroupConf& engine) {
             }
         }
         state.changeResult = result;
+        // The old item may only be moved aside and deleted once nothing of ours holds it open.
+        engine.relock.Close();
         ReplaceRegroupedItem(engine, newLocked, folders.journal());
-        if (!engine.plainPath.empty()) {
-            DropPlainFile(engine.plainPath);
-            engine.plainPath.clear();
-        }
     }
-    // The plain copy was dropped above; a folder that stays goes at the next change or start.
+    // Nothing plain was written; a folder that stays goes at the next change or start.
     (void)DeleteChangeGroupFolder();
     engine.percent = 100;
     engine.workerDone = 1;
@@ -195,29 +187,21 @@ int ReencryptForChange(CGroupConf& engine, const JobFolders& folders, std::u16st
 int EncryptPlainCopy(CGroupConf& engine, const JobFolders& folders, const std::u16string& newLocked) {
     const ChangeJobState& state = TheChangeJobState();
     engine.EnterStage(kChangeWhitening);
-    std::u16string whitenedPath;
-    if (!Join(folders.work(), platform::FindFileName(engine.plainPath), whitenedPath)) {
+    // No whitened copy is written (the body keeps the whitening it was decrypted with), but a name
+    // that fits none is refused as before.
+    if (std::u16string whitened; !Join(folders.work(), platform::FindFileName(engine.plainPath), whitened)) {
         return kChangePathTooLong;
     }
-    int result;
-    platform::File plain;
-    if (plain.Open(engine.plainPath, "rb") != platform::FileResult::Ok) {
-        result = kChangeWorkCopyUnreadable;
-    } else {
-        result = PreWhiten(engine.cipher, whitenedPath, std::move(plain));
+    if (engine.cancelRequested) {
+        return kChangeCancelled;
     }
-    if (result == kPreWhitenDone) {
-        engine.EnterStage(kChangeEncrypting);
-        // The header keeps the item's own times (creation included, which a file here cannot be given).
-        const std::uint32_t attributes = platform::GetFileAttributes(engine.plainPath);
-        result = attributes == platform::kInvalidFileAttributes
-                     ? kEncryptFileSourceTimesUnreadable
-                     : EncryptFileWithHeader(engine.cipher, engine.itemTimes, attributes, whitenedPath, newLocked,
-                                             state.newGroupId.data());
-    }
-    DropPlainFile(whitenedPath);
-    DropPlainFile(engine.plainPath);
-    return result;
+    engine.EnterStage(kChangeEncrypting);
+    // The header keeps the item's own times (creation included) and the attributes a plain copy
+    // given the recorded ones would show.
+    const std::uint32_t attributes = platform::AttributesOf(
+        platform::EntryKind::File, (engine.itemAttributes & platform::kFileAttributeReadOnly) != 0 ? 0 : 0200,
+        platform::FindFileName(engine.plainPath));
+    return engine.relock.LockAgain(engine.itemTimes, attributes, engine.plainPath, newLocked, state.newGroupId.data());
 }
 
 void ReplaceRegroupedItem(CGroupConf& engine, const std::u16string& newLocked, JobJournal& journal) {

@@ -19,15 +19,16 @@ ProgressJob MakeChangeGroupProgressJob(CGroupConf& engine);
 // plain and work copy is gone, and ChGp deleted, when it returns; workerDone is set last.
 void ChangeGroupWorker(CGroupConf& engine);
 
-// Decrypts changePath with the group that opens it: a locked file through the job's Work folder
-// into ChGp/<plain name>, a locked folder's archive into the job's Zip/<name>.zip (plainPath).
+// Decrypts changePath with the group that opens it and removes the whitening in the same pass: a
+// locked file into ChGp/<plain name>, a locked folder's archive into the job's Zip/<name>.zip
+// (plainPath), left in the page cache for the encryption that follows.
 [[nodiscard]] int DecryptForChange(CGroupConf& engine, const JobFolders& folders);
 
 // Locks plainPath again with newGroupId into <job Work>/<file name of the item> (newLocked).
 [[nodiscard]] int ReencryptForChange(CGroupConf& engine, const JobFolders& folders, std::u16string& newLocked);
 
-// Whitens plainPath into the job's Work folder and encrypts it into newLocked, with the item's
-// header times; deletes the whitened and the plain copy.
+// Whitens and encrypts plainPath into newLocked in one pass, as a lock does, with the item's header
+// times; deletes the plain copy.
 [[nodiscard]] int EncryptPlainCopy(CGroupConf& engine, const JobFolders& folders, const std::u16string& newLocked);
 
 // With changeResult 0, puts newLocked in place of changePath: the old item waits under a hidden

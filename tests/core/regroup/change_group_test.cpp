@@ -71,27 +71,51 @@ TEST_F(RegroupTest, FindCurrentGroupByTable) {
 }
 
 TEST_F(RegroupTest, FileMovesToTheNewGroupInPlace) {
-    const std::string content = Content(150000, 'f');
-    const fs::path item = LockFile("report.txt", content);
-    std::uint32_t attributesBefore = 0;
-    const HeaderTimes before = TimesOf(item, attributesBefore);
+    // Below the digest's reach, and one read ahead in slots and decrypted by shares, ending in a
+    // part block.
+    for (const std::size_t size : {std::size_t{150000}, std::size_t{(3 << 20) + 5}}) {
+        SCOPED_TRACE(size);
+        fs::remove_all(docs);
+        fs::create_directories(docs);
+        FakeEngineUi one;
+        kestrum::test::FakeProgressHost watching;
+        const std::string content = Content(size, 'f');
+        const fs::path item = LockFile("report.txt", content);
+        std::uint32_t attributesBefore = 0;
+        const HeaderTimes before = TimesOf(item, attributesBefore);
 
-    EXPECT_EQ(Change(item, kIdB), kChangeDone);
-    EXPECT_TRUE(ui.calls().empty());
-    EXPECT_TRUE(Opens(item, kIdB));
-    EXPECT_FALSE(Opens(item, kIdA));
-    EXPECT_EQ(PlainOf(item, kIdB), content);
-    std::uint32_t attributesAfter = 0;
-    const HeaderTimes after = TimesOf(item, attributesAfter);
-    EXPECT_EQ(after, before); // creation too: the plain copy made during the change is born later
-    EXPECT_EQ(attributesAfter, attributesBefore);
-    EXPECT_TRUE(IsKeyTextEmpty(TheChangeJobState().newGroupId));
+        SetChangeGroupPath(U(item));
+        SetChangeGroupId(kIdB);
+        EXPECT_EQ(ChangeGroupOfFile(one, watching), kChangeDone);
+        EXPECT_TRUE(one.calls().empty());
+        EXPECT_TRUE(Opens(item, kIdB));
+        EXPECT_FALSE(Opens(item, kIdA));
+        EXPECT_EQ(PlainOf(item, kIdB), content);
+        std::uint32_t attributesAfter = 0;
+        const HeaderTimes after = TimesOf(item, attributesAfter);
+        EXPECT_EQ(after, before); // creation too, which no file made during the change could keep
+        EXPECT_EQ(attributesAfter, attributesBefore);
+        EXPECT_TRUE(IsKeyTextEmpty(TheChangeJobState().newGroupId));
+        ExpectNoLeftovers({"report_txt.kvt"});
+        ASSERT_EQ(watching.runs().size(), 1u);
+        EXPECT_EQ(watching.runs()[0].templateId, 152);
+        EXPECT_EQ(watching.runs()[0].barId, 1015);
+        EXPECT_EQ(watching.runs()[0].stages, (std::vector<int>{1, 2, 3, 4}));
+        EXPECT_EQ(watching.runs()[0].percentAtEnd, 100);
+    }
+}
+
+TEST_F(RegroupTest, DamagedBodyIsNeverLockedAgain) {
+    // Beyond what the trailer's digest covers of a large file, within what the plain digest does.
+    const fs::path item = LockFile("report.txt", Content(3 << 20, 'd'));
+    std::string bytes = ReadFile(item);
+    bytes[1'000'100] = static_cast<char>(bytes[1'000'100] ^ 1);
+    WriteFile(item, bytes);
+
+    EXPECT_EQ(Change(item, kIdB), kDecryptFileDigestMismatch);
+    EXPECT_EQ(Messages(ui), (std::vector<Shown>{{177, kWarning}}));
+    EXPECT_EQ(ReadFile(item), bytes);
     ExpectNoLeftovers({"report_txt.kvt"});
-    ASSERT_EQ(host.runs().size(), 1u);
-    EXPECT_EQ(host.runs()[0].templateId, 152);
-    EXPECT_EQ(host.runs()[0].barId, 1015);
-    EXPECT_EQ(host.runs()[0].stages, (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_EQ(host.runs()[0].percentAtEnd, 100);
 }
 
 TEST_F(RegroupTest, LockedFolderArchiveIsReencryptedAsItIs) {
