@@ -76,8 +76,9 @@ void File::Reset() {
     }
 }
 
-FileResult File::Open(const std::u16string& path, std::string_view mode, FileShare share, FileCreation creation) {
-    return OpenAt(AT_FDCWD, ToUtf8(path).c_str(), mode, share, creation, 0, nullptr);
+FileResult File::Open(const std::u16string& path, std::string_view mode, FileShare share, FileCreation creation,
+                      const ItemIdentity* seen) {
+    return OpenAt(AT_FDCWD, ToUtf8(path).c_str(), mode, share, creation, O_NOFOLLOW, seen);
 }
 
 FileResult File::OpenIn(const Folder& folder, std::string_view name, std::string_view mode, FileShare share,
@@ -98,13 +99,9 @@ FileResult File::OpenAt(int dirFd, const char* native, std::string_view mode, Fi
     // writeback of everything written since, which stalls the writer of a large new file.
     // O_NONBLOCK keeps a fifo from blocking the open; it is refused below.
     const mode_t createMode = creation == FileCreation::Normal ? 0666 : 0600;
-    // A writer never writes through a link someone put at the name.
-    int flags = parsed.flags | O_CLOEXEC | O_NONBLOCK | extraFlags;
-    if (parsed.writes) {
-        flags |= O_NOFOLLOW;
-    }
+    int flags = parsed.flags | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | extraFlags;
     if (creation == FileCreation::New) {
-        flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
+        flags |= O_CREAT | O_EXCL;
     }
     const int fd = ::openat(dirFd, native, flags, createMode);
     if (fd < 0) {

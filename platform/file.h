@@ -41,13 +41,14 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // Modes: "rb", "wb", "ab", "r+b", "w+b", "a+b" (the 'b' may be left out). Writing modes never
-    // follow a link at the name (Failed or AccessDenied), and refuse an
-    // existing read-only file (no owner write bit) with AccessDenied before anything is truncated,
-    // although the kernel would let root write. A folder gives AccessDenied, a fifo or device Failed.
-    // Any file this object already holds is closed first.
+    // Modes: "rb", "wb", "ab", "r+b", "w+b", "a+b" (the 'b' may be left out). No mode follows a link
+    // at the name (Failed): a single item is read or written only as what its folder holds, never as
+    // what a link planted there points to. Writing modes refuse an existing read-only file (no owner
+    // write bit) with AccessDenied before anything is truncated, although the kernel would let root
+    // write. A folder gives AccessDenied, a fifo or device Failed. With `seen`, the file must be the
+    // item that identity names (Failed otherwise). Any file this object already holds is closed first.
     [[nodiscard]] FileResult Open(const std::u16string& path, std::string_view mode, FileShare share = FileShare::Read,
-                                  FileCreation creation = FileCreation::Normal);
+                                  FileCreation creation = FileCreation::Normal, const ItemIdentity* seen = nullptr);
 
     // As Open, for the entry `name` of a folder held by descriptor, never following a link there,
     // reading included. With `seen`, the file must be the item that identity names (Failed

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/dir_listing.h"
 #include "platform/folders.h"
 #include "platform/path.h"
 #include "platform/text.h"
@@ -63,6 +64,10 @@ bool IsBelow(const std::u16string& path, const std::u16string& folder) {
 bool TouchesDataFolder(const std::u16string& path) {
     const std::u16string data = platform::KestrumDataFolder();
     return IsSameItem(path, data) || IsBelow(path, data) || IsBelow(data, path);
+}
+
+bool IsLinkAtName(const std::u16string& path) {
+    return platform::ItemKind(path) == platform::EntryKind::Link;
 }
 
 std::u16string WithoutExtension(std::u16string_view path) {

@@ -26,6 +26,14 @@ bool IsBelow(const std::u16string& path, const std::u16string& folder);
 // the key store and the job's own work files.
 bool TouchesDataFolder(const std::u16string& path);
 
+// The item's own name holds a link. The engines refuse such an item as the folder walker refuses
+// links below a folder: another user can plant one where a file of theirs was handed over.
+bool IsLinkAtName(const std::u16string& path);
+
+// The code every engine refuses a link at an item's name with, and its message.
+inline constexpr int kItemIsLink = -97;
+inline constexpr int kStringItemIsLink = 468;
+
 // The path without the extension of its last component.
 std::u16string WithoutExtension(std::u16string_view path);
 

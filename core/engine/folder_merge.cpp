@@ -1,6 +1,11 @@
 #include "core/engine/folder_merge.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vector>
+
+#include "platform/text.h"
 
 namespace kestrum::core {
 
@@ -10,6 +15,10 @@ using platform::EntryKind;
 using platform::FileResult;
 
 [[nodiscard]] bool MergeBelow(const platform::Folder& from, const platform::Folder& into);
+
+[[nodiscard]] bool IsOurs(const platform::ItemStatus& status) {
+    return status.owner == static_cast<std::uint32_t>(::geteuid());
+}
 
 [[nodiscard]] bool Place(const platform::Folder& from, const platform::WalkEntry& entry, const platform::Folder& into) {
     platform::ItemStatus existing;
@@ -24,7 +33,8 @@ using platform::FileResult;
         }
         platform::Folder source;
         platform::Folder target;
-        return existing.kind == EntryKind::Directory && source.OpenChild(from, entry.native) == FileResult::Ok &&
+        return existing.kind == EntryKind::Directory && IsOurs(existing) &&
+               source.OpenChild(from, entry.native) == FileResult::Ok &&
                target.OpenChild(into, entry.native, &existing.identity) == FileResult::Ok && MergeBelow(source, target);
     }
     if (!free && (existing.kind != EntryKind::File || (existing.mode & 0200) == 0)) {
@@ -49,7 +59,12 @@ bool MergeBelow(const platform::Folder& from, const platform::Folder& into) {
 
 bool MergeFolderInto(const platform::Folder& from, const std::u16string& into) {
     platform::Folder target;
-    return target.Open(into) == FileResult::Ok && MergeBelow(from, target);
+    return target.Open(into) == FileResult::Ok && IsOurs(target.Status()) && MergeBelow(from, target);
+}
+
+bool IsFolderOfAnotherUser(const std::u16string& path) {
+    struct stat st {};
+    return ::lstat(platform::ToUtf8(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid != ::geteuid();
 }
 
 } // namespace kestrum::core

@@ -80,6 +80,10 @@ int LockItem(EngineUi& ui, ProgressHost& host, const std::u16string& source, std
     if (path == u"/") {
         return Return(kLockItemDriveRoot);
     }
+    // Locked, a link's file would land in a locked item beside the link, and the link alone would go.
+    if (IsLinkAtName(path)) {
+        return Return(kLockItemSourceIsLink);
+    }
 
     const int check = CheckLockTarget(ui, path, std::string_view(state.lockGroupId.data()), mode);
     int result;

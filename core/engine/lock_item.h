@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/engine/engine_paths.h"
 #include "core/engine/engine_ui.h"
 #include "core/engine/progress_host.h"
 
@@ -21,6 +22,7 @@ enum [[nodiscard]] LockItemResult : int{
     kLockItemUnsplit = -91,
     // The progress host could not start the worker: nothing was locked.
     kLockItemNotStarted = -95,
+    kLockItemSourceIsLink = kItemIsLink,
 };
 
 // Source path, key text (the group ID, or a key bundle's password), destination mode (lockMode,

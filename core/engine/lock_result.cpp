@@ -48,6 +48,8 @@ int LockMessageFor(int result) {
         return 405;
     case kLockItemDriveRoot:
         return 298;
+    case kLockItemSourceIsLink:
+        return kStringItemIsLink;
     case kZipFolderCountFailed:
         return kStringPackFailed;
     default:

@@ -4,6 +4,7 @@
 
 #include "core/engine/engine_paths.h"
 #include "core/engine/find_group_for_file.h"
+#include "core/engine/folder_merge.h"
 #include "core/engine/unlock_names.h"
 #include "core/engine/unlock_worker.h"
 #include "core/format/lock_header.h"
@@ -51,6 +52,10 @@ int UnlockItem(EngineUi& ui, ProgressHost& host, CAesDec& engine, const std::u16
     if (!IsUnlockableName(lockedPath)) {
         return Return(kUnlockItemNotUnlockable);
     }
+    // Another user's link would have this user's own file unlocked beside it, where they can read it.
+    if (IsLinkAtName(lockedPath)) {
+        return Return(kUnlockItemIsLink);
+    }
     // The work folders are emptied by the next job: nothing there is the user's to unlock.
     if (TouchesDataFolder(lockedPath)) {
         return Return(kUnlockItemInDataFolder);
@@ -69,6 +74,9 @@ int UnlockItem(EngineUi& ui, ProgressHost& host, CAesDec& engine, const std::u16
     }
 
     const std::u16string tested = IsLockedFolderName(lockedPath) ? PlainFolderOf(target) : target;
+    if (IsLockedFolderName(lockedPath) && IsFolderOfAnotherUser(tested)) {
+        return Return(kUnlockItemFolderNotOurs);
+    }
     int result;
     if (platform::FileExists(tested)) {
         if (ui.ConfirmOverwrite() != IDOK) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/engine/engine_paths.h"
 #include "core/engine/engine_ui.h"
 #include "core/engine/lock_job_state.h"
 #include "core/engine/progress_host.h"
@@ -19,7 +20,9 @@ enum [[nodiscard]] UnlockItemResult : int{
     // The locked item or its plain target lies among the program's own work folders.
     kUnlockItemInDataFolder = -94,
     // The progress host could not start the worker: nothing was unlocked.
-    kUnlockItemNotStarted = -95,
+    kUnlockItemNotStarted = -95, kUnlockItemIsLink = kItemIsLink,
+    // A locked folder's plain folder exists and belongs to another user: nothing is merged into it.
+    kUnlockItemFolderNotOurs = -98,
     kUnlockItemNotLocked = -100, // the caller shows string 224
 };
 

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kNoMessage = 0;
 constexpr int kStringConvertedNames = 288;
+constexpr int kStringFolderOfAnotherUser = 469;
 
 struct UnlockMessage {
     int id;
@@ -54,6 +55,10 @@ UnlockMessage UnlockMessageFor(int result) {
         return {292, MB_ICONWARNING};
     case kUnlockItemInDataFolder:
         return {405, MB_ICONWARNING};
+    case kUnlockItemIsLink:
+        return {kStringItemIsLink, MB_ICONWARNING};
+    case kUnlockItemFolderNotOurs:
+        return {kStringFolderOfAnotherUser, MB_ICONWARNING};
     default:
         // kDecryptFileDigestMismatch among them: a body that does not match its digest is a failed
         // unlock, not a quiet one.

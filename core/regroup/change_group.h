@@ -2,6 +2,7 @@
 // progress host, replacing it in place; its outcome is reported once the worker has ended.
 #pragma once
 
+#include "core/engine/engine_paths.h"
 #include "core/engine/engine_ui.h"
 #include "core/engine/progress_host.h"
 
@@ -21,7 +22,8 @@ enum [[nodiscard]] ChangeGroupResult : int{
     kChangePathTooLong = -82,
     kChangeInDataFolder = -94, // the item lies among the program's own work folders
     kChangeNotStarted = -95,   // the progress host could not start the worker: nothing changed
-    kChangeNotLocked = -100,   // the item is no locked file this version reads (string 224)
+    kChangeItemIsLink = kItemIsLink,
+    kChangeNotLocked = -100, // the item is no locked file this version reads (string 224)
     // and the codes of DecryptFile, UnWhiten, PreWhiten, EncryptFile and the name rules
 };
 

@@ -42,6 +42,8 @@ Message DecryptionMessage(int result) {
         return {179, MB_ICONWARNING};
     case kChangeInDataFolder:
         return {405, MB_ICONWARNING};
+    case kChangeItemIsLink:
+        return {kStringItemIsLink, MB_ICONWARNING};
     default:
         return {177, MB_ICONWARNING};
     }

@@ -60,6 +60,10 @@ constexpr std::u16string_view kSafetyPrefix = u".KSC";
     if (!IsUnlockableName(source)) {
         return kChangeNotLockedName;
     }
+    // The change would put the file a link leads to into a group someone else may hold, at the link's name.
+    if (IsLinkAtName(source)) {
+        return kChangeItemIsLink;
+    }
     // ChGp, Work and Zip are emptied around every change: the item would go with them.
     if (TouchesDataFolder(source)) {
         return kChangeInDataFolder;

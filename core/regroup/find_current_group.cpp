@@ -40,6 +40,11 @@ namespace {
 int FindCurrentGroup(CGroupConf& engine, const std::u16string& lockedPath) {
     ChangeJobState& state = TheChangeJobState();
     WipeKeyText(state.currentKey);
+    // Told before a new group is chosen: the change itself refuses the link too.
+    if (IsLinkAtName(lockedPath)) {
+        state.changeResult = kChangeItemIsLink;
+        return kCurrentGroupNone;
+    }
     GroupDate dateB;
     const int found = SearchOpeningGroup(engine, lockedPath, dateB);
     if (found != kChangeDone) {

@@ -133,22 +133,26 @@ int LoadSkinBytes(TargetSkin& skin, std::span<const std::uint8_t> bytes) {
     return kSkinLoaded;
 }
 
+bool ReadSkinFile(const std::u16string& path, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
+    platform::File file;
+    if (file.Open(path, "rb") != platform::FileResult::Ok) {
+        return false;
+    }
+    const std::int64_t size = file.Size();
+    if (size < 0 || size > kMaxSkinFileSize) {
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(size));
+    // A file that grew since its size was taken is read no further than that size.
+    return file.Read(bytes.data(), bytes.size()) == bytes.size();
+}
+
 int LoadSkinFile(TargetSkin& skin, const std::u16string& path) {
     FreeSkin(skin);
     std::vector<std::uint8_t> bytes;
-    {
-        platform::File file;
-        if (file.Open(path, "rb") != platform::FileResult::Ok) {
-            return kSkinNotLoaded;
-        }
-        const std::int64_t size = file.Size();
-        if (size < 0 || size > kMaxSkinFileSize) {
-            return kSkinNotLoaded;
-        }
-        bytes.resize(static_cast<std::size_t>(size));
-        if (file.Read(bytes.data(), bytes.size()) != bytes.size()) {
-            return kSkinNotLoaded;
-        }
+    if (!ReadSkinFile(path, bytes)) {
+        return kSkinNotLoaded;
     }
     return LoadSkinBytes(skin, bytes);
 }

@@ -38,6 +38,9 @@ enum [[nodiscard]] LoadSkinResult : int{
 // usable BMP fails the load.
 [[nodiscard]] int LoadSkinBytes(TargetSkin& skin, std::span<const std::uint8_t> bytes);
 [[nodiscard]] int LoadSkinFile(TargetSkin& skin, const std::u16string& path);
+// A .tgt file's bytes, read through one open that never follows a link at its name; false when it
+// cannot be read or is larger than kMaxSkinFileSize. What was checked as a skin is what gets copied.
+[[nodiscard]] bool ReadSkinFile(const std::u16string& path, std::vector<std::uint8_t>& bytes);
 // The picture compiled into the program: one frame of 97 x 96 pixels.
 [[nodiscard]] int LoadBuiltInSkin(TargetSkin& skin);
 void FreeSkin(TargetSkin& skin);

@@ -1,11 +1,16 @@
 #include "core/skin_list/install_target.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/fs/path_append.h"
 #include "core/skin/target_skin.h"
 #include "core/skin_list/target_list.h"
+#include "platform/dir_listing.h"
+#include "platform/durable_file.h"
+#include "platform/file_below.h"
 #include "platform/file_ops.h"
 
 namespace kestrum::core {
@@ -17,10 +22,13 @@ namespace {
     return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
 }
 
-// The skin's copy in the Target folder; a missing folder shows as a failed copy.
-[[nodiscard]] bool CopyTargetFile(const std::u16string& source, const std::u16string& destination) {
-    (void)platform::CreateDirectories(TargetFolder(), 0700);
-    return platform::CopyFileTo(source, destination, false) == platform::FileResult::Ok;
+// The skin's copy in the Target folder: the very bytes that were checked, flushed with its name; a
+// missing folder shows as a failed copy.
+[[nodiscard]] bool WriteTargetFile(std::span<const std::uint8_t> bytes, const std::u16string& destination) {
+    const std::u16string folder = TargetFolder();
+    (void)platform::CreateDirectories(folder, 0700);
+    return platform::WriteFileBelow(folder, FileNameOf(destination), bytes, 0600) == platform::FileResult::Ok &&
+           platform::SyncFolderOf(destination) == platform::FileResult::Ok;
 }
 
 } // namespace
@@ -57,12 +65,20 @@ int InstallTargetFile(CipherContext& context, const std::u16string& source, bool
     if (FindTargetLine(lines, destination)) {
         return kTargetNameTaken;
     }
-    // The loader bounds what it reads by the format's limits, so a file of any size is refused cheaply. A
-    // missing file (possible without /silent) shows as a failed copy below.
-    if (TargetSkin skin; platform::FileExists(source) && LoadSkinFile(skin, source) != kSkinLoaded) {
+    // Read once, checked and copied from memory: a file swapped after the check is never the copy. The
+    // reader bounds what it reads, so a file of any size is refused cheaply. A missing file (possible
+    // without /silent) shows as a failed copy.
+    if (platform::ItemKind(source) == platform::EntryKind::Link) {
+        return kTargetIsLink;
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!ReadSkinFile(source, bytes)) {
+        return platform::FileExists(source) ? kTargetNotASkin : kTargetNotRegistered;
+    }
+    if (TargetSkin skin; LoadSkinBytes(skin, bytes) != kSkinLoaded) {
         return kTargetNotASkin;
     }
-    if (!CopyTargetFile(source, destination)) {
+    if (!WriteTargetFile(bytes, destination)) {
         return kTargetNotRegistered;
     }
     if (const int written = AppendTargetLine(context, lines, destination); written != kTargetListWritten) {

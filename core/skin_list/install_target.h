@@ -18,6 +18,7 @@ enum [[nodiscard]] InstallTargetResult : int{
     kTargetNameTaken = 230,     // the built-in skin's name, or a skin listed under that path
     kTargetNameTooLong = 294,   // the Target folder or the copy's path is too long
     kTargetNotASkin = 531,      // the file is no skin the drop target could show
+    kTargetIsLink = 468,        // a link at the file's name, which no engine follows
 };
 
 // `builtInName` is the built-in skin's entry in the user's language; no installed skin may be called so.

@@ -144,6 +144,24 @@ TEST_F(InstallTargetTest, WhatIsNoSkinOrNoLineIsRefusedAndNotCopied) {
     EXPECT_FALSE(fs::exists(Data() / "Target") && !fs::is_empty(Data() / "Target"));
 }
 
+// A skin is read once, through one open that follows no link at its name: a link is refused, and
+// the copy holds the very bytes that were checked.
+TEST_F(InstallTargetTest, ALinkIsRefusedAndTheCopyIsWhatWasChecked) {
+    const fs::path link = user.home() / "skins" / "linked.tgt";
+    fs::create_symlink(fs::path(Skin("blue.tgt")), link);
+    EXPECT_EQ(Install(link.u16string()), kTargetIsLink);
+    EXPECT_FALSE(fs::exists(Installed("linked.tgt")));
+    EXPECT_FALSE(fs::exists(TargetListPath()));
+
+    const fs::path red(Skin("red.tgt"));
+    ASSERT_EQ(Install(red.u16string()), kTargetInstalled);
+    const auto bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(fs::path(Installed("red.tgt"))), bytes(red));
+}
+
 TEST_F(InstallTargetTest, RemovingALineKeepsTheOthersAndIgnoresCase) {
     ASSERT_EQ(Install(Skin("blue.tgt")), kTargetInstalled);
     ASSERT_EQ(Install(Skin("red.tgt")), kTargetInstalled);

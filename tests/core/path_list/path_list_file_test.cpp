@@ -120,14 +120,15 @@ INSTANTIATE_TEST_SUITE_P(Lists, PathListDisposalTest,
                                          DisposalCase{"PlainFileOutsideTemp", false, "paths.txt", false}),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(ListFileTest, LinkWithListNameIsReadButNeitherItNorItsTargetDeleted) {
+// A list is read only as the file its name holds: a link would let the file it leads to name the items.
+TEST_F(ListFileTest, LinkWithListNameIsNotReadAndNeitherItNorItsTargetDeleted) {
     const fs::path target = user.home() / "keep.txt";
     WriteBytes(target, Utf16(u"/a/x\r\n"));
     const fs::path link = TempFolder() / "KSWlink00.tmp";
     fs::create_symlink(target, link);
     std::vector<std::u16string> paths;
-    EXPECT_EQ(ReadPathListFile(U16(link), paths), kPathListRead);
-    EXPECT_EQ(paths, std::vector<std::u16string>{u"/a/x"});
+    EXPECT_EQ(ReadPathListFile(U16(link), paths), kPathListCannotOpen);
+    EXPECT_TRUE(paths.empty());
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_TRUE(fs::exists(target));
 }

@@ -259,12 +259,18 @@ TEST_F(RegroupTest, RefusedItemsAreNeverReplaced) {
         fs::remove(whitened);
         fs::remove(inner);
     }
+    // A link at a locked file's name, which a change would follow to the file and put into a group
+    // someone else may hold at the link's name.
+    const fs::path target = LockFile("target.txt", "the linked file's words");
+    const fs::path link = docs / "hand.kvt";
+    fs::create_symlink(target, link);
     struct Case {
         fs::path item;
         int result;
         Shown message;
     };
     const Case cases[] = {
+        {link, kChangeItemIsLink, {468, kWarning}},
         {garbage, kChangeNotLocked, {224, kWarning}},
         {wrongName, kChangeNotLockedName, {170, kWarning}},
         {twice, kChangeNotLockedName, {166, kWarning}},
@@ -284,6 +290,13 @@ TEST_F(RegroupTest, RefusedItemsAreNeverReplaced) {
         EXPECT_TRUE(Names(data() / "Zip").empty());
         EXPECT_FALSE(fs::exists(data() / "ChGp"));
     }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(Opens(target, kIdA));
+    EXPECT_FALSE(Opens(target, kIdB));
+    // The check before a new group is chosen tells the link too.
+    CGroupConf engine;
+    EXPECT_EQ(FindCurrentGroup(engine, U(link)), kCurrentGroupNone);
+    EXPECT_EQ(TheChangeJobState().changeResult, kChangeItemIsLink);
 }
 
 TEST_F(RegroupTest, OpeningGroupWithDateBPassedOnlyVerifies) {

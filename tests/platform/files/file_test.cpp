@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fault_injection.h"
+#include "platform/tree_walker.h"
 #include "tests/platform/files/files_fixture.h"
 
 namespace kestrum::platform::test {
@@ -138,6 +139,29 @@ TEST_F(FileTest, FoldersAndFifosAreRefusedWithoutBlocking) {
     File file;
     EXPECT_EQ(file.Open(Path("fifo"), "rb"), FileResult::Failed);
     EXPECT_EQ(file.Open(FromUtf8(user.tmpDir().string()), "rb"), FileResult::AccessDenied);
+}
+
+// A single item is opened only as what its folder holds: a link at its name is never followed, for
+// reading either, and with an identity only that very file opens.
+TEST_F(FileTest, NoModeFollowsALinkAndASeenIdentityMustMatch) {
+    WriteText("target", "someone's words");
+    ASSERT_EQ(::symlink(Native("target").c_str(), Native("link").c_str()), 0);
+    for (const char* mode : {"rb", "r+b", "wb", "ab"}) {
+        SCOPED_TRACE(mode);
+        File file;
+        EXPECT_NE(file.Open(Path("link"), mode), FileResult::Ok);
+        EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_EQ(ReadText("target"), "someone's words");
+
+    struct stat st {};
+    ASSERT_EQ(::stat(Native("target").c_str(), &st), 0);
+    const ItemIdentity seen{st.st_dev, st.st_ino};
+    const ItemIdentity other{st.st_dev, st.st_ino + 1};
+    File file;
+    EXPECT_EQ(file.Open(Path("target"), "rb", FileShare::Read, FileCreation::Normal, &other), FileResult::Failed);
+    ASSERT_EQ(file.Open(Path("target"), "rb", FileShare::Read, FileCreation::Normal, &seen), FileResult::Ok);
+    EXPECT_EQ(ReadAll(file), "someone's words");
 }
 
 TEST_F(FileTest, OpenedWithoutInheritanceAcrossExec) {
