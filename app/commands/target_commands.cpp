@@ -5,6 +5,7 @@
 #include "app/run_outcome/run_outcome.h"
 #include "app/skin_list/about_info_dlg.h"
 #include "app/skin_list/select_target.h"
+#include "app/skin_list/skin_on_screen.h"
 #include "core/cipher/cipher_context.h"
 #include "core/engine/engine_ui.h"
 #include "core/format/cancel_flags.h"
@@ -34,8 +35,11 @@ int InstallTarget(CommandContext&, CKestrumCommandLineInfo& commandLine) {
     core::DecryptCancelFlag = false;
     core::CipherContext context;
     const bool silent = commandLine.silent != 0;
+    // A silent run (the installer's, for its own skin) may have no desktop: the stand-in screen of such a
+    // run says nothing of the user's.
     const int result =
-        core::InstallTargetFile(context, commandLine.pathText, silent, ui::LoadStringU16(kBuiltInTargetString));
+        core::InstallTargetFile(context, commandLine.pathText, silent, ui::LoadStringU16(kBuiltInTargetString),
+                                silent ? std::nullopt : PrimaryScreenSize());
     // The installer's run of a skin that an earlier version installed finds it listed already: done.
     const bool inPlace = result == core::kTargetInstalled || (silent && result == core::kTargetNameTaken);
     if (!inPlace && result != core::kTargetSourceMissing) {

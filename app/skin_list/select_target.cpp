@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "app/skin_list/skin_on_screen.h"
 #include "core/cipher/cipher_context.h"
 #include "core/engine/engine_ui.h"
 #include "core/format/cancel_flags.h"
@@ -27,6 +28,7 @@ constexpr int kBuiltInTargetString = 275;
 constexpr int kInvalidListString = 269;
 constexpr int kNoListString = 270;
 constexpr int kRemovedString = 204;
+constexpr int kCannotShowString = 534;
 
 void ClearCipherCancelFlags() {
     core::EncryptCancelFlag = false;
@@ -172,6 +174,11 @@ void CSelectTarget::MakeTargetCurrent() {
     }
     // The file as it was installed: "Blue.TGT" stays so, since no other spelling names it here.
     const QString path = targetPaths_[index] == BuiltInName() ? QString() : targetFiles_[index];
+    // The drop target would show the built-in picture in its place without a word.
+    if (!path.isEmpty() && !SkinCanBeShown(path.toStdU16String())) {
+        ui::MessageBoxes::Show(kCannotShowString, core::MB_OK | core::MB_ICONWARNING, core::kCaptionString, this);
+        return;
+    }
     // A choice not saved only means the next start shows the previous target.
     (void)platform::WriteProfileString(u"Target", u"path", path.toStdU16String());
     UpdateTargetButtons();

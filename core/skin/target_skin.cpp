@@ -175,4 +175,8 @@ void FreeSkin(TargetSkin& skin) {
     skin = TargetSkin{};
 }
 
+bool SkinFitsScreen(const TargetSkin& skin, ScreenSize screen) {
+    return skin.width <= screen.width && skin.height <= screen.height;
+}
+
 } // namespace kestrum::core

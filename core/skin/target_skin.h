@@ -28,6 +28,12 @@ struct TargetSkin {
     std::vector<SkinFrame> frames;
 };
 
+// The size of the screen the drop target shows its window on, in pixels.
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+
 enum [[nodiscard]] LoadSkinResult : int{
     kSkinNotLoaded = 0, // the skin is empty
     kSkinLoaded = 1,
@@ -44,6 +50,10 @@ enum [[nodiscard]] LoadSkinResult : int{
 // The picture compiled into the program: one frame of 97 x 96 pixels.
 [[nodiscard]] int LoadBuiltInSkin(TargetSkin& skin);
 void FreeSkin(TargetSkin& skin);
+
+// A skin larger than the screen would cover it and take every click: the drop target shows the built-in
+// one instead, so such a skin is neither installed nor chosen.
+[[nodiscard]] bool SkinFitsScreen(const TargetSkin& skin, ScreenSize screen);
 
 // The built-in picture, a BMP file image (drawn by the skin maker at build time).
 [[nodiscard]] std::span<const std::uint8_t> BuiltInSkinImage();

@@ -34,7 +34,7 @@ namespace {
 } // namespace
 
 int InstallTargetFile(CipherContext& context, const std::u16string& source, bool silent,
-                      std::u16string_view builtInName) {
+                      std::u16string_view builtInName, std::optional<ScreenSize> screen) {
     if (silent && !platform::FileExists(source)) {
         return kTargetSourceMissing;
     }
@@ -75,8 +75,12 @@ int InstallTargetFile(CipherContext& context, const std::u16string& source, bool
     if (!ReadSkinFile(source, bytes)) {
         return platform::FileExists(source) ? kTargetNotASkin : kTargetNotRegistered;
     }
-    if (TargetSkin skin; LoadSkinBytes(skin, bytes) != kSkinLoaded) {
+    TargetSkin skin;
+    if (LoadSkinBytes(skin, bytes) != kSkinLoaded) {
         return kTargetNotASkin;
+    }
+    if (screen && !SkinFitsScreen(skin, *screen)) {
+        return kTargetBeyondScreen;
     }
     if (!WriteTargetFile(bytes, destination)) {
         return kTargetNotRegistered;

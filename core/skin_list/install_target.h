@@ -2,10 +2,12 @@
 // skin is listed only once its copy is in place, and a failure leaves the list as it was.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/cipher/cipher_context.h"
+#include "core/skin/target_skin.h"
 
 namespace kestrum::core {
 
@@ -19,11 +21,13 @@ enum [[nodiscard]] InstallTargetResult : int{
     kTargetNameTooLong = 294,   // the Target folder or the copy's path is too long
     kTargetNotASkin = 531,      // the file is no skin the drop target could show
     kTargetIsLink = 468,        // a link at the file's name, which no engine follows
+    kTargetBeyondScreen = 533,  // the skin is larger than the screen it would be shown on
 };
 
 // `builtInName` is the built-in skin's entry in the user's language; no installed skin may be called so.
-// Only a file that loads as a skin is copied, and no name that would not stay one line of the list.
+// Only a file that loads as a skin, and fits the screen when one is given, is copied, and no name that
+// would not stay one line of the list.
 [[nodiscard]] int InstallTargetFile(CipherContext& context, const std::u16string& source, bool silent,
-                                    std::u16string_view builtInName);
+                                    std::u16string_view builtInName, std::optional<ScreenSize> screen);
 
 } // namespace kestrum::core

@@ -133,10 +133,9 @@ int TargetController::ReloadSkin(bool resize) {
         return 0;
     }
     core::TargetSkin loaded;
-    // A skin larger than the screen would cover it and take every click: the built-in one shows instead.
     const ScreenRect screen = host_.PrimaryScreen();
     if (settings_.skinPath.empty() || core::LoadSkinFile(loaded, settings_.skinPath) != core::kSkinLoaded ||
-        loaded.width > screen.right - screen.left || loaded.height > screen.bottom - screen.top) {
+        !core::SkinFitsScreen(loaded, {screen.right - screen.left, screen.bottom - screen.top})) {
         if (core::LoadBuiltInSkin(loaded) != core::kSkinLoaded) {
             return 0;
         }

@@ -1,6 +1,7 @@
 """The drop target as a user starts it: the password at its start, then its window on the desktop; a
 new user sets the password there, and a cancelled login ends the program. Left alone under the screen
-saver, the window the window manager made active hides and comes back only through the password."""
+saver, the window the window manager made active hides and comes back only through the password. A skin
+larger than the screen, which the window could never show, is not installed."""
 import pyatspi
 import pytest
 
@@ -113,3 +114,14 @@ def test_a_second_start_brings_the_hidden_drop_target_back_through_the_password(
     log_in(user, target)
     wait_for_target_window(user, target)
     assert target.process.poll() is None
+
+
+def test_a_skin_larger_than_the_screen_is_refused_at_installation(user):
+    t = user.texts
+    wide = user.docs / "wide.tgt"
+    user.fixture("skin", wide, 1281, 16)  # the test screen is 1280 pixels wide
+    program = user.kestrum("/addtgt", wide)
+    program.alert(t[158], showing_text=t[533]).press(t["msgbox.ok"])
+    assert program.wait() == 1
+    assert not (user.data_folder / "Target" / "wide.tgt").exists()
+    assert not (user.data_folder / "ksttgt.gid").exists()

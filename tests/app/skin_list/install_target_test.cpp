@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "core/cipher/cipher_context.h"
 #include "core/format/list_file.h"
@@ -39,9 +40,9 @@ protected:
         return path.u16string();
     }
 
-    int Install(const std::u16string& source, bool silent = false) {
+    int Install(const std::u16string& source, bool silent = false, std::optional<ScreenSize> screen = {}) {
         CipherContext context;
-        return InstallTargetFile(context, source, silent, kBuiltIn);
+        return InstallTargetFile(context, source, silent, kBuiltIn, screen);
     }
 
     std::vector<std::u16string> Lines(int* result = nullptr) {
@@ -160,6 +161,31 @@ TEST_F(InstallTargetTest, ALinkIsRefusedAndTheCopyIsWhatWasChecked) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     EXPECT_EQ(bytes(fs::path(Installed("red.tgt"))), bytes(red));
+}
+
+// A skin larger than the screen would never show: refused before it is copied. One that fills the screen
+// exactly is taken.
+TEST_F(InstallTargetTest, ASkinLargerThanTheScreenIsRefusedAndNotCopied) {
+    const ScreenSize screen{40, 30};
+    struct Case {
+        const char* name;
+        std::uint16_t width;
+        std::uint16_t height;
+        int expected;
+    };
+    const Case cases[] = {
+        {"wide.tgt", 41, 30, kTargetBeyondScreen},
+        {"tall.tgt", 40, 31, kTargetBeyondScreen},
+        {"exact.tgt", 40, 30, kTargetInstalled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = user.home() / "skins" / c.name;
+        test::WriteSmallSkin(source, c.width, c.height);
+        EXPECT_EQ(Install(source.u16string(), false, screen), c.expected);
+        EXPECT_EQ(fs::exists(fs::path(Installed(c.name))), c.expected == kTargetInstalled);
+    }
+    EXPECT_EQ(Lines(), std::vector<std::u16string>{Installed("exact.tgt")});
 }
 
 TEST_F(InstallTargetTest, RemovingALineKeepsTheOthersAndIgnoresCase) {

@@ -3,9 +3,11 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +47,7 @@ protected:
             const fs::path source = user.home() / name;
             test::WriteSmallSkin(source);
             core::CipherContext context;
-            ASSERT_EQ(core::InstallTargetFile(context, source.u16string(), true, ui::LoadStringU16(275)),
+            ASSERT_EQ(core::InstallTargetFile(context, source.u16string(), true, ui::LoadStringU16(275), {}),
                       core::kTargetInstalled);
         }
     }
@@ -141,6 +143,24 @@ TEST_F(SelectTargetTest, MakesASkinCurrentAndTellsTheDropTarget) {
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return codes.size() == 2; }, 5000));
     EXPECT_EQ(codes, (QList<quint32>{3, 3}));
+}
+
+// A skin the drop target cannot show (installed before this screen, or damaged since) is not made current:
+// the user is told, instead of seeing the built-in picture without a word.
+TEST_F(SelectTargetTest, ASkinThatCannotBeShownIsNotMadeCurrent) {
+    InstallSkins({"wide.tgt", "broken.tgt"});
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    test::WriteSmallSkin(fs::path(Installed("wide.tgt")), static_cast<std::uint16_t>(screen.width() + 1), 8);
+    std::ofstream(fs::path(Installed("broken.tgt")), std::ios::binary | std::ios::trunc) << "no skin";
+    ASSERT_TRUE(platform::WriteProfileString(u"Target", u"path", u""));
+    Run([&](CSelectTarget& dialog) {
+        for (const int row : {1, 2}) {
+            List(dialog).setCurrentRow(row);
+            test::ClickControl(dialog, CSelectTarget::kMakeCurrent);
+        }
+    });
+    EXPECT_EQ(MessageTexts(), (std::vector<QString>{ui::LoadString(534), ui::LoadString(534)}));
+    EXPECT_EQ(platform::GetProfileString(u"Target", u"path", u"-"), u"");
 }
 
 TEST_F(SelectTargetTest, DeletesASkinItsLineAndItsFile) {
