@@ -15,15 +15,15 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxInput = 1024 * 1024;
 
+// In the process's scratch folder, which goes with everything in it when the process ends.
 const fs::path& Staging() {
     static const fs::path folder = [] {
-        const fs::path made = kestrum::test::MakeScratchFolder();
+        const fs::path made = kestrum::platform::ToUtf8(kestrum::test::FuzzScratch::Get().PathOf("staging"));
         for (const char* file :
              {"lib/kestrum", "share/applications/kestrum-decrypt.desktop", "autostart/kestrum_target.desktop"}) {
             fs::create_directories((made / file).parent_path());
             std::ofstream(made / file) << "x";
         }
-        std::atexit([] { fs::remove_all(Staging()); });
         return made;
     }();
     return folder;
