@@ -89,4 +89,13 @@ int DecryptPasswordBlob(const CipherContext& context, std::span<const std::uint8
     return kPasswordBlobDone;
 }
 
+bool PasswordBlobIsWhole(std::span<const std::uint8_t, kPasswordBlobBytes> blob,
+                         std::span<const std::uint8_t, kSpreadBufferBytes + 1> spread) {
+    const auto spreadEnd = spread.begin() + kSpreadBufferBytes;
+    const auto firstZero = static_cast<std::uint64_t>(std::find(spread.begin(), spreadEnd, 0) - spread.begin());
+    const auto tail = blob.subspan(kBlobCipherOffset + kSpreadBufferBytes);
+    return detail::LoadLe64(blob.data()) == firstZero &&
+           std::all_of(tail.begin(), tail.end(), [](std::uint8_t b) { return b == 0; });
+}
+
 } // namespace kestrum::core

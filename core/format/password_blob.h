@@ -55,4 +55,10 @@ enum [[nodiscard]] PasswordBlobResult : int{
                                       std::span<const std::uint8_t, kPasswordBlobBytes> blob,
                                       std::span<std::uint8_t, kSpreadBufferBytes + 1> spread);
 
+// Whether a decrypted blob is as a writer left it: the length field names the first zero of the spread
+// buffer and the last 8 bytes are zero. A changed bit of the ciphertext garbles a whole block of the spread,
+// which the length field then no longer fits: a damaged value is told from a password that differs.
+[[nodiscard]] bool PasswordBlobIsWhole(std::span<const std::uint8_t, kPasswordBlobBytes> blob,
+                                       std::span<const std::uint8_t, kSpreadBufferBytes + 1> spread);
+
 } // namespace kestrum::core

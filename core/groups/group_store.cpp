@@ -141,11 +141,9 @@ void RemovePlainImageFile(const std::u16string& path) {
 }
 
 // Both forms are decrypted in memory: a plain image never reaches the disk, and reading needs no free space.
-[[nodiscard]] bool DecryptCurrentForm(std::span<const std::uint8_t> stored, SecretBytes& plain) {
-    std::array<std::uint8_t, kStoreKeyBytes> key{};
-    if (DeriveStoreKey(key) != kStoreKeyMade) {
-        return false;
-    }
+// The key is wiped here.
+[[nodiscard]] bool DecryptCurrentForm(std::span<const std::uint8_t> stored,
+                                      std::array<std::uint8_t, kStoreKeyBytes>& key, SecretBytes& plain) {
     CipherContext context;
     MakeDecryptKeySchedule(key.data(), context.decryptSchedule);
     explicit_bzero(key.data(), key.size());
@@ -167,22 +165,32 @@ void RemovePlainImageFile(const std::u16string& path) {
     return decrypted == kDecryptListFileDone;
 }
 
+[[nodiscard]] bool IsCurrentForm(std::span<const std::uint8_t> stored) {
+    std::uint64_t length = 0;
+    for (int i = 7; i >= 0; --i) {
+        length = (length << 8) | stored[i];
+    }
+    return (length & kStoreLengthMark) != 0;
+}
+
+// A wrong key gives noise: the tag and the size rule tell it from a store of ours.
+[[nodiscard]] bool IsStoreImage(const SecretBytes& plain, bool current) {
+    return HasTag(plain.span(), current ? kStoreTagCurrent : kStoreTagLegacy) && ImageRecordCount(plain.size()) >= 0;
+}
+
 // Decrypts a whole store file of either form; false when it is not a store that opens under the key
 // the login password gives now.
 [[nodiscard]] bool OpenStoreBytes(std::span<const std::uint8_t> stored, SecretBytes& plain, bool& current) {
     if (stored.size() < kStoreLengthBytes) {
         return false;
     }
-    std::uint64_t length = 0;
-    for (int i = 7; i >= 0; --i) {
-        length = (length << 8) | stored[i];
-    }
-    current = (length & kStoreLengthMark) != 0;
-    if (current ? !DecryptCurrentForm(stored, plain) : !DecryptLegacyForm(stored, plain)) {
+    current = IsCurrentForm(stored);
+    std::array<std::uint8_t, kStoreKeyBytes> key{};
+    if (current ? DeriveStoreKey(key) != kStoreKeyMade || !DecryptCurrentForm(stored, key, plain)
+                : !DecryptLegacyForm(stored, plain)) {
         return false;
     }
-    // A wrong key gives noise: the tag and the size rule tell it from a store of ours.
-    return HasTag(plain.span(), current ? kStoreTagCurrent : kStoreTagLegacy) && ImageRecordCount(plain.size()) >= 0;
+    return IsStoreImage(plain, current);
 }
 
 // Writes the encrypted image to a temporary file in the store's folder; its path on success.
@@ -420,6 +428,22 @@ bool GroupStoreHoldsTable() {
     }
     const SecretBytes image = BuildGroupStoreImage();
     return std::ranges::equal(plain.span(), image.span());
+}
+
+bool StoreFileOpensUnder(const std::u16string& path, std::u16string_view password) {
+    std::u16string sid;
+    std::array<std::uint8_t, kStoreKeyBytes> key{};
+    SecretBytes stored;
+    if (ReadUserSidText(sid) != kSidTextRead ||
+        DeriveStoreKeyFrom(sid, password, StoreKeyConstant(), key) != kStoreKeyMade) {
+        return false;
+    }
+    SecretBytes plain;
+    const bool opens = ReadWholeFile(path, kMaxStoreFileBytes, stored) == platform::FileResult::Ok &&
+                       stored.size() >= kStoreLengthBytes && IsCurrentForm(stored.span()) &&
+                       DecryptCurrentForm(stored.span(), key, plain) && IsStoreImage(plain, true);
+    explicit_bzero(key.data(), key.size());
+    return opens;
 }
 
 bool GroupStoreIsKept() {

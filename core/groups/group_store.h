@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kestrum::core {
 
@@ -74,6 +75,10 @@ void DeletePlainGroupStore();
 // True when kestrum.gid already holds the table as it is now, in the current form and under the key the
 // login password gives now: saving it again would write nothing new.
 [[nodiscard]] bool GroupStoreHoldsTable();
+
+// Whether the store file at path, in the current form, opens under this login password (whatever `pw` holds);
+// a store of the legacy form, which opens under any password, never does. Nothing of it is kept in memory.
+[[nodiscard]] bool StoreFileOpensUnder(const std::u16string& path, std::u16string_view password);
 
 // True when a store is present that this run may not replace (it was not read or written here):
 // whatever the run changes in the table will not be saved.

@@ -7,6 +7,7 @@
 
 #include "core/fs/path_append.h"
 #include "core/groups/group_store.h"
+#include "core/login/login_password.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "platform/folders.h"
@@ -43,7 +44,8 @@ std::u16string AsideName(int attempt) {
     return platform::FromUtf8(name + ".gid");
 }
 
-// Moves the store and its "~" copy to a dated name in the same folder; never over anything.
+// Moves the store and its "~" copy to a dated name in the same folder; never over anything. An empty backup
+// path moves the store alone.
 int SetStoreAside(const std::u16string& store, const std::u16string& backup, std::u16string& asidePath) {
     constexpr int kAttempts = 100;
     const bool storePresent = PresenceOf(store) == Presence::kPresent;
@@ -70,7 +72,7 @@ int SetStoreAside(const std::u16string& store, const std::u16string& backup, std
             }
         }
         // The "~" copy is an older state of the same store: it goes beside it, or with it when alone.
-        if (PresenceOf(backup) == Presence::kPresent &&
+        if (!backup.empty() && PresenceOf(backup) == Presence::kPresent &&
             platform::MoveFileNoReplace(backup, storePresent ? asideBackup : aside) != platform::FileResult::Ok &&
             !storePresent) {
             return kKeptStoreStays;
@@ -81,7 +83,27 @@ int SetStoreAside(const std::u16string& store, const std::u16string& backup, std
     return kKeptStoreStays;
 }
 
+// A copy of the legacy form opens under any password: only one of the current form tells the user's.
+bool CopyOpensUnderStoredPassword(const std::u16string& backup) {
+    PasswordText password;
+    return ReadLoginPassword(password) == kPasswordTextRead && StoreFileOpensUnder(backup, password.View());
+}
+
+// The store does not open and its "~" copy does: the copy is the user's store again. The store is moved
+// aside first, never replaced: it may be the newer one, under an earlier password.
+int PutCopyInPlace(const std::u16string& store, const std::u16string& backup, std::u16string& asidePath) {
+    if (SetStoreAside(store, std::u16string(), asidePath) != kKeptStoreSetAside) {
+        return kKeptStoreStays;
+    }
+    return platform::MoveFileNoReplace(backup, store) == platform::FileResult::Ok ? kKeptStoreCopyInUse
+                                                                                  : kKeptStoreStays;
+}
+
 } // namespace
+
+bool GroupStoreFileIsAbsent() {
+    return PresenceOf(GroupStoreFilePath()) == Presence::kAbsent;
+}
 
 bool GroupStoreMayBePresent() {
     return PresenceOf(GroupStoreFilePath()) != Presence::kAbsent ||
@@ -96,10 +118,15 @@ int KeepGroupStoreUnderNewPassword(std::u16string& asidePath) {
     if (storePresence == Presence::kUnknown) {
         return kKeptStoreStays;
     }
-    if (storePresence == Presence::kPresent) {
-        return StoreFileOpens(store) ? kKeptStoreOpens : SetStoreAside(store, backup, asidePath);
-    }
     const Presence backupPresence = PresenceOf(backup);
+    if (storePresence == Presence::kPresent) {
+        if (StoreFileOpens(store)) {
+            return kKeptStoreOpens;
+        }
+        return backupPresence == Presence::kPresent && CopyOpensUnderStoredPassword(backup)
+                   ? PutCopyInPlace(store, backup, asidePath)
+                   : SetStoreAside(store, backup, asidePath);
+    }
     if (backupPresence == Presence::kAbsent) {
         return kKeptStoreNone;
     }

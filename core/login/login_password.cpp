@@ -103,9 +103,12 @@ int ReadPasswordValue(std::u16string_view valueName, PasswordText& text) {
     const int decrypted = DecryptPasswordBlob(context, blob, plain);
     std::array<char, kSpreadPasswordField + 1> narrow{};
     const std::size_t length = UnspreadPassword(plain, narrow);
+    // Without a zero byte among the 32, or with a length field that no longer fits, the blob is damaged or
+    // not ours.
+    int result = decrypted == kPasswordBlobDone && length < kSpreadPasswordField && PasswordBlobIsWhole(blob, plain)
+                     ? kPasswordTextRead
+                     : kPasswordDamaged;
     Wipe(plain);
-    // Without a zero byte among the 32 the blob is damaged or not ours.
-    int result = decrypted == kPasswordBlobDone && length < kSpreadPasswordField ? kPasswordTextRead : kNoPasswordText;
     std::u16string wide;
     if (result == kPasswordTextRead &&
         (platform::FromCodePage(platform::ThreadCodePage(), std::string_view(narrow.data(), length), wide) !=
@@ -134,6 +137,8 @@ int VerifyLoginPassword(std::u16string_view typed) {
         return kStoredPasswordNotDecodable;
     case kPasswordUnreadable:
         return kStoredPasswordUnreadable;
+    case kPasswordDamaged:
+        return kStoredPasswordDamaged;
     default:
         return kPasswordDiffers;
     }

@@ -47,14 +47,17 @@ enum [[nodiscard]] VerifyLoginPasswordResult : int{
     kStoredPasswordNotDecodable = 2,
     // The settings hive cannot be read now: the entry was compared with nothing.
     kStoredPasswordUnreadable = 3,
+    // `pw` has its type and size but holds no password text: it is damaged, and nothing typed can match it.
+    kStoredPasswordDamaged = 4,
 };
 [[nodiscard]] int VerifyLoginPassword(std::u16string_view typed);
 
 enum [[nodiscard]] ReadPasswordResult : int{
-    kNoPasswordText = 0, // no Login key, no `pw` of 432 bytes, or a blob without a terminated text
+    kNoPasswordText = 0, // no Login key, or no value of 432 bytes
     kPasswordTextRead = 1,
     kPasswordNotDecodable = 2, // the stored bytes are no text of the thread code page
     kPasswordUnreadable = 3,   // the settings hive cannot be read now; the value may well be there
+    kPasswordDamaged = 4,      // a value of 432 bytes whose blob does not decrypt to a terminated text
 };
 // On any result but kPasswordTextRead the text is left empty.
 [[nodiscard]] int ReadLoginPassword(PasswordText& text);

@@ -1,10 +1,11 @@
 // What the desktop tests arrange and read back behind the program's back, run under the test
-// user's environment: the login password, groups in the key store, member keys, skins, and which group
-// opens a locked item.
+// user's environment: the login password (also damaged), groups in the key store, member keys, skins, and
+// which group opens a locked item.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/engine/find_group_name.h"
 #include "core/groups/group_store.h"
@@ -12,6 +13,7 @@
 #include "core/keys/member_key_writer.h"
 #include "core/login/login_password.h"
 #include "platform/profile.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "tests/app/skin_list/small_skin.h"
 #include "tests/core/groups/test_records.h"
@@ -88,6 +90,21 @@ int PrintOpeningGroup(std::string_view lockedPath) {
     return 0;
 }
 
+// A bit of the stored login password flipped, as a disk that rots leaves it.
+int FlipPasswordBit(int offset) {
+    const std::u16string key = platform::ProfileSectionKey(u"Login");
+    std::vector<std::uint8_t> value;
+    if (platform::GetBinaryValue(key, core::kLoginValuePassword, value) != platform::RegistryResult::kSuccess ||
+        offset < 0 || static_cast<std::size_t>(offset) >= value.size()) {
+        return 3;
+    }
+    value[static_cast<std::size_t>(offset)] ^= 0x10;
+    return platform::SetBinaryValue(key, core::kLoginValuePassword, value, platform::MissingKey::kCreate) ==
+                   platform::RegistryResult::kSuccess
+               ? 0
+               : 4;
+}
+
 constexpr int kAbsentSetting = -1;
 
 int Setting(std::string_view name, const char* value) {
@@ -101,13 +118,20 @@ int Setting(std::string_view name, const char* value) {
 
 } // namespace
 
-// password <text> | group <name> <index> | groups | dates | member-key <name> <index> <file> [password] |
-// opens <locked item> | setting <name> [value] | skin <file> <width> <height>; exit 0 on success, 2 for a
+// password <text> | flip-password <byte> | password-is <text> | group <name> <index> | groups | dates |
+// member-key <name> <index> <file> [password] | opens <locked item> | setting <name> [value] |
+// skin <file> <width> <height>; exit 0 on success (password-is: 1 when another password is stored), 2 for a
 // wrong call.
 int main(int argc, char** argv) {
     const std::string_view command = argc > 1 ? argv[1] : "";
     if (command == "password" && argc == 3) {
         return core::WriteLoginPassword(platform::FromUtf8(argv[2])) == core::kPasswordWritten ? 0 : 4;
+    }
+    if (command == "flip-password" && argc == 3) {
+        return FlipPasswordBit(std::atoi(argv[2]));
+    }
+    if (command == "password-is" && argc == 3) {
+        return core::VerifyLoginPassword(platform::FromUtf8(argv[2])) == core::kPasswordMatches ? 0 : 1;
     }
     if (command == "group" && argc == 4) {
         return AddGroup(argv[2], std::atoi(argv[3]));
@@ -132,6 +156,7 @@ int main(int argc, char** argv) {
                              static_cast<std::uint16_t>(std::atoi(argv[4])));
         return 0;
     }
-    std::fprintf(stderr, "usage: desktop_fixture password|group|groups|dates|member-key|opens|setting|skin ...\n");
+    std::fprintf(stderr, "usage: desktop_fixture password|flip-password|password-is|group|groups|dates|member-key|"
+                         "opens|setting|skin ...\n");
     return 2;
 }

@@ -1,5 +1,5 @@
-"""The login as a new user meets it: the first start sets the password, and ten wrong entries wipe
-every group and the password."""
+"""The login as a new user meets it: the first start sets the password, ten wrong entries wipe
+every group and the password, and a stored password that has rotted still lets the right one in."""
 from harness.waiting import wait_for
 
 
@@ -67,3 +67,33 @@ def test_ten_wrong_passwords_delete_every_group_and_the_password(user):
     assert kestrum.wait() == 1
     assert user.groups() == []
     assert (user.docs / "report.txt").read_text() == "plain"
+
+
+def test_a_damaged_stored_password_is_named_and_the_right_one_still_opens_the_groups(user):
+    t = user.texts
+    user.fixture("password", "right secret")
+    user.fixture("group", "family", 1)
+    # A bit in the block that carries the password's first bytes, and one in the zero bytes at its end that
+    # tells the damage whatever the random filler holds.
+    user.fixture("flip-password", 48)
+    user.fixture("flip-password", 428)
+    store = user.store.read_bytes()
+    (user.docs / "report.txt").write_text("plain")
+    kestrum = user.kestrum("/encrypt", user.docs / "report.txt")
+
+    login = kestrum.window("dialog", t[205])
+    login.type(t[283], "wrong")
+    login.press(t[217])
+    # Named, not counted, and nothing deleted.
+    damaged = kestrum.alert(t[214])
+    assert any(t.line(458, 0) in label for label in damaged.labels())
+    damaged.press(t["msgbox.ok"])
+    assert user.store.read_bytes() == store
+    login.type(t[283], "right secret")
+    login.press(t[217])
+
+    # The one group locks the file, and the password is stored whole again.
+    assert kestrum.wait() == 0
+    assert (user.docs / "report_txt.kvt").exists()
+    user.fixture("password-is", "right secret")
+    assert user.groups() == ["family"]

@@ -41,6 +41,11 @@ int CLoginCtrl::RunLogin() {
     int result = kLoginFailed;
     switch (core::HasLoginPassword()) {
     case core::kLoginPasswordPresent:
+        if (StoredPasswordDamagedWithoutStore()) {
+            // No password could ever be told right: nothing of the user's is lost by setting a new one.
+            result = RunFirstPasswordDialog();
+            break;
+        }
         result = RunLoginDialog();
         if (result == kLastTryWrongPassword) {
             WipeKeyStore(policy_.wipeClearsGroupTable);
@@ -65,6 +70,11 @@ int CLoginCtrl::RunLogin() {
     return result;
 }
 
+bool CLoginCtrl::StoredPasswordDamagedWithoutStore() {
+    core::PasswordText stored;
+    return core::ReadLoginPassword(stored) == core::kPasswordDamaged && core::GroupStoreFileIsAbsent();
+}
+
 int CLoginCtrl::RunFirstPasswordDialog() {
     // Settings lost or damaged do not cost the groups: a store found here is kept for the new password.
     if (!core::GroupStoreMayBePresent()) {
@@ -74,8 +84,15 @@ int CLoginCtrl::RunFirstPasswordDialog() {
     const int result = RunPasswordDialog();
     if (result == kLoginNewPasswordSet) {
         std::u16string aside;
-        if (core::KeepGroupStoreUnderNewPassword(aside) == core::kKeptStoreSetAside) {
+        switch (core::KeepGroupStoreUnderNewPassword(aside)) {
+        case core::kKeptStoreSetAside:
             TellStoreSetAside(aside, policy_.messageCaption);
+            break;
+        case core::kKeptStoreCopyInUse:
+            TellStoreCopyInUse(aside, policy_.messageCaption);
+            break;
+        default:
+            break;
         }
     }
     return result;

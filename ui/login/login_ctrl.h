@@ -1,8 +1,8 @@
 // CLoginCtrl: the login of a command. RunLogin holds "KESTRUM_LOGIN" while its dialogs run: the login
 // dialog, the last-try dialog after nine wrong entries, and after a tenth wrong entry the wipe and the
-// password dialog. When no password is stored the password dialog opens, after the wipe only where no key
-// store is found; a settings file that cannot be read ends the login with a message. The password that
-// passed is kept for OfferTypedPassword.
+// password dialog. When no password is stored (or only a damaged one, and no key store) the password dialog
+// opens, after the wipe only where no key store is found; a settings file that cannot be read ends the login
+// with a message. The password that passed is kept for OfferTypedPassword.
 #pragma once
 
 #include <string_view>
@@ -50,6 +50,8 @@ public:
 
 private:
     TargetWindowLink& target() const;
+    // A `pw` that holds no password text while no kestrum.gid is there: no entry could open anything.
+    static bool StoredPasswordDamagedWithoutStore();
     // The password dialog where no valid password is stored; a store found there is kept for the new
     // password, or moved aside when that password does not open it.
     int RunFirstPasswordDialog();

@@ -5,7 +5,6 @@
 #include <QPushButton>
 
 #include "core/engine/engine_ui.h"
-#include "core/login/login_password.h"
 #include "ui/login/password_edit.h"
 
 namespace kestrum::ui {
@@ -50,11 +49,11 @@ void CLoginCtrlDlg::OnCommand(int id) {
 void CLoginCtrlDlg::Ok() {
     ReadPasswordEdit(*edit_, password_);
     RecordPosition();
-    const int verified = core::VerifyLoginPassword(password_.View());
-    if (RefuseEntryNotCompared(verified, *edit_)) {
+    const Entry entry = CheckEntry(password_.View(), *edit_);
+    if (entry == Entry::kNotCounted) {
         return;
     }
-    if (verified == core::kPasswordMatches) {
+    if (entry == Entry::kRight) {
         setLoginResult(kLoginPasswordRight);
         EndDialog(core::IDOK);
         return;

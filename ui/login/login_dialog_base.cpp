@@ -4,7 +4,7 @@
 #include <QLineEdit>
 
 #include "core/engine/engine_ui.h"
-#include "core/login/login_password.h"
+#include "core/groups/typed_password.h"
 #include "ui/login/login_notices.h"
 #include "ui/login/login_strings.h"
 #include "ui/message_boxes.h"
@@ -37,19 +37,27 @@ void LoginDialogBase::AddLoginButtons(int okString, const QRect& okDlu, const QR
     AddButton(core::IDCANCEL, LoadString(policy_.cancelString), cancelDlu, false);
 }
 
-bool LoginDialogBase::RefuseEntryNotCompared(int verifyResult, QLineEdit& edit) {
-    if (verifyResult == core::kStoredPasswordNotDecodable) {
-        edit.clear();
-        MessageBoxes::Show(kUndecodablePasswordString, core::MB_OK | core::MB_ICONWARNING, policy_.messageCaption,
-                           this);
-        return true;
+LoginDialogBase::Entry LoginDialogBase::CheckEntry(std::u16string_view typed, QLineEdit& edit) {
+    const int checked = core::CheckTypedPassword(typed);
+    switch (checked) {
+    case core::kTypedPasswordRight:
+        return Entry::kRight;
+    case core::kTypedPasswordWrong:
+        return Entry::kWrong;
+    default:
+        break;
     }
-    if (verifyResult == core::kStoredPasswordUnreadable) {
-        edit.clear();
+    edit.clear();
+    if (checked == core::kStoredValueUnreadable) {
         TellSettingsUnreadable(policy_.messageCaption, this);
-        return true;
+    } else if (checked == core::kStoredValueDamaged) {
+        TellStoredPasswordDamaged(policy_.messageCaption, this);
+    } else {
+        MessageBoxes::Show(checked == core::kStoredValueNotDecodable ? kUndecodablePasswordString
+                                                                     : policy_.saveFailedMessage,
+                           core::MB_OK | core::MB_ICONWARNING, policy_.messageCaption, this);
     }
-    return false;
+    return Entry::kNotCounted;
 }
 
 void LoginDialogBase::Cancel() {

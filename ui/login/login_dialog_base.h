@@ -37,10 +37,11 @@ protected:
     void MoveToPosition();
     QLabel* AddText(const LoginText& text, const QRect& dlu);
     void AddLoginButtons(int okString, const QRect& okDlu, const QRect& cancelDlu);
-    // For a core::VerifyLoginPassword result that compared the entry with nothing (the stored password is
-    // no text, or the settings cannot be read): tells the user, clears the edit and returns true, so that
-    // the entry never counts as a wrong one.
-    bool RefuseEntryNotCompared(int verifyResult, QLineEdit& edit);
+    enum class Entry { kRight, kWrong, kNotCounted };
+    // Checks the typed password (core::CheckTypedPassword). An entry that may not count as a wrong one (the
+    // stored password cannot be compared, or the right one could not be stored again) is told to the user
+    // and the edit cleared.
+    Entry CheckEntry(std::u16string_view typed, QLineEdit& edit);
     // Cancel, Escape and the close box.
     void Cancel();
     void showEvent(QShowEvent* event) override;

@@ -5,7 +5,6 @@
 #include <QPushButton>
 
 #include "core/engine/engine_ui.h"
-#include "core/login/login_password.h"
 #include "ui/login/password_edit.h"
 #include "ui/string_table.h"
 
@@ -40,12 +39,12 @@ void CLoginLastOneDlg::OnCommand(int id) {
     if (id == core::IDOK) {
         ReadPasswordEdit(*edit_, password_);
         RecordPosition();
-        const int verified = core::VerifyLoginPassword(password_.View());
+        const Entry entry = CheckEntry(password_.View(), *edit_);
         // The last try wipes everything: never on a password that could not even be compared.
-        if (RefuseEntryNotCompared(verified, *edit_)) {
+        if (entry == Entry::kNotCounted) {
             return;
         }
-        const bool right = verified == core::kPasswordMatches;
+        const bool right = entry == Entry::kRight;
         setLoginResult(right ? int{kLoginPasswordRight} : int{kLastTryWrongPassword});
         EndDialog(right ? core::IDOK : core::IDCANCEL);
     } else if (id == core::IDCANCEL) {

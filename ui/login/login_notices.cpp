@@ -24,8 +24,16 @@ void TellSettingsUnreadable(int captionString, QWidget* owner) {
     ShowWithPath(kSettingsUnreadableString, platform::RegistryHivePath(), captionString, owner);
 }
 
+void TellStoredPasswordDamaged(int captionString, QWidget* owner) {
+    ShowWithPath(kStoredPasswordDamagedString, platform::RegistryHivePath(), captionString, owner);
+}
+
 void TellStoreSetAside(const std::u16string& asidePath, int captionString) {
     ShowWithPath(kStoreSetAsideString, asidePath, captionString, nullptr);
+}
+
+void TellStoreCopyInUse(const std::u16string& asidePath, int captionString) {
+    ShowWithPath(kStoreCopyInUseString, asidePath, captionString, nullptr);
 }
 
 } // namespace kestrum::ui

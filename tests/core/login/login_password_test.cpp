@@ -114,7 +114,9 @@ TEST_F(LoginPasswordTest, OnlyAValueOfExactly432BytesCounts) {
     }
 }
 
-TEST_F(LoginPasswordTest, BlobWithoutTerminatedTextGivesNoText) {
+// A value of the right type and size that holds no password text is damaged, never a password that differs:
+// a blob without a zero among its 32 password bytes, and bytes that are no blob of ours.
+TEST_F(LoginPasswordTest, AValueWithoutPasswordTextIsToldDamaged) {
     platform::ScopedCodePages pages(1252, 850);
     // 32 password bytes and no zero among them, as no writer of ours makes.
     SpreadBuffer spread{};
@@ -127,10 +129,17 @@ TEST_F(LoginPasswordTest, BlobWithoutTerminatedTextGivesNoText) {
     MakeEncryptKeySchedule(key.data(), context.encryptSchedule);
     PasswordBlob blob{};
     ASSERT_EQ(EncryptPasswordBlob(context, spread, blob), kPasswordBlobDone);
-    StoreValue(u"pw", std::vector<std::uint8_t>(blob.begin(), blob.end()));
-    EXPECT_EQ(HasLoginPassword(), kLoginPasswordPresent);
-    EXPECT_EQ(ReadBack(), u"<none>");
-    EXPECT_EQ(VerifyLoginPassword(std::u16string(32, u'a')), kPasswordDiffers);
+    const std::vector<std::vector<std::uint8_t>> values{std::vector<std::uint8_t>(blob.begin(), blob.end()),
+                                                        std::vector<std::uint8_t>(kPasswordBlobBytes, 0x5A)};
+    for (const auto& value : values) {
+        StoreValue(u"pw", value);
+        EXPECT_EQ(HasLoginPassword(), kLoginPasswordPresent);
+        EXPECT_EQ(ReadBack(), u"<none>");
+        PasswordText text;
+        EXPECT_EQ(ReadLoginPassword(text), kPasswordDamaged);
+        EXPECT_EQ(VerifyLoginPassword(std::u16string(32, u'a')), kStoredPasswordDamaged);
+        EXPECT_EQ(VerifyLoginPassword(u""), kStoredPasswordDamaged);
+    }
 }
 
 TEST_F(LoginPasswordTest, HandOverValuesAreNotTheLoginPassword) {

@@ -164,8 +164,17 @@ std::vector<std::filesystem::path> KeptStores() {
     return found;
 }
 
+// A `pw` of its type and size that holds no password text, as a damaged one does.
+void StoreDamagedPassword() {
+    EXPECT_EQ(platform::SetBinaryValue(platform::ProfileSectionKey(u"Login"), core::kLoginValuePassword,
+                                       std::vector<std::uint8_t>(432, 0x5A), platform::MissingKey::kCreate),
+              platform::RegistryResult::kSuccess);
+}
+
 TEST_F(LoginTest, WithoutAStoredPasswordOrAStoreThePasswordDialogOpensWithoutAMessage) {
-    for (const NoPasswordCase& c : {kLostPasswords[0], kLostPasswords[1]}) {
+    // With no store a damaged password could never be told right: nothing is lost by setting a new one.
+    const NoPasswordCase damaged{"DamagedPw", StoreDamagedPassword};
+    for (const NoPasswordCase& c : {kLostPasswords[0], kLostPasswords[1], damaged}) {
         SCOPED_TRACE(c.name);
         MakeUser();
         c.arrange();
@@ -432,8 +441,9 @@ TEST_F(LoginTest, OfferTypedPasswordOffersOnlyThePasswordThatPassed) {
     }
 }
 
-// A stored password whose bytes are no text of the user's code page: every entry is told so and none
-// counts, so neither the last try nor the wipe ever comes; the store and the Login key stay.
+// A stored password that is damaged or whose bytes are no text of the user's code page, or settings that turn
+// unreadable: every entry that opens no store is told so and none counts, so neither the last try nor the wipe
+// ever comes; the store and the Login key stay.
 TEST_F(LoginTest, AnEntryComparedWithNothingNeverCountsAsAWrongOne) {
     struct Case {
         const char* name;
@@ -450,6 +460,12 @@ TEST_F(LoginTest, AnEntryComparedWithNothingNeverCountsAsAWrongOne) {
              return std::make_shared<platform::ScopedCodePages>(1252, 850);
          },
          [] { return ui::LoadString(421); }},
+        {"StoredPasswordDamaged",
+         [] {
+             StoreDamagedPassword();
+             return std::shared_ptr<void>();
+         },
+         [] { return WithPath(458, HivePath()); }},
         // The first read tells that a password is stored; every one after it fails.
         {"SettingsTurnUnreadable",
          [] { return std::make_shared<platform::ScopedFault>(platform::FaultPoint::RegistryRead, 1); },
@@ -475,6 +491,101 @@ TEST_F(LoginTest, AnEntryComparedWithNothingNeverCountsAsAWrongOne) {
         EXPECT_EQ(FileBytes(StorePath()), store);
         EXPECT_TRUE(LoginKeyExists());
     }
+}
+
+// The stored value as a bit flipped anywhere leaves it, and as a password other than the store's: the password
+// that opens the store is never a wrong one, in the first dialog and in the last try, and `pw` holds it again.
+// A wrong entry counts only where the value still reads as a password; where it is damaged it is named.
+TEST_F(LoginTest, APasswordThatOpensTheStoreIsRightWhateverTheStoredValueHolds) {
+    struct Case {
+        std::string name;
+        std::function<void()> damage;
+        bool lastTryToo = false;
+    };
+    std::vector<Case> cases{{"AnotherPassword", [] { EXPECT_EQ(core::WriteLoginPassword(u"other"), 1); }, true}};
+    // Every eighth byte, and the last try for a flip in the blocks of the password's bytes.
+    for (std::size_t at = 0; at < 432; at += 8) {
+        cases.push_back({"BitFlippedAt" + std::to_string(at),
+                         [at] {
+                             std::vector<std::uint8_t> value;
+                             const std::u16string key = platform::ProfileSectionKey(u"Login");
+                             ASSERT_EQ(platform::GetBinaryValue(key, core::kLoginValuePassword, value),
+                                       platform::RegistryResult::kSuccess);
+                             value.at(at) ^= 0x10;
+                             ASSERT_EQ(platform::SetBinaryValue(key, core::kLoginValuePassword, value,
+                                                                platform::MissingKey::kCreate),
+                                       platform::RegistryResult::kSuccess);
+                         },
+                         at == 48});
+    }
+    int damagedValues = 0;
+    for (const Case& c : cases) {
+        for (int run = 0; run < (c.lastTryToo ? 2 : 1); ++run) {
+            const bool lastTry = run == 1;
+            SCOPED_TRACE(c.name + (lastTry ? " in the last try" : " in the first dialog"));
+            MakeUser();
+            const std::string store = FileBytes(StorePath());
+            c.damage();
+            core::PasswordText stored;
+            const bool damaged = core::ReadLoginPassword(stored) == core::kPasswordDamaged;
+            damagedValues += damaged ? 1 : 0;
+            FakeTargetLink target;
+            CLoginCtrl login(ui::KestrumLoginPolicy(&target));
+            ModalDriver driver;
+            if (lastTry) {
+                NineWrongEntries(driver);
+            } else {
+                driver.Then(Enter(kEdit, kWrong));
+            }
+            driver.Then(Enter(kEdit, kRight));
+
+            EXPECT_EQ(login.RunLogin(), ui::kLoginPasswordRight);
+            EXPECT_EQ(core::VerifyLoginPassword(kRightPassword), core::kPasswordMatches);
+            EXPECT_EQ(FileBytes(StorePath()), store);
+            EXPECT_EQ(login.acceptedPassword().View(), std::u16string_view(kRightPassword));
+            if (damaged) {
+                // Wrong entries on a damaged value never count: the last try is never reached.
+                EXPECT_EQ(driver.seenTemplates(), std::vector<int>{165});
+                EXPECT_EQ(MessageTexts(), std::vector<QString>(lastTry ? 9 : 1, WithPath(458, HivePath())));
+            } else {
+                EXPECT_EQ(driver.seenTemplates(), lastTry ? (std::vector<int>{165, 166}) : std::vector<int>{165});
+                EXPECT_TRUE(MessageTexts().empty());
+            }
+        }
+    }
+    // A flip inside the blocks that carry the password's bytes garbles them, which the stored length tells.
+    EXPECT_GT(damagedValues, 0);
+}
+
+// Settings lost while kestrum.gid is damaged: its previous copy, which opens under the password set now, is
+// the user's store again, and the damaged file is moved aside and named, never deleted.
+TEST_F(LoginTest, WithTheSettingsLostAndTheStoreDamagedItsCopyThatOpensIsTheStoreAgain) {
+    MakeUser();
+    std::filesystem::copy_file(StorePath(), BackupPath(), std::filesystem::copy_options::overwrite_existing);
+    const std::string copy = FileBytes(BackupPath());
+    const std::string damaged = copy.substr(0, copy.size() / 2);
+    std::ofstream(StorePath(), std::ios::binary | std::ios::trunc) << damaged;
+    ASSERT_NE(platform::DeleteKeyTree(platform::ProfileSectionKey(u"Login")), platform::RegistryResult::kFailure);
+    for (const auto& kept : KeptStores()) {
+        std::filesystem::remove(kept);
+    }
+    FakeTargetLink target;
+    CLoginCtrl login(ui::KestrumLoginPolicy(&target));
+    ModalDriver driver;
+    driver.Then(EnterTwice(kEdit, kRight, kRepeatEdit, kRight));
+
+    EXPECT_EQ(login.RunLogin(), ui::kLoginNewPasswordSet);
+    EXPECT_EQ(FileBytes(StorePath()), copy);
+    EXPECT_FALSE(std::filesystem::exists(BackupPath()));
+    const auto kept = KeptStores();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(FileBytes(kept[0]), damaged);
+    EXPECT_EQ(MessageTexts(), std::vector<QString>{WithPath(459, kept[0])});
+    int state = -1;
+    ASSERT_EQ(core::DecryptGroupStore(state), core::kStoreImageReady);
+    core::LoadGroupStore();
+    EXPECT_EQ(core::CountUsedSlots(), 1u);
+    core::DeletePlainGroupStore();
 }
 
 } // namespace
