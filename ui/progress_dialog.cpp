@@ -31,6 +31,8 @@ ProgressDialog::ProgressDialog(const core::ProgressJob& job, ThreadStarter start
     stop_ = AddButton(core::IDCANCEL, TemplateText(job.templateId, core::IDCANCEL), QRect(88, 42, 50, 14), true);
     bar_ = AddProgressBar(job.barId, QRect(7, 21, 221, 14));
     AddElidedStatic(0, TemplateText(job.templateId, "text"), QRect(88, 7, 147, 8));
+    // The text above the bar is its caption; the bar itself gives its value.
+    bar_->setAccessibleName(TemplateText(job.templateId, "text"));
     timer_.setInterval(kPollMilliseconds);
     connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
 }

@@ -46,7 +46,8 @@ CAddMemberDlg::CAddMemberDlg(QWidget* parent) : MemberKeyDialog(kTemplate, 290, 
     list_->setAccessibleName(listBox->title());
     auto* nameLabel = AddStatic(-1, ui::TemplateText(kTemplate, "nameLabel"), QRect(14, 134, 60, 10));
     name_ = AddStatic(kName, QString(), QRect(76, 134, 200, 10));
-    name_->setAccessibleName(nameLabel->text());
+    // The caption labels the group's name, which a screen reader reads as the label's own text.
+    nameLabel->setBuddy(name_);
     AddOutputRadios(QRect(7, 148, 130, 40));
     AddButton(kAdministratorButton, ui::TemplateText(kTemplate, kAdministratorButton), QRect(146, 152, 72, 14), false)
         ->hide();

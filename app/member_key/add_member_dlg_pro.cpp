@@ -13,7 +13,8 @@ namespace kestrum::app {
 
 CAddMemberDlgPro::CAddMemberDlgPro(QWidget* parent) : MemberKeyDialog(kTemplate, 230, 110, parent) {
     QLabel* nameLabel = AddStatic(-1, ui::TemplateText(kTemplate, "nameLabel"), QRect(10, 10, 40, 10));
-    AddStatic(kName, QString(), QRect(52, 10, 170, 10))->setAccessibleName(nameLabel->text());
+    // The caption labels the group's name, which a screen reader reads as the label's own text.
+    nameLabel->setBuddy(AddStatic(kName, QString(), QRect(52, 10, 170, 10)));
     AddOutputRadios(QRect(7, 26, 120, 40));
     AddButton(kAdministratorButton, ui::TemplateText(kTemplate, kAdministratorButton), QRect(136, 30, 86, 14), false);
     AddButton(kMemberKeyButton, ui::TemplateText(kTemplate, kMemberKeyButton), QRect(136, 50, 86, 14), false);

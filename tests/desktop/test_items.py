@@ -88,6 +88,9 @@ def test_change_of_group_locks_the_item_with_the_chosen_group(member):
     program = run_logged_in(member, "/encrypt", member.docs / "plan.txt")
     choose = program.window("dialog", t[265])
     choose.choose("family")
+    # A screen reader reads the chosen group under the prompt that captions the list.
+    wait_for(lambda: getattr(choose.labelled("combo box", t["138.1054"]), "name", None) == "family",
+             "the group list read as family under its prompt")
     choose.press(t["138.1"])
     assert program.wait() == 0
     locked = member.docs / "plan_txt.kvt"
@@ -96,6 +99,8 @@ def test_change_of_group_locks_the_item_with_the_chosen_group(member):
     program = run_logged_in(member, "/chggrp", locked)
     choose = program.window("dialog", t[266])
     choose.choose("work")
+    wait_for(lambda: getattr(choose.labelled("combo box", t[267]), "name", None) == "work",
+             "the group list read as work under its prompt")
     choose.press(t["138.1"])
     assert program.wait() == 0
 

@@ -51,6 +51,10 @@ def test_a_member_key_made_with_send_registers_for_another_user(make_user):
     t = giver.texts
     program = run_logged_in(giver, "/send")
     keys = program.window("dialog", t["164.caption"])
+    # A screen reader reads the chosen group's name under its caption.
+    wait_for(lambda: getattr(keys.labelled("label", t["164.nameLabel"]), "name", None) == "family",
+             "the selected key read as family",
+             present=lambda: [(a.name, a.getRelationSet()) for a in keys.find_all("label")])
     keys.press(t["164.1077"])
     program.window("dialog", t[240]).press(t["140.1"])
     ask = program.window("dialog", t[241])

@@ -1,6 +1,7 @@
 // The Qt progress host: a job runs to its end on its own thread, Cancel ends the dialog only
 // after the worker has stopped, a quit lets the job finish, and a thread that cannot start is a
 // failure.
+#include <QAccessible>
 #include <QApplication>
 #include <QProgressBar>
 #include <atomic>
@@ -76,11 +77,14 @@ TEST_F(UiTest, AJobRunsToItsEndOnAWorkerThread) {
     const core::ProgressJob job = counting.Job();
     ui::ScopedStringLanguage english(1033);
     QString caption;
+    QString barName;
     int lastBar = -1;
     OnNextModal([&](QWidget& dialog) {
         caption = dialog.windowTitle();
         auto* bar = dialog.findChild<QProgressBar*>(QStringLiteral("1015"));
         ASSERT_NE(bar, nullptr);
+        // A screen reader names the bar by the text above it and reads its value from the bar.
+        barName = QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name);
         QObject::connect(bar, &QProgressBar::valueChanged, [&lastBar](int value) { lastBar = value; });
     });
     ui::QtProgressHost host;
@@ -89,6 +93,8 @@ TEST_F(UiTest, AJobRunsToItsEndOnAWorkerThread) {
     EXPECT_EQ(counting.done.load(), counting.total);
     EXPECT_EQ(counting.workerThreadMatchesUi.load(), 0);
     EXPECT_EQ(caption, QStringLiteral("Lock"));
+    EXPECT_EQ(barName, ui::TemplateText(135, "text"));
+    EXPECT_FALSE(barName.isEmpty());
     EXPECT_EQ(lastBar, 100);
 }
 

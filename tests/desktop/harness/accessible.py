@@ -51,6 +51,15 @@ class Window:
     def labels(self):
         return [a.name for a in self.find_all("label")]
 
+    def labelled(self, role, caption):
+        """The control of that role that a screen reader announces under `caption`: the target of a
+        labelled-by relation to the label showing it, or None."""
+        def captions(accessible):
+            return [relation.getTarget(i).name for relation in accessible.getRelationSet()
+                    if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+                    for i in range(relation.getNTargets())]
+        return next((a for a in self.find_all(role) if caption in captions(a)), None)
+
     def press(self, name):
         button = wait_for(lambda: self._enabled_button(name), f"button {name!r} enabled in {self.name!r}", timeout=5)
         action = button.queryAction()
