@@ -94,22 +94,24 @@ bool EnsurePrivateFolderUtf8(const std::string& path) {
     return ok;
 }
 
+// <name> in a folder of Kestrum's own in the user's cache folder.
+std::u16string CacheFolder(const char* name) {
+    const std::string cache = XdgFolder("XDG_CACHE_HOME", "/.cache");
+    MakeFolders(cache);
+    const std::string path = cache + "/kestrum/" + name;
+    return EnsurePrivateFolderUtf8(cache + "/kestrum") && EnsurePrivateFolderUtf8(path) ? FromUtf8(path)
+                                                                                        : std::u16string();
+}
+
 // $XDG_RUNTIME_DIR/<runtimeName> when the runtime folder names a folder. Without one, <cacheName> in a folder
 // of Kestrum's own in the user's cache folder: a name in the shared temporary folder could be taken first by
 // another user.
 std::u16string PrivateFolder(const char* runtimeName, const char* cacheName) {
-    std::string path;
     const std::string runtime = AbsoluteVariable("XDG_RUNTIME_DIR");
-    if (!runtime.empty() && IsDirectory(runtime)) {
-        path = runtime + "/" + runtimeName;
-    } else {
-        const std::string cache = XdgFolder("XDG_CACHE_HOME", "/.cache");
-        MakeFolders(cache);
-        if (!EnsurePrivateFolderUtf8(cache + "/kestrum")) {
-            return {};
-        }
-        path = cache + "/kestrum/" + cacheName;
+    if (runtime.empty() || !IsDirectory(runtime)) {
+        return CacheFolder(cacheName);
     }
+    const std::string path = runtime + "/" + runtimeName;
     return EnsurePrivateFolderUtf8(path) ? FromUtf8(path) : std::u16string();
 }
 
@@ -196,6 +198,10 @@ std::u16string DesktopFolder() {
 
 std::u16string PrivateTempFolder() {
     return PrivateFolder("kestrum-tmp", "tmp");
+}
+
+std::u16string DiskTempFolder() {
+    return CacheFolder("tmp");
 }
 
 std::u16string RuntimeFolder() {

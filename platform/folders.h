@@ -26,6 +26,10 @@ std::u16string DesktopFolder();
 // (see EnsurePrivateFolder); empty when it is refused.
 std::u16string PrivateTempFolder();
 
+// The private temporary folder on disk, for what must outlive a reboot or the end of the session, which
+// empty the runtime folder: kestrum/tmp in the user's cache folder, with the checks of PrivateTempFolder().
+std::u16string DiskTempFolder();
+
 // Where the named-mutex files live: $XDG_RUNTIME_DIR/kestrum, or kestrum/run in the user's cache folder,
 // with the checks of PrivateTempFolder(); empty when refused.
 std::u16string RuntimeFolder();

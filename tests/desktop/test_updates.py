@@ -5,9 +5,10 @@ import os
 
 def test_the_update_launchers_warning_is_answered_and_the_launcher_ends(user):
     t = user.texts
-    # A file where the launcher's own folder goes in the private temporary folder: nothing can be unpacked.
-    temp = user.root / "run" / "kestrum-tmp"
-    temp.mkdir(mode=0o700)
+    # A file where the launcher's own folder goes in the private temporary folder on disk: nothing can be
+    # unpacked.
+    temp = user.home / ".cache" / "kestrum" / "tmp"
+    temp.mkdir(mode=0o700, parents=True)
     (temp / "KestrumUpdates").write_text("in the way")
 
     launcher = user.start(os.environ["KESTRUM_UPDATES_PROGRAM"])

@@ -3,14 +3,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 
 #include "core/fs/delete_helpers.h"
 #include "core/fs/path_append.h"
 #include "platform/dir_listing.h"
+#include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/folders.h"
+#include "platform/path.h"
 #include "platform/private_file.h"
+#include "platform/profile.h"
+#include "platform/registry.h"
 #include "platform/text.h"
 #include "update/common/msi_exit_codes.h"
 #include "update/updates/extract_zip_to_folder.h"
@@ -31,6 +36,9 @@ enum OldProduct : int {
     kOldProductUnknown = 2,
     kOldProductOther = 3,
 };
+
+// What became of a copy of the settings that an earlier run left.
+enum class LeftCopy { None, CarriedOver, Kept, Stays };
 
 class UpdateRun {
 public:
@@ -62,6 +70,9 @@ private:
     bool RunUpdateToolSave() { return RunTool(u"/save"); }
     bool RunUpdateToolRestore() { return RunTool(u"/restore"); }
     bool KeepSavedSettings();
+    bool RestoredOnDisk();
+    bool NothingOfTheUserInPlace();
+    LeftCopy TakeUpLeftCopy();
     bool PutBackSavedSettings();
     void DropSavedSettings();
     std::u16string KeepCopyAside();
@@ -142,6 +153,8 @@ bool UpdateRun::RunTool(std::u16string_view command) {
 }
 
 // Removing the previous version may take the work folder with it, so the launcher keeps its own copy.
+// Both are on disk before the removal deletes the store and the password: from then on until the
+// restore they may be the only copy.
 bool UpdateRun::KeepSavedSettings() {
     std::u16string work, saved;
     if (!MakeWorkFolder(work) || !UpdatePath(kSavedSettingsName, saved)) {
@@ -151,7 +164,58 @@ bool UpdateRun::KeepSavedSettings() {
         return false;
     }
     return platform::CreateDirectory(saved, 0700) == platform::FileResult::Ok &&
-           CopyFolderTree(work, work, saved) == kFolderTreeCopied;
+           CopyFolderTree(work, work, saved) == kFolderTreeCopied &&
+           platform::SyncFileSystemOf(saved) == platform::FileResult::Ok;
+}
+
+// The restored store, list files, skins and hive are on disk, so the copy may go.
+bool UpdateRun::RestoredOnDisk() {
+    const auto flushed = [](const std::u16string& path) {
+        const platform::FileResult result = platform::SyncFileSystemOf(path);
+        // Nothing there was restored, so nothing there needs to reach the disk.
+        return result == platform::FileResult::Ok || result == platform::FileResult::NotFound;
+    };
+    return flushed(platform::KestrumDataFolder()) &&
+           flushed(std::u16string(platform::FindFolder(platform::RegistryHivePath())));
+}
+
+// The store and the password are gone, and no failed look says otherwise: what the previous version's
+// removal leaves.
+bool UpdateRun::NothingOfTheUserInPlace() {
+    std::u16string store = platform::KestrumDataFolder();
+    struct stat info {};
+    platform::RegistryValueInfo password;
+    return core::AppendPath(store, kStoreFileName) == core::kAppendPathDone &&
+           ::lstat(platform::ToUtf8(store).c_str(), &info) != 0 && errno == ENOENT &&
+           platform::QueryValueInfo(platform::ProfileSectionKey(u"Login"), u"pw", password) ==
+               platform::RegistryResult::kNotFound;
+}
+
+// A copy an earlier run left tells that it was cut short (a power cut, a logout) between its save and
+// its end. When the previous version's removal has taken the user's store and password, the copy is
+// the only one: this run carries it over in place of a save of its own. Otherwise it is kept in the
+// data folder. The user is told either way.
+LeftCopy UpdateRun::TakeUpLeftCopy() {
+    std::u16string saved;
+    if (!UpdatePath(kSavedSettingsName, saved)) {
+        return LeftCopy::Stays;
+    }
+    if (platform::ItemKind(saved) != platform::EntryKind::Directory) {
+        return LeftCopy::None;
+    }
+    if (NothingOfTheUserInPlace()) {
+        host_.ShowWarning(kMsgCutShortCarriedOver, u"");
+        return LeftCopy::CarriedOver;
+    }
+    const std::u16string kept = KeepCopyAside();
+    if (kept.empty()) {
+        // It can go nowhere else, and this run's save would replace it.
+        host_.ShowWarning(kMsgCutShortKept, saved);
+        return LeftCopy::Stays;
+    }
+    DropSavedSettings();
+    host_.ShowWarning(kMsgCutShortKept, kept);
+    return LeftCopy::Kept;
 }
 
 bool UpdateRun::PutBackSavedSettings() {
@@ -244,7 +308,7 @@ void UpdateRun::UninstallOldProduct() {
 }
 
 bool UpdateRun::RestoreSettings() {
-    if (PutBackSavedSettings() && RunUpdateToolRestore()) {
+    if (PutBackSavedSettings() && RunUpdateToolRestore() && RestoredOnDisk()) {
         DropSavedSettings();
         return true;
     }
@@ -268,15 +332,18 @@ int UpdateRun::Run() {
     const bool unpacked = ExtractZipResource(kSetupPackageResource, kSetupZipName) && UnzipSetupPackage() &&
                           MoveSetupPackage() && ExtractZipResource(kUpdateToolResource, kToolZipName) &&
                           UnzipUpdateTool() && CheckUpdateTool();
-    if (!unpacked) {
+    const LeftCopy left = unpacked ? TakeUpLeftCopy() : LeftCopy::None;
+    if (!unpacked || left == LeftCopy::Stays) {
         RemoveUpdateFiles();
         host_.ShowWarning(kMsgInstallerNotRun, u"");
         return kUpdateFailed;
     }
 
-    // Only settings that this run saved are ever restored; a work folder left by an earlier run is not.
-    const bool saved = AnyVersionInstalled();
-    if (saved && !(RunUpdateToolSave() && KeepSavedSettings())) {
+    // Only settings that this run saved, or the only copy a run cut short left, are ever restored; a
+    // work folder left by an earlier run is not.
+    const bool carried = left == LeftCopy::CarriedOver;
+    const bool saved = carried || AnyVersionInstalled();
+    if (saved && !carried && !(RunUpdateToolSave() && KeepSavedSettings())) {
         // Nothing was changed yet: the settings are all in their places.
         DropSavedSettings();
         RemoveUpdateFiles();
@@ -287,7 +354,10 @@ int UpdateRun::Run() {
     bool started = false;
     const int installed = InstallPackage(started);
     if (!started) {
-        if (saved) {
+        // The settings are in their places, unless the copy is their only one.
+        if (carried) {
+            (void)RestoreSettings();
+        } else if (saved) {
             DropSavedSettings();
         }
         RemoveUpdateFiles();

@@ -71,7 +71,7 @@ struct BlobItem {
 constexpr BlobItem kPasswordBlob{u"Login", u"pw", kPasswordFileName, kPasswordBlobBytes};
 constexpr BlobItem kSelectedGroupBlob{u"Default", u"selGrp", kSelectedGroupFileName, kSelectedGroupBlobBytes};
 
-constexpr std::u16string_view kDataFiles[] = {u"kestrum.gid", u"ksttgt.gid", u"ignorelst.gid"};
+constexpr std::u16string_view kDataFiles[] = {kStoreFileName, u"ksttgt.gid", u"ignorelst.gid"};
 constexpr std::u16string_view kTargetFolder = u"Target";
 constexpr std::size_t kMaxConfigBytes = 1024 * 1024;
 
@@ -206,7 +206,7 @@ bool DataTargetPath(std::u16string& path) {
 
 // A left-over work folder (a failed restore) goes first; a link or file in its place is removed itself.
 bool ClearWorkFolder() {
-    std::u16string folder = platform::PrivateTempFolder();
+    std::u16string folder = platform::DiskTempFolder();
     if (folder.empty() || core::AppendPath(folder, kWorkFolderName) != core::kAppendPathDone) {
         return false;
     }

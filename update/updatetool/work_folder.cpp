@@ -10,7 +10,7 @@ namespace kestrum::update {
 namespace {
 
 bool WorkFolderPath(std::u16string& folder) {
-    folder = platform::PrivateTempFolder();
+    folder = platform::DiskTempFolder();
     return !folder.empty() && core::AppendPath(folder, kWorkFolderName) == core::kAppendPathDone;
 }
 

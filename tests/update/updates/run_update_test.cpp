@@ -104,7 +104,7 @@ protected:
     RunUpdateTest() {
         host.resources[kSetupPackageResource] = ZipOf(user.root() / "res", "SetupKestrum.msi", "package");
         host.resources[kUpdateToolResource] = ZipOf(user.root() / "res", "KestrumUpdateTool", "#!/bin/sh\n");
-        settings = {platform::PrivateTempFolder(), FromUtf8((user.root() / "bin/kestrum-msiexec").string()), kPrevious,
+        settings = {platform::DiskTempFolder(), FromUtf8((user.root() / "bin/kestrum-msiexec").string()), kPrevious,
                     kThisVersion};
     }
     fs::path temp() const { return ToUtf8(settings.tempFolder); }
@@ -240,6 +240,49 @@ TEST_F(RunUpdateTest, AFailedRestoreKeepsTheCopyInTheDataFolderAndSaysWhere) {
     EXPECT_EQ(fs::path(ToUtf8(blocked.warnings[0].second)), temp() / "KestrumUpdates/SavedSettings");
     EXPECT_TRUE(fs::exists(temp() / "KestrumUpdates/SavedSettings/kestrum.gid"));
     EXPECT_FALSE(fs::exists(work()));
+}
+
+// A run cut short (a power cut, a logout) leaves its copy on disk. The next run carries it over in place
+// of a save when the previous version's removal took the store and the password, else keeps it in the
+// data folder and updates as usual; it says which.
+TEST_F(RunUpdateTest, ACopyLeftByARunCutShortIsCarriedOverOrKeptAndSaid) {
+    for (const bool removed : {true, false}) {
+        SCOPED_TRACE(removed ? "after the removal" : "before it");
+        fs::remove_all(user.dataHome() / "Kestrum");
+        fs::create_directories(temp() / "KestrumUpdates/SavedSettings");
+        std::ofstream(temp() / "KestrumUpdates/SavedSettings/kestrum.gid") << "saved store";
+        if (!removed) {
+            fs::create_directories(user.dataHome() / "Kestrum");
+            std::ofstream(user.dataHome() / "Kestrum/kestrum.gid") << "store in place";
+        }
+        FakeHost next;
+        next.resources = host.resources;
+        next.stateBefore = 2;
+        std::string restoredFrom;
+        next.onRun = [&](const std::string& command) {
+            if (command == "/restore") {
+                std::ifstream in(work() / "kestrum.gid");
+                std::getline(in, restoredFrom);
+                fs::remove_all(work());
+            }
+        };
+        EXPECT_EQ(RunUpdate(next, settings), kUpdateDone);
+        ASSERT_EQ(next.warnings.size(), 1u);
+        if (removed) {
+            EXPECT_EQ(next.warnings[0].first, kMsgCutShortCarriedOver);
+            EXPECT_EQ(restoredFrom, "saved store");
+            EXPECT_EQ(next.runs, (std::vector<std::string>{"kestrum-msiexec /i SetupKestrum.msi /norestart",
+                                                           "KestrumUpdateTool /restore"}));
+        } else {
+            EXPECT_EQ(next.warnings[0].first, kMsgCutShortKept);
+            const fs::path kept = ToUtf8(next.warnings[0].second);
+            EXPECT_EQ(kept.parent_path(), user.dataHome() / "Kestrum/Recovered");
+            std::ifstream store(kept / "kestrum.gid");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(store), {}), "saved store");
+            EXPECT_EQ(next.runs, kInstallOnly);
+        }
+        ExpectCleanedUp();
+    }
 }
 
 TEST_F(RunUpdateTest, FailuresBeforeAndAroundTheInstaller) {

@@ -82,11 +82,55 @@ TEST_F(UpdateEndToEndTest, AnUpdateKeepsSettingsPasswordAndKeyFiles) {
     // The new version is in place with its associations, and the run left nothing behind.
     EXPECT_TRUE(fs::exists(user.home() / ".local/lib/kestrum/kestrum"));
     EXPECT_TRUE(fs::exists(user.dataHome() / "applications/kestrum-decrypt.desktop"));
-    const fs::path temp = platform::ToUtf8(platform::PrivateTempFolder());
+    const fs::path temp = platform::ToUtf8(platform::DiskTempFolder());
     EXPECT_FALSE(fs::exists(temp / "KestrumTmp"));
     EXPECT_FALSE(fs::exists(temp / "KestrumUpdates/SavedSettings"));
     EXPECT_FALSE(fs::exists(temp / "KestrumUpdateTool"));
     EXPECT_TRUE(fs::exists(temp / "KestrumUpdates/SetupKestrum.msi"));
+}
+
+// A power cut or a logout between the previous version's removal and the restore: the runtime folder is
+// emptied, the copies on disk stay, and the next run of the launcher carries them over and says so.
+TEST_F(UpdateEndToEndTest, AnUpdateCutShortAfterTheRemovalIsFinishedByTheNextRun) {
+    ASSERT_EQ(test::RunMsiexec({"/i", KESTRUM_PREVIOUS_PACKAGE, "/quiet"}), kMsiSuccess);
+    const std::vector<std::uint8_t> password(432, 0x5a);
+    EXPECT_EQ(platform::SetDwordValue(ProfileSectionKey(u"Settings"), u"loginMode", 1, platform::MissingKey::kCreate),
+              platform::RegistryResult::kSuccess);
+    EXPECT_EQ(platform::SetBinaryValue(ProfileSectionKey(u"Login"), u"pw", password, platform::MissingKey::kCreate),
+              platform::RegistryResult::kSuccess);
+    fs::create_directories(data());
+    std::ofstream(data() / "kestrum.gid", std::ios::binary) << "the groups";
+
+    // What the cut-short run had done: the tool's save, the launcher's copy of it, the installation of
+    // this version and the previous version's removal.
+    std::string output;
+    ASSERT_EQ(test::RunCapturing({KESTRUM_UPDATE_TOOL, "/save"}, output), 0) << output;
+    const fs::path temp = platform::ToUtf8(platform::DiskTempFolder());
+    fs::create_directories(temp / "KestrumUpdates");
+    fs::copy(temp / "KestrumTmp", temp / "KestrumUpdates/SavedSettings", fs::copy_options::recursive);
+    ASSERT_EQ(test::RunMsiexec({"/i", KESTRUM_BUILT_PACKAGE, "/quiet"}), kMsiSuccess);
+    ASSERT_EQ(test::RunMsiexec({"/x", "{5A1C93E7-4B20-4D8F-9E61-2C7B0F3D8A45}", "/quiet"}), kMsiSuccess);
+    // What the previous version's own removal (its /unregist) takes.
+    fs::remove(data() / "kestrum.gid");
+    ASSERT_EQ(platform::DeleteValue(ProfileSectionKey(u"Login"), u"pw"), platform::RegistryResult::kSuccess);
+    std::vector<std::uint8_t> blob;
+    for (const auto& entry : fs::directory_iterator(user.runtimeDir())) {
+        fs::remove_all(entry.path());
+    }
+
+    // Offscreen its boxes are lines on standard error.
+    ASSERT_EQ(test::RunCapturing({"/bin/sh", "-c", KESTRUM_UPDATES " 2>&1"}, output), 0) << output;
+    EXPECT_NE(output.find("cut short"), std::string::npos) << output;
+    EXPECT_EQ(ReadFile(data() / "kestrum.gid"), "the groups");
+    EXPECT_TRUE(platform::GetProfileBinary(u"Login", u"pw", blob));
+    EXPECT_EQ(blob, password);
+    std::uint32_t number = 99;
+    EXPECT_EQ(platform::GetDwordValue(ProfileSectionKey(u"Settings"), u"loginMode", number),
+              platform::RegistryResult::kSuccess);
+    EXPECT_EQ(number, 1u);
+    EXPECT_EQ(MsiQueryProductState(u"{C6E2A0D4-7F31-4B8E-A5D9-3E17B2C84F60}"), kInstallStateDefault);
+    EXPECT_FALSE(fs::exists(temp / "KestrumTmp"));
+    EXPECT_FALSE(fs::exists(temp / "KestrumUpdates/SavedSettings"));
 }
 
 TEST_F(UpdateEndToEndTest, AReinstallFromASharedFolderKeepsTheSettingsAndStartsNoInstallerPlantedThere) {
@@ -124,7 +168,7 @@ TEST_F(UpdateEndToEndTest, AReinstallFromASharedFolderKeepsTheSettingsAndStartsN
     std::vector<std::uint8_t> blob;
     EXPECT_TRUE(platform::GetProfileBinary(u"Login", u"pw", blob));
     EXPECT_EQ(blob, password);
-    const fs::path temp = platform::ToUtf8(platform::PrivateTempFolder());
+    const fs::path temp = platform::ToUtf8(platform::DiskTempFolder());
     EXPECT_FALSE(fs::exists(temp / "KestrumTmp"));
     EXPECT_FALSE(fs::exists(temp / "KestrumUpdates/SavedSettings"));
 }

@@ -162,7 +162,7 @@ TEST_F(CarryOverTest, EveryValueBlobAndFileSurvivesAWipe) {
     EXPECT_EQ(ReadFile(dataFolder() / "Target/one.tgt"), "skin one");
     EXPECT_EQ(ReadFile(dataFolder() / "Target/more/two.tgt"), "skin two");
     EXPECT_EQ(ReadFile(dataFolder() / "Target/more/three.tgt"), "skin three");
-    EXPECT_FALSE(fs::exists(fs::path(platform::ToUtf8(platform::PrivateTempFolder())) / "KestrumTmp"));
+    EXPECT_FALSE(fs::exists(fs::path(platform::ToUtf8(platform::DiskTempFolder())) / "KestrumTmp"));
 
     // A second restore finds nothing and succeeds.
     EXPECT_EQ(RestoreSettings(), kCarryOverDone);
@@ -259,7 +259,7 @@ TEST_F(CarryOverTest, WorkFolderPlantedAsALinkIsNotWrittenThrough) {
     MakeUserState();
     const fs::path elsewhere = user.root() / "elsewhere";
     fs::create_directories(elsewhere);
-    const fs::path work = fs::path(platform::ToUtf8(platform::PrivateTempFolder())) / "KestrumTmp";
+    const fs::path work = fs::path(platform::ToUtf8(platform::DiskTempFolder())) / "KestrumTmp";
     fs::create_directory_symlink(elsewhere, work);
     ASSERT_EQ(SaveSettings(), kCarryOverDone);
     EXPECT_TRUE(fs::is_empty(elsewhere));
@@ -334,7 +334,7 @@ TEST_F(CarryOverTest, TheProgramTakesItsSwitchesInAnyCase) {
     for (const auto& c : cases) {
         RemoveWorkFolder();
         EXPECT_EQ(RunTool(c.arguments), c.exitCode) << c.arguments;
-        const fs::path pw = fs::path(platform::ToUtf8(platform::PrivateTempFolder())) / "KestrumTmp/kestrum_pw.dat";
+        const fs::path pw = fs::path(platform::ToUtf8(platform::DiskTempFolder())) / "KestrumTmp/kestrum_pw.dat";
         EXPECT_EQ(fs::exists(pw), c.saved) << c.arguments;
     }
     WipeAndInstallDefaults();

@@ -34,7 +34,8 @@ CKestrumUpdatesApp::~CKestrumUpdatesApp() {
 
 int CKestrumUpdatesApp::InitInstance() {
     SystemUpdateHost host;
-    const UpdateSettings settings{platform::PrivateTempFolder(), FindInstaller(), KESTRUM_PREVIOUS_PRODUCT_CODE,
+    // On disk: the copy of the settings must survive a power cut or a logout in the middle of the update.
+    const UpdateSettings settings{platform::DiskTempFolder(), FindInstaller(), KESTRUM_PREVIOUS_PRODUCT_CODE,
                                   KESTRUM_PRODUCT_CODE};
     if (settings.tempFolder.empty()) {
         host.ShowWarning(kMsgInstallerNotRun, u"");
