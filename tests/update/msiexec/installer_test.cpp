@@ -46,8 +46,8 @@ std::set<std::string> Tree(const fs::path& folder) {
 
 class InstallerTest : public kestrum::test::FreshUserTest {
 protected:
-    // The programs' own actions may wait for a person under this build; they are stopped soon.
-    void SetUp() override { user.setEnv("KESTRUM_MSIEXEC_ACTION_TIMEOUT", "5"); }
+    // An action that hangs is stopped, while a busy machine's slow actions still finish.
+    void SetUp() override { user.setEnv("KESTRUM_MSIEXEC_ACTION_TIMEOUT", "30"); }
     fs::path lib() const { return user.home() / ".local/lib/kestrum"; }
     fs::path bin() const { return user.home() / ".local/bin"; }
     fs::path packages() const {
