@@ -65,12 +65,12 @@ int InstallTargetFile(CipherContext& context, const std::u16string& source, bool
     if (FindTargetLine(lines, destination)) {
         return kTargetNameTaken;
     }
-    // Read once, checked and copied from memory: a file swapped after the check is never the copy. The
-    // reader bounds what it reads, so a file of any size is refused cheaply. A missing file (possible
-    // without /silent) shows as a failed copy.
     if (platform::ItemKind(source) == platform::EntryKind::Link) {
         return kTargetIsLink;
     }
+    // Read once, checked and copied from memory: a file swapped after the check is never the copy. The
+    // reader bounds what it reads, so a file of any size is refused cheaply. A missing file (possible
+    // without /silent) shows as a failed copy.
     std::vector<std::uint8_t> bytes;
     if (!ReadSkinFile(source, bytes)) {
         return platform::FileExists(source) ? kTargetNotASkin : kTargetNotRegistered;

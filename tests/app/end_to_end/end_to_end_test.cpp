@@ -3,6 +3,7 @@
 // its window shown, delPlain and delLock at their defaults. A file and a folder go to locked items and
 // come back byte for byte, with their times and their tree; kestrum_target sees the busy state.
 #include <QProcess>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "tests/app/startup/startup_test_support.h"
 #include "tests/core/groups/test_records.h"
 #include "tests/support/fake_engine_ui.h"
+#include "tests/support/other_user.h"
 #include "tests/support/small_file_system.h"
 #include "ui/window_bus/window_bus.h"
 
@@ -123,6 +125,17 @@ protected:
         ASSERT_TRUE(notice.has_value()) << "no message box";
         EXPECT_EQ(ui::FindWindows({.pid = kestrum.processId()}).size(), 1u);
         EXPECT_TRUE(ui::CloseWindow(*notice).answered());
+    }
+
+    // Runs kestrum, which must say why it cannot run in one message box and fail.
+    static void RunRefused(const QStringList& args) {
+        QProcess kestrum;
+        kestrum.setProcessChannelMode(QProcess::ForwardedChannels);
+        kestrum.start(KestrumProgram(), args);
+        ASSERT_TRUE(kestrum.waitForStarted());
+        CloseTheOneMessageBox(kestrum);
+        ASSERT_TRUE(WaitForExit(kestrum));
+        EXPECT_EQ(kestrum.exitCode(), app::kExitFailed);
     }
 
     static QString Arg(const fs::path& path) { return QString::fromStdString(path.string()); }
@@ -223,13 +236,7 @@ TEST_F(EndToEndTest, CommandThatCannotRunSaysWhyAndFails) {
     };
     for (const QStringList& args : commands) {
         SCOPED_TRACE(args.join(' ').toStdString());
-        QProcess kestrum;
-        kestrum.setProcessChannelMode(QProcess::ForwardedChannels);
-        kestrum.start(KestrumProgram(), args);
-        ASSERT_TRUE(kestrum.waitForStarted());
-        CloseTheOneMessageBox(kestrum);
-        ASSERT_TRUE(WaitForExit(kestrum));
-        EXPECT_EQ(kestrum.exitCode(), app::kExitFailed);
+        RunRefused(args);
         // The menu commands are tried with no kestrum_target at all.
         target.reset();
     }
@@ -369,6 +376,100 @@ TEST_F(EndToEndTest, FileManagerScriptLocksTheChosenItems) {
     EXPECT_FALSE(fs::exists(docs / "a b.txt"));
     EXPECT_FALSE(fs::exists(docs / "album"));
     EXPECT_TRUE(fs::is_empty(platform::ToUtf8(platform::PrivateTempFolder())));
+}
+
+// Another real user of the machine plants links and folders in a team folder both may write in (not
+// sticky, so the kernel's guard for links in sticky folders does not step in) and hands them over.
+// Whatever is planted, nothing of this user's private folder lands where the other user can read it.
+class OtherUserTest : public EndToEndTest {
+protected:
+    void SetUp() override {
+        EndToEndTest::SetUp();
+        if (const std::string reason = OtherUserUnavailable(); !reason.empty()) {
+            GTEST_SKIP() << reason;
+        }
+        ASSERT_FALSE(team.path().empty());
+        share = team.path();
+        mine = user.home() / "private";
+        fs::create_directories(mine);
+        fs::permissions(mine, fs::perms::owner_all);
+        target = StartTarget();
+    }
+
+    // A link the other user puts in the team folder.
+    void PlantLink(const std::string& name, const fs::path& leadsTo) {
+        ASSERT_TRUE(RunAsOtherUser({"ln", "-s", "--", leadsTo.string(), (share / name).string()}));
+    }
+
+    // The names in the team folder, and whether the other user can read the item of that name.
+    std::vector<std::string> Shared() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(share)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    bool OtherReads(const fs::path& path) const { return RunAsOtherUser({"test", "-r", path.string()}); }
+
+    TeamFolder team;
+    fs::path share;
+    fs::path mine;
+    std::unique_ptr<PeerProcess> target;
+};
+
+// A link to a locked item of this user's private folder, handed over to be unlocked, and a link at a
+// plain file's name to be locked or a locked file's name to change its group: each would have put the
+// private file where the other user reads it, or in a group the other user may hold.
+TEST_F(OtherUserTest, ALinkHandedOverOrPlantedAtAnItemsNameIsRefused) {
+    WriteFile(mine / "secret.txt", "secret words", 1600000000);
+    WriteFile(mine / "album" / "a.txt", "album words", 1600000000);
+    RunKestrum({QStringLiteral("/encrypt"), Arg(mine / "secret.txt"), Arg(mine / "album")});
+    ASSERT_TRUE(fs::is_regular_file(mine / "secret_txt.kvt"));
+    ASSERT_TRUE(fs::is_regular_file(mine / "album.kvc"));
+    WriteFile(mine / "plain.txt", "plain words", 1600000000);
+    const auto before = Tree(mine);
+
+    struct Case {
+        const char* command;
+        const char* link;
+        const char* leadsTo;
+    };
+    const Case cases[] = {
+        {"/decrypt", "hand.kvt", "secret_txt.kvt"},
+        {"/decrypt", "hand.kvc", "album.kvc"},
+        {"/encrypt", "notes.txt", "plain.txt"},
+        {"/chggrp", "moved.kvt", "secret_txt.kvt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.link);
+        PlantLink(c.link, mine / c.leadsTo);
+        RunRefused({QString::fromUtf8(c.command), Arg(share / c.link)});
+        EXPECT_EQ(Shared(), std::vector<std::string>{c.link});
+        EXPECT_TRUE(fs::is_symlink(share / c.link));
+        EXPECT_EQ(Tree(mine), before);
+        // Whatever the case left goes: the team folder lets either user remove it.
+        for (const std::string& name : Shared()) {
+            std::error_code ignored;
+            fs::remove_all(share / name, ignored);
+        }
+    }
+    EXPECT_FALSE(OtherReads(mine / "plain.txt"));
+}
+
+// A folder the other user made at the name a locked folder unlocks to: merged into, the unlocked files
+// would be theirs to read and take. The unlock is refused before anything is asked, and the locked
+// folder stays.
+TEST_F(OtherUserTest, UnlockingOverAFolderOfAnotherUserIsRefused) {
+    WriteFile(docs / "album" / "a.txt", "album words", 1600000000);
+    RunKestrum({QStringLiteral("/encrypt"), Arg(docs / "album")});
+    fs::copy_file(docs / "album.kvc", share / "album.kvc");
+    ASSERT_TRUE(RunAsOtherUser({"mkdir", "-m", "0777", "--", (share / "album").string()}));
+
+    RunRefused({QStringLiteral("/decrypt"), Arg(share / "album.kvc")});
+    EXPECT_TRUE(fs::is_regular_file(share / "album.kvc"));
+    EXPECT_TRUE(fs::is_empty(share / "album"));
+    EXPECT_FALSE(OtherReads(share / "album" / "a.txt"));
 }
 
 } // namespace
