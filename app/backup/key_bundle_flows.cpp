@@ -130,6 +130,9 @@ bool LoadKeyBundle(QWidget* owner) {
     case core::kKeyBundleNotUnlocked:
         Show(owner, kStringBackupWrongPassword, core::MB_ICONINFORMATION);
         return false;
+    case core::kKeyBundleIsLink:
+        Show(owner, core::kStringItemIsLink, core::MB_ICONWARNING);
+        return false;
     default:
         Show(owner, kStringBackupNotLoaded, core::MB_ICONWARNING);
         return false;

@@ -147,6 +147,9 @@ int WriteKeyBundle(EngineUi& ui, const std::u16string& target, std::string_view 
 }
 
 int ReadKeyBundle(const std::u16string& bundlePath, std::string_view password) {
+    if (IsLinkAtName(bundlePath)) {
+        return kKeyBundleIsLink;
+    }
     std::vector<std::uint8_t> bundle;
     const int read = ReadBundleFile(bundlePath, bundle);
     return read != kKeyBundleLoaded ? read : ReadKeyBundle(bundle, password);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/engine/engine_paths.h"
 #include "core/engine/engine_ui.h"
 #include "core/groups/group_record.h"
 #include "core/groups/secret_bytes.h"
@@ -41,6 +42,7 @@ enum [[nodiscard]] ReadKeyBundleResult : int{
     kKeyBundleNotUnlocked = -1, // wrong password, or no locked file
     kKeyBundleBadImage = -2,    // not 36 + 263 n bytes with n at most 1000
     kKeyBundleUnreadable = -3,  // the bundle file cannot be opened or read
+    kKeyBundleIsLink = kItemIsLink,
 };
 
 // Reads the bundle file and, only when it unlocks to a sound image, replaces every group of the

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/cipher/cipher_context.h"
+#include "core/engine/engine_paths.h"
 #include "core/format/plain_twin.h"
 #include "core/format/sealed_container.h"
 #include "core/format/wipe.h"
@@ -33,6 +34,10 @@ int ImportMemberKey(EngineUi& ui, ImportWorkRecord& work, const std::u16string& 
     }
     if (tamPath.size() >= platform::kMaxPath) {
         return kImportNoWorkPath;
+    }
+    if (IsLinkAtName(tamPath)) {
+        ui.Message(kStringItemIsLink, MB_OK | MB_ICONWARNING);
+        return kImportRefused;
     }
     std::vector<std::uint8_t> container;
     SecretBytes plain;

@@ -14,7 +14,7 @@ enum [[nodiscard]] ImportMemberKeyResult : int{
     kImportCancelled = -10, // the password dialog was cancelled
     kImportWrongPassword = -11,
     kImportNotOpened = -12, // not a member key, or it cannot be read; string 256 has been shown
-    kImportRefused = -13,   // the checker's message (if any) has been shown
+    kImportRefused = -13,   // the checker's message (if any), or the one for a link, has been shown
     kImportTableFull = -14,
     kImportNoWorkPath = -15, // the path of the .tam file reaches 260 units
 };

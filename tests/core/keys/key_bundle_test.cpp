@@ -115,6 +115,16 @@ TEST_F(KeyBundleTest, ImageLayout) {
     EXPECT_TRUE(std::equal(digest, digest + 32, image.data() + image.size() - 32));
 }
 
+TEST_F(KeyBundleTest, ALinkAtTheBundlesNameIsNotRead) {
+    ASSERT_EQ(WriteKeyBundle(ui, U(bundle()), "right", Records(2)), kKeyBundleWritten);
+    FillTable(Records(4));
+    const GroupTable before = TheGroupTable();
+    const fs::path link = bundle().parent_path() / "handed.kgt";
+    fs::create_symlink(bundle(), link);
+    EXPECT_EQ(ReadKeyBundle(U(link), "right"), kKeyBundleIsLink);
+    EXPECT_TRUE(TheGroupTable() == before);
+}
+
 TEST_F(KeyBundleTest, WrongPasswordLeavesTable) {
     ASSERT_EQ(WriteKeyBundle(ui, U(bundle()), "right", Records(2)), kKeyBundleWritten);
     FillTable(Records(4));

@@ -156,6 +156,7 @@ TEST_F(KeysTest, RefusedImportsLeaveTableAndWorkFolder) {
         std::function<void(std::string&)> damage;
         int result;
         std::vector<std::u16string> messages;
+        bool handedAsLink = false; // a link at the name leads to the whole member key
     };
     const Case cases[] = {
         {"group already held",
@@ -183,6 +184,7 @@ TEST_F(KeysTest, RefusedImportsLeaveTableAndWorkFolder) {
          [](std::string& tam) { tam.append(4 * 1024 * 1024, '\0'); },
          kImportNotOpened,
          {u"[256]"}},
+        {"a link at the name", false, std::nullopt, {}, nullptr, kImportRefused, {u"[468]"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +196,11 @@ TEST_F(KeysTest, RefusedImportsLeaveTableAndWorkFolder) {
             c.damage(tam);
         }
         const fs::path path = docs / "k.tam";
-        WriteBytes(path, tam);
+        fs::remove(path);
+        WriteBytes(c.handedAsLink ? docs / "elsewhere.tam" : path, tam);
+        if (c.handedAsLink) {
+            fs::create_symlink(docs / "elsewhere.tam", path);
+        }
         if (c.holdGroup) {
             ASSERT_EQ(AddGroup(source, 0), kGroupAppended);
         }
