@@ -21,7 +21,7 @@ struct ActiveModal {
 std::atomic<bool> quitRequested{false};
 std::atomic<bool> terminationRequested{false};
 std::atomic<std::uint64_t> mainWindowId{0};
-std::atomic<std::uint64_t> currentDialogId{0};
+std::atomic<std::uint64_t> currentDialogWindow{0};
 std::atomic<bool> currentDialogVisible{false};
 
 // UI thread only: the modal loops running now, innermost last.
@@ -61,7 +61,7 @@ int ModalRunner::Run(KestrumDialog& dialog, core::DialogRole role) {
         mainWindowId.store(dialog.windowId());
     } else if (role == core::DialogRole::CurrentDialog) {
         currentDialogVisible.store(false);
-        currentDialogId.store(dialog.windowId());
+        currentDialogWindow.store(dialog.windowId());
     }
 
     int result = core::kEndedByQuit;
@@ -83,7 +83,7 @@ int ModalRunner::Run(KestrumDialog& dialog, core::DialogRole role) {
     dialog.RunDestroy();
 
     if (role == core::DialogRole::CurrentDialog) {
-        currentDialogId.store(0);
+        currentDialogWindow.store(0);
         currentDialogVisible.store(false);
     } else if (role == core::DialogRole::MainWindow) {
         mainWindowId.store(0);
@@ -137,7 +137,7 @@ std::uint64_t ModalRunner::MainWindowId() {
 }
 
 std::uint64_t ModalRunner::CurrentDialogId() {
-    return currentDialogId.load();
+    return currentDialogWindow.load();
 }
 
 bool ModalRunner::CurrentDialogVisible() {
@@ -145,7 +145,7 @@ bool ModalRunner::CurrentDialogVisible() {
 }
 
 void ModalRunner::NoteShown(const KestrumDialog& dialog, bool visible) {
-    if (dialog.windowId() == currentDialogId.load()) {
+    if (dialog.windowId() == currentDialogWindow.load()) {
         currentDialogVisible.store(visible);
     }
 }

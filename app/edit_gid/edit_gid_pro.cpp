@@ -352,28 +352,28 @@ bool CEditGidPro::HandleListMouse(QEvent* event) {
         if (mouse->button() == Qt::LeftButton) {
             const QModelIndex index = groupList_->indexAt(mouse->position().toPoint());
             pressRow_ = index.isValid() ? index.row() : -1;
-            dragPoint_ = mouse->position().toPoint();
+            dragPoint = mouse->position().toPoint();
         }
         return false;
     case QEvent::MouseMove:
         if (dragging_) {
-            dragImage_->move(mapFromGlobal(mouse->globalPosition().toPoint()));
+            dragImage->move(mapFromGlobal(mouse->globalPosition().toPoint()));
             return true;
         }
         if (pressRow_ >= 0 && (mouse->buttons() & Qt::LeftButton) &&
-            (mouse->position().toPoint() - dragPoint_).manhattanLength() >= QApplication::startDragDistance()) {
+            (mouse->position().toPoint() - dragPoint).manhattanLength() >= QApplication::startDragDistance()) {
             const QRect rowRect = groupList_->visualRect(groupList_->model()->index(pressRow_, 0))
                                       .united(groupList_->visualRect(
                                           groupList_->model()->index(pressRow_, groupList_->columnTotal() - 1)));
-            dragImage_ = new QLabel(this);
-            dragImage_->setPixmap(viewport->grab(rowRect));
-            dragImage_->adjustSize();
-            dragImage_->setAttribute(Qt::WA_TransparentForMouseEvents);
-            dragImage_->move(mapFromGlobal(mouse->globalPosition().toPoint()));
-            dragImage_->show();
-            dragImage_->raise();
+            dragImage = new QLabel(this);
+            dragImage->setPixmap(viewport->grab(rowRect));
+            dragImage->adjustSize();
+            dragImage->setAttribute(Qt::WA_TransparentForMouseEvents);
+            dragImage->move(mapFromGlobal(mouse->globalPosition().toPoint()));
+            dragImage->show();
+            dragImage->raise();
             dragging_ = true;
-            dragRow_ = pressRow_;
+            dragRow = pressRow_;
             viewport->grabMouse();
             return true;
         }
@@ -392,11 +392,11 @@ bool CEditGidPro::HandleListMouse(QEvent* event) {
 
 void CEditGidPro::EndDrag(const QPoint& globalPoint) {
     groupList_->viewport()->releaseMouse();
-    delete dragImage_;
-    dragImage_ = nullptr;
+    delete dragImage;
+    dragImage = nullptr;
     dragging_ = false;
-    DropRowAt(dragRow_, globalPoint);
-    dragRow_ = -1;
+    DropRowAt(dragRow, globalPoint);
+    dragRow = -1;
 }
 
 bool CEditGidPro::eventFilter(QObject* watched, QEvent* event) {

@@ -82,10 +82,10 @@ private:
     MemberKeyRunner memberKey_;
     // The drag of a row: where the press was, which row, and the image that follows the cursor.
     int pressRow_ = -1;
-    QPoint dragPoint_;
+    QPoint dragPoint;
     bool dragging_ = false;
-    int dragRow_ = -1;
-    QLabel* dragImage_ = nullptr;
+    int dragRow = -1;
+    QLabel* dragImage = nullptr;
 };
 
 } // namespace kestrum::app

@@ -87,7 +87,7 @@ void RestoreAccessTime(const std::u16string& source, const SourceSeen& seen) {
 } // namespace
 
 ProgressJob MakeLockProgressJob(CAesEnc& engine) {
-    return MakeEngineProgressJob(engine, kLockTemplate, kLockCaption, kLockBar, LockWorker, PollLockProgress,
+    return MakeEngineProgressJob(engine, kLockTemplate, kLockCaption, kLockBar, LockWorker, LockProgressPoller,
                                  CancelLock);
 }
 
@@ -192,7 +192,7 @@ void PlaceLockedFile(CAesEnc& engine, const std::u16string& workOutput, JobJourn
     state.lockTargetMode = 0;
 }
 
-int PollLockProgress(CAesEnc& engine) {
+int LockProgressPoller(CAesEnc& engine) {
     int percent = 0;
     if (engine.workerDone) {
         percent = 100;

@@ -45,7 +45,7 @@ void LockToWork(CAesEnc& engine, const JobFolders& folders, std::u16string& work
 void PlaceLockedFile(CAesEnc& engine, const std::u16string& workOutput, JobJournal& journal);
 
 // One poll: percent from the counters by kind and stage (100 once workerDone is set), stored.
-int PollLockProgress(CAesEnc& engine);
+int LockProgressPoller(CAesEnc& engine);
 
 // Cancel: cancelRequested, packCancel and EncryptCancelFlag.
 void CancelLock(CAesEnc& engine);

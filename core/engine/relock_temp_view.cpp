@@ -9,6 +9,27 @@
 
 namespace kestrum::core {
 
+namespace {
+
+// Locks the edited copy into the job's Work folder under the key; workOutput names the result.
+[[nodiscard]] int RelockToWork(CAesEnc& engine, const JobFolders& folders, const std::u16string& tempFile,
+                               const char* key, std::u16string& workOutput) {
+    if (MakeWorkLockName(folders.work(), tempFile, workOutput) != kLockTargetNamed) {
+        return kRelockPathTooLong;
+    }
+    return LockOneItem(engine, folders, tempFile, workOutput, key);
+}
+
+// The new locked file takes the old one's place and attributes; false, with the old one kept, when it
+// cannot.
+[[nodiscard]] bool ReplaceLockedFile(const std::u16string& workOutput, const std::u16string& lockedFile,
+                                     JobJournal& journal) {
+    const Placement how{.hiddenPrefix = u".KSV", .attributes = OldAttributes::Restore};
+    return PlaceFinishedFile(workOutput, lockedFile, how, journal) == kPlaceFileDone;
+}
+
+} // namespace
+
 int RelockTempView(CAesEnc& engine, const std::u16string& tempFile, std::string_view keyText,
                    const std::u16string& lockedFile) {
     LockJobState& state = TheLockJobState();
@@ -28,16 +49,13 @@ int RelockTempView(CAesEnc& engine, const std::u16string& tempFile, std::string_
         std::u16string workOutput;
         if (!folders.Create("write-back")) {
             result = kLockNoWorkFolder;
-        } else if (MakeWorkLockName(folders.work(), tempFile, workOutput) != kLockTargetNamed) {
-            result = kRelockPathTooLong;
         } else {
-            result = LockOneItem(engine, folders, tempFile, workOutput, state.lockGroupId.data());
+            result = RelockToWork(engine, folders, tempFile, state.lockGroupId.data(), workOutput);
             if (result == kLockDone || result == kLockNamesConverted) {
                 engine.percent = 100;
-                const Placement how{.hiddenPrefix = u".KSV", .attributes = OldAttributes::Restore};
-                result = PlaceFinishedFile(workOutput, lockedFile, how, folders.journal()) == kPlaceFileDone
-                             ? result
-                             : kRelockNotPlaced;
+                if (!ReplaceLockedFile(workOutput, lockedFile, folders.journal())) {
+                    result = kRelockNotPlaced;
+                }
             }
         }
     }

@@ -45,8 +45,8 @@ constexpr unsigned kStagingMode = 0700;
 } // namespace
 
 ProgressJob MakeUnlockProgressJob(CAesDec& engine) {
-    return MakeEngineProgressJob(engine, kUnlockTemplate, kUnlockCaption, kUnlockBar, UnlockWorker, PollUnlockProgress,
-                                 CancelUnlock);
+    return MakeEngineProgressJob(engine, kUnlockTemplate, kUnlockCaption, kUnlockBar, UnlockWorker,
+                                 UnlockProgressPoller, CancelUnlock);
 }
 
 void UnlockWorker(CAesDec& engine) {
@@ -152,7 +152,7 @@ int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& 
     return result;
 }
 
-int PollUnlockProgress(CAesDec& engine) {
+int UnlockProgressPoller(CAesDec& engine) {
     int percent = 0;
     if (engine.workerDone) {
         percent = 100;

@@ -49,7 +49,7 @@ void UnlockWorker(CAesDec& engine);
 [[nodiscard]] int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& archive,
                                   const std::u16string& plainFolder);
 
-int PollUnlockProgress(CAesDec& engine);
+int UnlockProgressPoller(CAesDec& engine);
 
 // Cancel: unpackCancel and DecryptCancelFlag.
 void CancelUnlock(CAesDec& engine);

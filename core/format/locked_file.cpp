@@ -263,6 +263,20 @@ template <typename Prepare, typename Encrypt>
     return kEncryptFileDone;
 }
 
+// The XOR-chained header: the plain file's extension, times, attributes, large flag and size.
+template <typename Sink>
+[[nodiscard]] bool WriteLockHeader(Written<Sink>& out, const std::u16string& inputPath, std::uint32_t attributes,
+                                   const HeaderTimes& times, bool large, std::uint64_t plainSize) {
+    LockHeader header;
+    header.extension = RecordedExtension(inputPath);
+    header.times = times;
+    header.attributes = attributes;
+    header.largeFlag = large ? 1 : 0;
+    header.plainSize = plainSize;
+    const StoredLockHeader stored = ChainLockHeader(header);
+    return out.Put(stored.data(), stored.size());
+}
+
 template <typename Source, typename Sink>
 [[nodiscard]] int EncryptBody(CipherContext& context, Source& input, Sink& output, const std::u16string& inputPath,
                               std::uint32_t attributes, const HeaderTimes& times, Body body, std::uint8_t* d2Out) {
@@ -281,14 +295,7 @@ template <typename Source, typename Sink>
     LockRuleDigest d2Digest(large);
     Written<Sink> out{output, d2Digest};
 
-    LockHeader header;
-    header.extension = RecordedExtension(inputPath);
-    header.times = times;
-    header.attributes = attributes;
-    header.largeFlag = large ? 1 : 0;
-    header.plainSize = plainSize;
-    const StoredLockHeader stored = ChainLockHeader(header);
-    if (!out.Put(stored.data(), stored.size())) {
+    if (!WriteLockHeader(out, inputPath, attributes, times, large, plainSize)) {
         return kEncryptFileWriteShort;
     }
     context.encBlocksTotal.store(static_cast<std::int64_t>(plainSize / kBlock), std::memory_order_relaxed);
@@ -411,6 +418,20 @@ template <typename Source, typename Sink>
     return closed == detail::kCodeDone ? kEncryptFileDone : kEncryptFileWriteShort;
 }
 
+// Reads the plain digest stored after the body; d1Matches tells whether it equals the digest of what was
+// decrypted.
+template <typename Source>
+[[nodiscard]] int VerifyPlainDigest(Source& locked, LockRuleDigest& d1Digest, bool& d1Matches) {
+    std::uint8_t d1[kDigestBytes];
+    if (locked.Read(d1, kDigestBytes) != kDigestBytes) {
+        return kDecryptFileReadFailed;
+    }
+    std::uint8_t digest[kDigestBytes];
+    d1Digest.Finish(digest);
+    d1Matches = std::memcmp(digest, d1, kDigestBytes) == 0;
+    return kDecryptFileDone;
+}
+
 // Leaves d1Matches false unless the plain digest after the body was read and equals the digest
 // of the (still whitened) data as it was decrypted.
 template <typename Source, typename Sink>
@@ -488,14 +509,7 @@ template <typename Source, typename Sink>
             return kDecryptFileWriteShort;
         }
     }
-    std::uint8_t d1[kDigestBytes];
-    if (locked.Read(d1, kDigestBytes) != kDigestBytes) {
-        return kDecryptFileReadFailed;
-    }
-    std::uint8_t digest[kDigestBytes];
-    d1Digest.Finish(digest);
-    d1Matches = std::memcmp(digest, d1, kDigestBytes) == 0;
-    return kDecryptFileDone;
+    return VerifyPlainDigest(locked, d1Digest, d1Matches);
 }
 
 // What an unlock reports for the header reader's result; kDecryptFileDone to go on.

@@ -43,6 +43,24 @@ std::string_view PasswordText(std::string_view password) {
     return capped.substr(0, std::min(capped.size(), capped.find('\0')));
 }
 
+// The bundle's plain image, unlocked in memory with the backup password as its key text; no group is
+// searched and no date is checked.
+[[nodiscard]] bool UnlockKeyBundle(std::span<const std::uint8_t> bundle, std::string_view password,
+                                   std::vector<std::uint8_t>& image) {
+    if (IsLockedFile(bundle) != kIsLockedFileYes) {
+        return false;
+    }
+    KeyText key{};
+    SetKeyText(key, PasswordText(password));
+    CipherContext context;
+    KeyCheck check;
+    const bool unlocked = ReadKeyCheck(bundle, check) == kKeyCheckRead &&
+                          TestKeyOnCheck(context, check, key.data()) == kKeyOpens &&
+                          UnlockToPlainBytes(context, bundle, image, key.data()) == kDecryptFileDone;
+    WipeKeyText(key);
+    return unlocked;
+}
+
 // No larger than the biggest bundle the table can take.
 [[nodiscard]] bool FitsTheTable(std::uint64_t imageBytes) {
     return imageBytes <= kImageFrameSize + kGroupTableSlots * kPackedGroupRecordSize;
@@ -156,18 +174,8 @@ int ReadKeyBundle(const std::u16string& bundlePath, std::string_view password) {
 }
 
 int ReadKeyBundle(std::span<const std::uint8_t> bundle, std::string_view password) {
-    if (IsLockedFile(bundle) != kIsLockedFileYes) {
-        return kKeyBundleNotUnlocked;
-    }
-    KeyText key{};
-    SetKeyText(key, PasswordText(password));
-    CipherContext context;
-    KeyCheck check;
     std::vector<std::uint8_t> image;
-    const bool unlocked = ReadKeyCheck(bundle, check) == kKeyCheckRead &&
-                          TestKeyOnCheck(context, check, key.data()) == kKeyOpens &&
-                          UnlockToPlainBytes(context, bundle, image, key.data()) == kDecryptFileDone;
-    WipeKeyText(key);
+    const bool unlocked = UnlockKeyBundle(bundle, password, image);
     detail::WipeOnExit wipeImage(image.data(), image.size());
     if (!unlocked) {
         return kKeyBundleNotUnlocked;

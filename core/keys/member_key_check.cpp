@@ -55,7 +55,7 @@ constexpr int kFirstErrorString = 256; // code 2; codes 2 to 7 are strings 256 t
 
 } // namespace
 
-int CheckMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> plain) {
+int CheckMemberKeyImage(ImportWorkRecord& work, std::span<const std::uint8_t> plain) {
     // Every check below reads fixed offsets up to the last byte of the digest.
     if (plain.size() != kMemberKeyImageBytes) {
         return kMemberKeyBroken;
@@ -98,7 +98,7 @@ int CheckMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> pl
     return kMemberKeyValid;
 }
 
-int IsUnprotectedMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> plain) {
+int IsUnprotectedMemberKey(ImportWorkRecord& work, std::span<const std::uint8_t> plain) {
     if (UnpackGroupRecord(work.record, plain) != kUnpackDone) {
         return 0;
     }

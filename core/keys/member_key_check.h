@@ -33,11 +33,11 @@ enum [[nodiscard]] CheckMemberKeyCode : int{
 // Fills the working record from the image in memory and sets its relative-dates flag (1 for the
 // "Free Ziz" kind), then checks in this order: size, tag, kind, ID, a group of that ID in the
 // table, dates, digest. Never kMemberKeyUnreadable: the image is opened in memory.
-[[nodiscard]] int CheckMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> plain);
+[[nodiscard]] int CheckMemberKeyImage(ImportWorkRecord& work, std::span<const std::uint8_t> plain);
 
 // 1 when the image's password flag is 0 (the record is read into the working record); 0 when it is
 // not or the image is too short.
-[[nodiscard]] int IsUnprotectedMemberKeyBytes(ImportWorkRecord& work, std::span<const std::uint8_t> plain);
+[[nodiscard]] int IsUnprotectedMemberKey(ImportWorkRecord& work, std::span<const std::uint8_t> plain);
 
 // Strings 256 to 261 for codes 2 to 7 (259 naming existingName), caption 158, warning icon; other
 // codes show nothing.

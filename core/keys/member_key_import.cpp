@@ -19,11 +19,32 @@ namespace {
 constexpr int kRegistrationMode = 2;
 
 // Opens the container in memory into plain, `kept` bytes of it; the codes of OpenContainerBytes.
-[[nodiscard]] int OpenInMemory(const std::vector<std::uint8_t>& container, const PasswordBytes& key, SecretBytes& plain,
-                               std::size_t& kept) {
+[[nodiscard]] int OpenMemberKey(const std::vector<std::uint8_t>& container, const PasswordBytes& key,
+                                SecretBytes& plain, std::size_t& kept) {
     plain.Resize(container.size());
     CipherContext context;
     return OpenContainerBytes(context, container, key, plain.span(), kept);
+}
+
+enum NeedsPasswordResult : int {
+    kNoMemberKey = -1, // it does not open as a container at all
+    kPasswordNotNeeded = 0,
+    kPasswordNeeded = 1,
+};
+
+// Whether the member key opens only with a password: it does not open with 32 zero bytes, or it does and
+// its password flag is set.
+[[nodiscard]] int NeedsMemberPassword(ImportWorkRecord& work, const std::vector<std::uint8_t>& container) {
+    SecretBytes plain;
+    std::size_t kept = 0;
+    const PasswordBytes none{};
+    const int opened = OpenMemberKey(container, none, plain, kept);
+    if (opened == kOpenContainerNotContainer) {
+        return kNoMemberKey;
+    }
+    return opened == kOpenContainerDone && IsUnprotectedMemberKey(work, plain.span().first(kept)) == 1
+               ? kPasswordNotNeeded
+               : kPasswordNeeded;
 }
 
 } // namespace
@@ -40,27 +61,23 @@ int ImportMemberKey(EngineUi& ui, ImportWorkRecord& work, const std::u16string& 
         return kImportRefused;
     }
     std::vector<std::uint8_t> container;
-    SecretBytes plain;
-    std::size_t kept = 0;
-    const PasswordBytes none{};
     // A file that is no member key at all could never open: no password is asked for it. Every
     // member key has the one size; a larger file is not read.
-    const int unprotected = ReadPlainFile(tamPath, container, kMemberKeyFileBytes)
-                                ? OpenInMemory(container, none, plain, kept)
-                                : kOpenContainerNotContainer;
-    if (unprotected == kOpenContainerNotContainer) {
+    const int needs =
+        ReadPlainFile(tamPath, container, kMemberKeyFileBytes) ? NeedsMemberPassword(work, container) : kNoMemberKey;
+    if (needs == kNoMemberKey) {
         ShowMemberKeyError(ui, kMemberKeyBroken);
         return kImportNotOpened;
     }
-    const bool needsPassword =
-        unprotected != kOpenContainerDone || IsUnprotectedMemberKeyBytes(work, plain.span().first(kept)) != 1;
 
     PasswordBytes key{};
     detail::WipeOnExit wipeKey(key.data(), key.size());
-    if (needsPassword && ui.AskMemberPassword(kRegistrationMode, key) != IDOK) {
+    if (needs == kPasswordNeeded && ui.AskMemberPassword(kRegistrationMode, key) != IDOK) {
         return kImportCancelled;
     }
-    const int opened = OpenInMemory(container, key, plain, kept);
+    SecretBytes plain;
+    std::size_t kept = 0;
+    const int opened = OpenMemberKey(container, key, plain, kept);
     if (opened == kOpenContainerDigestMismatch) {
         return kImportWrongPassword;
     }
@@ -68,7 +85,7 @@ int ImportMemberKey(EngineUi& ui, ImportWorkRecord& work, const std::u16string& 
         ShowMemberKeyError(ui, kMemberKeyBroken);
         return kImportNotOpened;
     }
-    const int check = CheckMemberKeyBytes(work, plain.span().first(kept));
+    const int check = CheckMemberKeyImage(work, plain.span().first(kept));
     if (check != kMemberKeyValid) {
         ShowMemberKeyError(ui, check, work.existingName);
         return kImportRefused;

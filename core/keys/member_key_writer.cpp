@@ -21,6 +21,13 @@ namespace {
 
 constexpr int kPathTooLongString = 295;
 
+// The image sealed in memory under the member password's key.
+[[nodiscard]] bool SealMemberKey(const MemberKeyImage& image, const PasswordBytes& key,
+                                 std::vector<std::uint8_t>& sealed) {
+    CipherContext context;
+    return SealContainerBytes(context, image, key, sealed) == kSealContainerDone;
+}
+
 // Seals the image in memory and places the member key at target through a job's work folder: the
 // target holds the old file or the whole new one, and the image, its group ID in clear, never
 // reaches a disk. A folder of the target's name is left alone.
@@ -31,9 +38,8 @@ constexpr int kPathTooLongString = 295;
     }
     MemberKeyImage image = BuildMemberKeyImage(source, authority, dateA, dateB);
     detail::WipeOnExit wipeImage(image.data(), image.size());
-    CipherContext context;
     std::vector<std::uint8_t> sealed;
-    if (SealContainerBytes(context, image, key, sealed) != kSealContainerDone) {
+    if (!SealMemberKey(image, key, sealed)) {
         return kMemberKeyNotWritten;
     }
     JobFolders job;

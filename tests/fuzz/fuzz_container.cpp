@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
     ImportWorkRecord work;
-    (void)CheckMemberKeyBytes(work, std::span<const std::uint8_t>(plain.data(), kept));
+    (void)CheckMemberKeyImage(work, std::span<const std::uint8_t>(plain.data(), kept));
     ImportWorkRecord unprotected;
-    (void)IsUnprotectedMemberKeyBytes(unprotected, std::span<const std::uint8_t>(plain.data(), kept));
+    (void)IsUnprotectedMemberKey(unprotected, std::span<const std::uint8_t>(plain.data(), kept));
     return 0;
 }

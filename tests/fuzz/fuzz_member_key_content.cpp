@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> image(data, size);
     ImportWorkRecord work;
     // Any outcome is right for fuzzed input; only a crash is a finding.
-    (void)CheckMemberKeyBytes(work, image);
+    (void)CheckMemberKeyImage(work, image);
     ImportWorkRecord unprotected;
-    (void)IsUnprotectedMemberKeyBytes(unprotected, image);
+    (void)IsUnprotectedMemberKey(unprotected, image);
     return 0;
 }

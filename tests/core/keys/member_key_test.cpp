@@ -282,7 +282,7 @@ TEST_F(KeysTest, CheckerCodesInOrder) {
         }
         ImportWorkRecord record;
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.data());
-        EXPECT_EQ(CheckMemberKeyBytes(record, std::span<const std::uint8_t>(bytes, image.size())), c.code);
+        EXPECT_EQ(CheckMemberKeyImage(record, std::span<const std::uint8_t>(bytes, image.size())), c.code);
         EXPECT_EQ(record.relativeDates, c.relativeFlag);
         if (c.holdGroup) {
             EXPECT_EQ(record.existingName, u"Held five");
