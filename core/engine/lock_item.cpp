@@ -1,17 +1,25 @@
 #include "core/engine/lock_item.h"
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include <sys/stat.h>
 
 #include "core/engine/lock_engine.h"
 #include "core/engine/lock_job_state.h"
 #include "core/engine/lock_target.h"
 #include "core/engine/lock_worker.h"
+#include "core/engine/replaced_folder.h"
 #include "core/engine/source_removal.h"
+#include "core/format/lock_header.h"
 #include "core/fs/delete_helpers.h"
 #include "core/settings/settings_values.h"
 #include "platform/durable_file.h"
+#include "platform/file_ops.h"
 #include "platform/item_stamp.h"
 #include "platform/path.h"
+#include "platform/text.h"
 
 namespace kestrum::core {
 
@@ -40,6 +48,36 @@ int Return(int result) {
         return now == locked;
     }
     return now.stamps.size() == 1 && now.stamps[0].SameContent(locked.stamps[0]);
+}
+
+constexpr int kReplacedHoldsMoreString = 425;
+constexpr int kReplacedUnknownString = 426;
+
+std::u16string WithCount(std::u16string text, std::u16string_view path, std::uint64_t count) {
+    for (const auto& [mark, value] : {std::pair<std::u16string_view, std::u16string>{u"%s", std::u16string(path)},
+                                      {u"%d", platform::FromUtf8(std::to_string(count))}}) {
+        if (const std::size_t at = text.find(mark); at != std::u16string::npos) {
+            text.replace(at, mark.size(), value);
+        }
+    }
+    return text;
+}
+
+// A locked folder put back in its place by a delete cut short holds more than the folder it was locked
+// from: replacing it with a lock of what is left would lose the rest. The question then says how much,
+// and its default keeps the locked folder; with nothing missing it is the plain overwrite question.
+[[nodiscard]] int ConfirmReplacement(EngineUi& ui, const std::u16string& source, const std::u16string& target) {
+    if (!platform::IsDirectory(source) || IsLockedFile(target) != kIsLockedFileYes) {
+        return ui.ConfirmOverwrite();
+    }
+    std::uint64_t missing = 0;
+    const bool counted = CountEntriesMissingFromFolder(target, source, missing) == kMissingEntriesCounted;
+    if (counted && missing == 0) {
+        return ui.ConfirmOverwrite();
+    }
+    const std::u16string text = WithCount(ui.Text(counted ? kReplacedHoldsMoreString : kReplacedUnknownString),
+                                          platform::FindFileName(target), missing);
+    return ui.MessageText(text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES ? IDOK : IDCANCEL;
 }
 
 // cancelled: Cancel was pressed at any time, even after the worker could still stop.
@@ -96,7 +134,7 @@ int LockItem(EngineUi& ui, ProgressHost& host, const std::u16string& source, std
     } else if (check == kLockTargetExists) {
         result = IsLockableSource(path);
         if (result == kLockableSource) {
-            if (ui.ConfirmOverwrite() == IDOK) {
+            if (ConfirmReplacement(ui, path, state.lockTarget) == IDOK) {
                 state.lockOverwrite = 1;
                 result = RunLockJob(host, cancelled);
             } else {

@@ -74,6 +74,72 @@ TEST_F(LockFlowTest, ConfirmedOverwriteReplacesTheTarget) {
     EXPECT_TRUE(WorkFoldersEmpty());
 }
 
+// A locked folder put back beside a folder that a cut-short delete left half: a second lock says how many of
+// its files and folders the folder lacks, and keeps it unless the user says otherwise. A folder that holds all
+// of it gets the plain overwrite question; a locked folder no group opens is said to hold what cannot be seen.
+TEST_F(LockFlowTest, ALockedFolderHoldingMoreThanTheFolderIsKeptUnlessTheUserReplacesIt) {
+    const fs::path album = docs / "album";
+    const auto makeAlbum = [&](bool whole) {
+        WriteFile(album / "a.txt", "a");
+        if (whole) {
+            WriteFile(album / "b.txt", "b");
+            WriteFile(album / "sub" / "c.txt", "c");
+            WriteFile(album / "sub" / "d.txt", "d");
+        }
+    };
+    makeAlbum(true);
+    ASSERT_EQ(Lock(album), 0);
+    const fs::path locked = docs / "album.kvc";
+    const std::string whole = ReadFile(locked);
+    ui.SetText(425, u"%s lacks %d");
+    ui.SetText(426, u"%s unknown");
+
+    struct Case {
+        const char* name;
+        bool wholeFolder;
+        bool groupOpensIt;
+        std::u16string question; // empty: the plain overwrite question
+    } const cases[] = {
+        {"HalfFolder", false, true, u"album.kvc lacks 4"},
+        {"WholeFolder", true, true, u""},
+        {"NoGroupOpensIt", false, false, u"album.kvc unknown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearGroupTable();
+        ASSERT_EQ(AddGroup(MakeRecord(c.groupOpensIt ? kGroupId : IdFor(8)), 0), kGroupAppended);
+        fs::remove_all(album);
+        makeAlbum(c.wholeFolder);
+        const auto before = Tree(album);
+        const std::size_t seen = ui.calls().size();
+
+        // Nobody answers: the default keeps the locked folder.
+        EXPECT_EQ(LockItem(ui, host, U(album), c.groupOpensIt ? kGroupId : IdFor(8), 1), kLockItemOverwriteDeclined);
+        ASSERT_EQ(ui.calls().size(), seen + 1);
+        const auto& asked = ui.calls().back();
+        if (c.question.empty()) {
+            EXPECT_EQ(asked.kind, kestrum::test::FakeEngineUi::Kind::ConfirmOverwrite);
+        } else {
+            EXPECT_EQ(asked.kind, kestrum::test::FakeEngineUi::Kind::Message);
+            EXPECT_EQ(asked.text, c.question);
+            EXPECT_EQ(asked.flags & kMbButtonsMask, MB_YESNO);
+            EXPECT_EQ(asked.flags & kMbDefaultMask, MB_DEFBUTTON2);
+        }
+        EXPECT_EQ(ReadFile(locked), whole);
+        EXPECT_EQ(Tree(album), before);
+    }
+
+    // Yes replaces it with what the folder holds now.
+    ClearGroupTable();
+    ASSERT_EQ(AddGroup(MakeRecord(kGroupId), 0), kGroupAppended);
+    fs::remove_all(album);
+    makeAlbum(false);
+    ui.AnswerMessage(IDYES);
+    ASSERT_EQ(Lock(album), 0);
+    EXPECT_NE(ReadFile(locked), whole);
+    EXPECT_FALSE(fs::exists(album));
+}
+
 enum class OldTarget { ReadOnlyFile, Folder, None };
 
 class LockPlacementFailureTest : public LockFlowTest, public ::testing::WithParamInterface<OldTarget> {};
