@@ -527,7 +527,10 @@ TEST_F(LoginTest, APasswordThatOpensTheStoreIsRightWhateverTheStoredValueHolds) 
             const std::string store = FileBytes(StorePath());
             c.damage();
             core::PasswordText stored;
-            const bool damaged = core::ReadLoginPassword(stored) == core::kPasswordDamaged;
+            const int read = core::ReadLoginPassword(stored);
+            const bool damaged = read == core::kPasswordDamaged;
+            // Garbled bytes may also be no text of the code page, which is told as such.
+            const bool notComparable = damaged || read == core::kPasswordNotDecodable;
             damagedValues += damaged ? 1 : 0;
             FakeTargetLink target;
             CLoginCtrl login(ui::KestrumLoginPolicy(&target));
@@ -543,10 +546,11 @@ TEST_F(LoginTest, APasswordThatOpensTheStoreIsRightWhateverTheStoredValueHolds) 
             EXPECT_EQ(core::VerifyLoginPassword(kRightPassword), core::kPasswordMatches);
             EXPECT_EQ(FileBytes(StorePath()), store);
             EXPECT_EQ(login.acceptedPassword().View(), std::u16string_view(kRightPassword));
-            if (damaged) {
-                // Wrong entries on a damaged value never count: the last try is never reached.
+            if (notComparable) {
+                // Wrong entries on such a value never count: the last try is never reached.
                 EXPECT_EQ(driver.seenTemplates(), std::vector<int>{165});
-                EXPECT_EQ(MessageTexts(), std::vector<QString>(lastTry ? 9 : 1, WithPath(458, HivePath())));
+                EXPECT_EQ(MessageTexts(), std::vector<QString>(lastTry ? 9 : 1, damaged ? WithPath(458, HivePath())
+                                                                                        : ui::LoadString(421)));
             } else {
                 EXPECT_EQ(driver.seenTemplates(), lastTry ? (std::vector<int>{165, 166}) : std::vector<int>{165});
                 EXPECT_TRUE(MessageTexts().empty());
