@@ -35,6 +35,10 @@ int DecryptForTempView(EngineUi& ui, CAesDec& engine, const std::u16string& lock
     if (!IsUnlockableName(lockedPath) || IsLockedFolderName(lockedPath)) {
         return Return(kTempViewNotViewable);
     }
+    // Its write-back would replace the link with a locked file of another file's content.
+    if (IsLinkAtName(lockedPath)) {
+        return Return(kTempViewItemIsLink);
+    }
     // The view's own folder, among others, is emptied when a view starts.
     if (TouchesDataFolder(lockedPath)) {
         return Return(kTempViewInDataFolder);

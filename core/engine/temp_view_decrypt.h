@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/engine/engine_paths.h"
 #include "core/engine/engine_ui.h"
 #include "core/engine/job_folder.h"
 #include "core/engine/unlock_engine.h"
@@ -15,6 +16,7 @@ enum [[nodiscard]] DecryptForTempViewResult : int{
     kTempViewNotViewable = -14,  // not a .kvt name; a locked folder has no temporary view
     kTempViewNotLocked = -100,   // string 224 has been shown
     kTempViewInDataFolder = -94, // the locked file lies among the program's own work folders
+    kTempViewItemIsLink = kItemIsLink,
     // and -11, -12 (no group opens it), -82, -92 (no name), the worker's codes
 };
 

@@ -50,6 +50,10 @@ TEST_F(TempViewTest, Refusals) {
     EXPECT_EQ(DecryptForTempView(ui, viewer, U(docs / "broken.kvt")), -100);
     ShowUnlockResult(ui); // the view reports the result; 224 must not be followed by another
     EXPECT_EQ(ui.MessageIds(), std::vector<int>{224});
+    fs::create_symlink(locked, docs / "handed.kvt");
+    EXPECT_EQ(DecryptForTempView(ui, viewer, U(docs / "handed.kvt")), kItemIsLink);
+    ShowUnlockResult(ui);
+    EXPECT_EQ(ui.MessageIds(), (std::vector<int>{224, 468}));
     ClearGroupTable();
     EXPECT_EQ(DecryptForTempView(ui, viewer, U(locked)), -12);
     EXPECT_FALSE(fs::exists(data() / "TempView" / "Photos"));
