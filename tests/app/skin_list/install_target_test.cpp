@@ -12,6 +12,7 @@
 #include "core/skin/target_skin.h"
 #include "core/skin_list/install_target.h"
 #include "core/skin_list/target_list.h"
+#include "platform/fault_injection.h"
 #include "platform/folders.h"
 #include "tests/app/skin_list/small_skin.h"
 #include "tests/support/fresh_user.h"
@@ -186,6 +187,34 @@ TEST_F(InstallTargetTest, ASkinLargerThanTheScreenIsRefusedAndNotCopied) {
         EXPECT_EQ(fs::exists(fs::path(Installed(c.name))), c.expected == kTargetInstalled);
     }
     EXPECT_EQ(Lines(), std::vector<std::u16string>{Installed("exact.tgt")});
+}
+
+// Another file put at the skin's name once it has been checked never becomes the installed copy.
+TEST_F(InstallTargetTest, AFileSwappedInAfterTheCheckIsNotWhatGetsInstalled) {
+    static fs::path skin;
+    static fs::path junk;
+    static bool swapped;
+    skin = fs::path(Skin("swapped.tgt"));
+    junk = user.home() / "junk";
+    std::ofstream(junk, std::ios::binary) << "no skin at all";
+    swapped = false;
+    const auto bytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string checked = bytes(skin);
+    // The first copy or write of the install is where the check has been passed.
+    platform::SetStepHook([](platform::FaultPoint point) {
+        if (!swapped && (point == platform::FaultPoint::Copy || point == platform::FaultPoint::Write)) {
+            swapped = true;
+            fs::rename(junk, skin);
+        }
+    });
+    const int result = Install(skin.u16string());
+    platform::SetStepHook(nullptr);
+    ASSERT_TRUE(swapped);
+    ASSERT_EQ(result, kTargetInstalled);
+    EXPECT_EQ(bytes(fs::path(Installed("swapped.tgt"))), checked);
 }
 
 TEST_F(InstallTargetTest, RemovingALineKeepsTheOthersAndIgnoresCase) {
