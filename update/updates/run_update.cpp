@@ -12,6 +12,7 @@
 #include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/folders.h"
+#include "platform/named_mutex.h"
 #include "platform/path.h"
 #include "platform/private_file.h"
 #include "platform/profile.h"
@@ -379,6 +380,10 @@ int UpdateRun::Run() {
 } // namespace
 
 int RunUpdate(UpdateHost& host, const UpdateSettings& settings) {
+    // While it is held, the copy of the settings is this run's, not the trace of one cut short. A
+    // mutex that cannot be made changes nothing of the run but that trace's notice.
+    platform::NamedMutex running;
+    (void)running.Create(core::kUpdateMutexName, true);
     return UpdateRun(host, settings).Run();
 }
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/recovery/cut_short_update.h"
 #include "update/updates/update_host.h"
 
 namespace kestrum::update {
@@ -20,13 +21,13 @@ enum RunUpdateResult : int {
 int RunUpdate(UpdateHost& host, const UpdateSettings& settings);
 
 // The names the launcher uses in the temporary folder.
-inline constexpr std::u16string_view kUpdateFolderName = u"KestrumUpdates";
 inline constexpr std::u16string_view kSetupZipName = u"SetupKestrum.zip";
 inline constexpr std::u16string_view kSetupPackageName = u"SetupKestrum.msi";
 inline constexpr std::u16string_view kToolZipName = u"KestrumUpdateTool.zip";
 inline constexpr std::u16string_view kToolName = u"KestrumUpdateTool";
-// The launcher's copy of the saved settings, inside the update folder, for the length of the run.
-inline constexpr std::u16string_view kSavedSettingsName = u"SavedSettings";
+// The update folder and the launcher's copy of the saved settings in it, for the length of the run.
+using core::kSavedSettingsName;
+using core::kUpdateFolderName;
 // Where the copy goes when the restore failed: Recovered/<time> settings in the program's data folder.
 inline constexpr std::u16string_view kRecoveredFolderName = u"Recovered";
 inline constexpr std::u16string_view kKeptSettingsSuffix = u" settings";

@@ -1,5 +1,5 @@
 // The start-up sweep as Kestrum runs it: an edited view copy a killed run left is kept and the
-// user is told where, once.
+// user is told where, once; the copy an update cut short left is named at every start.
 #include "app/application/recovered_work.h"
 
 #include <filesystem>
@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "core/engine/recovered_copies.h"
+#include "core/recovery/cut_short_update.h"
+#include "platform/folders.h"
+#include "platform/named_mutex.h"
+#include "platform/text.h"
 #include "tests/app/startup/startup_test_support.h"
 
 namespace kestrum::test {
@@ -34,6 +38,28 @@ TEST_F(RecoveredWorkTest, KeptCopiesAreNamedOnceAtTheNextStart) {
     app::SweepAndAnnounceRecoveredWork();
     EXPECT_EQ(ShownTexts().size(), 1u);
     EXPECT_TRUE(fs::exists(kept));
+}
+
+// An update cut short left its copy on disk: every start says where it is until the update runs
+// again, and says nothing while an update runs.
+TEST_F(RecoveredWorkTest, ACopyAnUpdateCutShortLeftIsNamedWhileNoUpdateRuns) {
+    const fs::path copy = fs::path(platform::ToUtf8(platform::DiskTempFolder())) / "KestrumUpdates/SavedSettings";
+    fs::create_directories(copy);
+    std::ofstream(copy / "kestrum.gid") << "the groups";
+    {
+        platform::NamedMutex updating;
+        ASSERT_EQ(updating.Create(core::kUpdateMutexName, true), platform::MutexCreateResult::kCreated);
+        app::SweepAndAnnounceRecoveredWork();
+        EXPECT_TRUE(ShownTexts().empty());
+    }
+    for (int start = 1; start <= 2; ++start) {
+        app::SweepAndAnnounceRecoveredWork();
+        const std::vector<QString> shown = ShownTexts();
+        ASSERT_EQ(shown.size(), static_cast<std::size_t>(start));
+        EXPECT_TRUE(shown.back().contains(QString::fromStdString(copy.string())));
+        EXPECT_TRUE(shown.back().startsWith(Text(527).left(20)));
+    }
+    EXPECT_TRUE(fs::exists(copy / "kestrum.gid"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "core/archive/archive_writer.h"
 #include "platform/folders.h"
+#include "platform/named_mutex.h"
 #include "platform/text.h"
 #include "tests/support/fresh_user.h"
 #include "update/common/msi_exit_codes.h"
@@ -191,6 +192,8 @@ TEST_F(RunUpdateTest, RestoreUsesTheLaunchersCopyAfterTheOldVersionTookTheWorkFo
     host.stateBefore = host.stateAfter = 5;
     std::string restoredFrom;
     host.onRun = [&](const std::string& command) {
+        // A Kestrum the installer starts meanwhile takes the copy for this run's, not for a trace.
+        EXPECT_TRUE(platform::NamedMutex::IsHeldElsewhere(core::kUpdateMutexName)) << command;
         if (command == "/save") {
             fs::create_directories(work());
             std::ofstream(work() / "kestrum_pw.dat") << "saved";

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/recovery/cut_short_update.h"
 #include "platform/folders.h"
+#include "platform/named_mutex.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -101,19 +103,22 @@ TEST_F(UpdateEndToEndTest, AnUpdateCutShortAfterTheRemovalIsFinishedByTheNextRun
     fs::create_directories(data());
     std::ofstream(data() / "kestrum.gid", std::ios::binary) << "the groups";
 
-    // What the cut-short run had done: the tool's save, the launcher's copy of it, the installation of
-    // this version and the previous version's removal.
+    // What the cut-short run had done, holding the launcher's mutex: the tool's save, the launcher's
+    // copy of it, the installation of this version and the previous version's removal.
     std::string output;
-    ASSERT_EQ(test::RunCapturing({KESTRUM_UPDATE_TOOL, "/save"}, output), 0) << output;
     const fs::path temp = platform::ToUtf8(platform::DiskTempFolder());
-    fs::create_directories(temp / "KestrumUpdates");
-    fs::copy(temp / "KestrumTmp", temp / "KestrumUpdates/SavedSettings", fs::copy_options::recursive);
-    ASSERT_EQ(test::RunMsiexec({"/i", KESTRUM_BUILT_PACKAGE, "/quiet"}), kMsiSuccess);
-    ASSERT_EQ(test::RunMsiexec({"/x", "{5A1C93E7-4B20-4D8F-9E61-2C7B0F3D8A45}", "/quiet"}), kMsiSuccess);
-    // What the previous version's own removal (its /unregist) takes.
-    fs::remove(data() / "kestrum.gid");
-    ASSERT_EQ(platform::DeleteValue(ProfileSectionKey(u"Login"), u"pw"), platform::RegistryResult::kSuccess);
-    std::vector<std::uint8_t> blob;
+    {
+        platform::NamedMutex launcher;
+        ASSERT_EQ(launcher.Create(core::kUpdateMutexName, true), platform::MutexCreateResult::kCreated);
+        ASSERT_EQ(test::RunCapturing({KESTRUM_UPDATE_TOOL, "/save"}, output), 0) << output;
+        fs::create_directories(temp / "KestrumUpdates");
+        fs::copy(temp / "KestrumTmp", temp / "KestrumUpdates/SavedSettings", fs::copy_options::recursive);
+        ASSERT_EQ(test::RunMsiexec({"/i", KESTRUM_BUILT_PACKAGE, "/quiet"}), kMsiSuccess);
+        ASSERT_EQ(test::RunMsiexec({"/x", "{5A1C93E7-4B20-4D8F-9E61-2C7B0F3D8A45}", "/quiet"}), kMsiSuccess);
+        // What the previous version's own removal (its /unregist) takes.
+        fs::remove(data() / "kestrum.gid");
+        ASSERT_EQ(platform::DeleteValue(ProfileSectionKey(u"Login"), u"pw"), platform::RegistryResult::kSuccess);
+    }
     for (const auto& entry : fs::directory_iterator(user.runtimeDir())) {
         fs::remove_all(entry.path());
     }
@@ -122,6 +127,7 @@ TEST_F(UpdateEndToEndTest, AnUpdateCutShortAfterTheRemovalIsFinishedByTheNextRun
     ASSERT_EQ(test::RunCapturing({"/bin/sh", "-c", KESTRUM_UPDATES " 2>&1"}, output), 0) << output;
     EXPECT_NE(output.find("cut short"), std::string::npos) << output;
     EXPECT_EQ(ReadFile(data() / "kestrum.gid"), "the groups");
+    std::vector<std::uint8_t> blob;
     EXPECT_TRUE(platform::GetProfileBinary(u"Login", u"pw", blob));
     EXPECT_EQ(blob, password);
     std::uint32_t number = 99;
