@@ -13,8 +13,8 @@
 #include "core/cipher/cipher_context.h"
 #include "core/cipher/key_text.h"
 #include "core/format/byte_order.h"
+#include "core/format/key_check.h"
 #include "core/format/lock_header.h"
-#include "core/format/locked_file.h"
 #include "core/format/whiten_transform.h"
 #include "core/groups/group_record.h"
 #include "core/groups/group_table.h"
@@ -36,23 +36,32 @@ constexpr std::uint32_t kCentralSignature = 0x02014b50;
 constexpr std::uint64_t kMaxDirectoryBytes = 64ull << 20;
 constexpr std::size_t kMaxFolderItems = 65535;
 
-// The first group of the table that opens the locked item; its decryption schedule.
+// The first group of the table that opens the locked item; its decryption schedule. The file is read once
+// however many groups are tried.
 bool FindOpeningSchedule(const std::u16string& locked, AesDecryptSchedule& schedule) {
+    KeyCheck check;
+    if (ReadKeyCheck(locked, check) != kKeyCheckRead) {
+        return false;
+    }
     CipherContext context;
     for (std::size_t slot = 0; slot < CountUsedSlots(); ++slot) {
-        const std::string id(GroupIdText(TheGroupTable()[slot]));
-        if (TestKeyOnFile(context, locked, id.c_str()) == kTestKeyOnFileOpens) {
+        std::string id(GroupIdText(TheGroupTable()[slot]));
+        const bool opens = TestKeyOnCheck(context, check, id.c_str()) == kKeyOpens;
+        if (opens) {
             std::array<std::uint8_t, kAesKeyBytes> key{};
             KeyFromText(key.data(), id.c_str());
             (void)MakeDecryptKeySchedule(key.data(), schedule);
             explicit_bzero(key.data(), key.size());
+        }
+        explicit_bzero(id.data(), id.size());
+        if (opens) {
             return true;
         }
     }
     return false;
 }
 
-// The plain bytes [from, to) of a body of plainSize bytes; from on a whitening chunk's start.
+// The plain bytes [from, to) of the body, to within its plain size; from on a whitening chunk's start.
 std::optional<std::vector<std::uint8_t>> ReadPlainRange(platform::File& file, const AesDecryptSchedule& schedule,
                                                         std::uint64_t from, std::uint64_t to) {
     const std::uint64_t end = (to + kAesBlockBytes - 1) / kAesBlockBytes * kAesBlockBytes;
