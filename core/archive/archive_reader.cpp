@@ -328,6 +328,17 @@ ArchiveResult ArchiveReader::GetItem(std::int32_t index, ArchiveItem& item) {
 }
 
 ArchiveResult ArchiveReader::ExtractItem(std::int32_t index, const std::u16string& name) {
+    std::shared_ptr<const platform::Folder> folder;
+    std::string leaf;
+    if (const ArchiveResult reached = ReachEntryFolder(index, name, folder, leaf);
+        reached != ArchiveResult::Ok || leaf.empty()) {
+        return reached;
+    }
+    return ExtractFileInto(state_->cached, *folder, leaf);
+}
+
+ArchiveResult ArchiveReader::ReachEntryFolder(std::int32_t index, const std::u16string& name,
+                                              std::shared_ptr<const platform::Folder>& folder, std::string& leaf) {
     ArchiveItem item;
     if (const ArchiveResult got = GetItem(index, item); got != ArchiveResult::Ok) {
         return got;
@@ -345,20 +356,26 @@ ArchiveResult ArchiveReader::ExtractItem(std::int32_t index, const std::u16strin
     if (AppendPath(target, relative) != kAppendPathDone || state_->OpenBase() == nullptr) {
         return ArchiveResult::CannotCreate;
     }
-    const std::u16string_view leaf = item.IsFolder() ? std::u16string_view() : platform::FindFileName(relative);
-    const platform::Folder* folder =
-        state_->chain.Reach(std::u16string_view(relative).substr(0, relative.size() - leaf.size()));
-    if (folder == nullptr) {
+    const std::u16string_view fileName = item.IsFolder() ? std::u16string_view() : platform::FindFileName(relative);
+    folder = state_->chain.Reach(std::u16string_view(relative).substr(0, relative.size() - fileName.size()));
+    if (folder == nullptr || (!item.IsFolder() && fileName.empty())) {
         return ArchiveResult::CannotCreate;
     }
-    if (item.IsFolder()) {
-        return ArchiveResult::Ok;
+    leaf = platform::ToUtf8(fileName);
+    return ArchiveResult::Ok;
+}
+
+ArchiveResult ArchiveReader::ExtractFileInto(const ArchiveItem& item, const platform::Folder& folder,
+                                             const std::string& leaf) {
+    if (!IsOpen() || item.index < 0 || static_cast<std::size_t>(item.index) >= state_->entries.size()) {
+        return ArchiveResult::BadArgument;
     }
-    if (leaf.empty()) {
-        return ArchiveResult::CannotCreate;
+    unz64_file_pos position = state_->entries[static_cast<std::size_t>(item.index)];
+    if (unzGoToFilePos64(state_->archive, &position) != UNZ_OK) {
+        return ArchiveResult::Corrupt;
     }
     zip::ReplacingOutput output;
-    if (output.Begin(*folder, platform::ToUtf8(leaf)) != ArchiveResult::Ok) {
+    if (output.Begin(folder, leaf) != ArchiveResult::Ok) {
         return ArchiveResult::CannotCreate;
     }
     const ArchiveResult copied = state_->CopyData(output.file(), item.uncompressedSize);

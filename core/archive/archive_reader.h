@@ -56,6 +56,15 @@ public:
     // with "/" or "\", or has a ".." step), whoever made it, and for an empty one.
     ArchiveResult ExtractItem(std::int32_t index, const std::u16string& name);
 
+    // ExtractItem in two steps, so that several readers of one archive can write its files at once.
+    // The first makes the entry's folders (all of a folder entry's) and gives the folder that a file
+    // entry goes into with the file's name in it (leaf empty for a folder entry). The second writes
+    // the file there, on any reader of the same archive that holds no entry open. ExtractItem's
+    // results.
+    ArchiveResult ReachEntryFolder(std::int32_t index, const std::u16string& name,
+                                   std::shared_ptr<const platform::Folder>& folder, std::string& leaf);
+    ArchiveResult ExtractFileInto(const ArchiveItem& item, const platform::Folder& folder, const std::string& leaf);
+
     // Whether an entry read so far carries ZIP64 fields in either header.
     bool SawZip64() const;
 

@@ -1,6 +1,6 @@
 #include "core/archive/entry_pool.h"
 
-#include <system_error>
+#include "core/archive/pool_threads.h"
 
 namespace kestrum::core::zip {
 
@@ -10,20 +10,11 @@ EntryPool::~EntryPool() {
         stopping_ = true;
     }
     queued_.notify_all();
-    for (std::thread& thread : threads_) {
-        thread.join();
-    }
+    JoinPoolThreads(threads_);
 }
 
 bool EntryPool::Start(unsigned workers) {
-    for (unsigned i = 0; i < workers; ++i) {
-        try {
-            threads_.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    return !threads_.empty();
+    return StartPoolThreads(threads_, workers, [this] { Work(); });
 }
 
 void EntryPool::Submit(const std::shared_ptr<EntryJob>& job) {

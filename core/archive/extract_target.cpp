@@ -31,7 +31,7 @@ void FolderChain::Reset(const platform::Folder* base) {
     steps_.clear();
 }
 
-const platform::Folder* FolderChain::Reach(std::u16string_view relative) {
+std::shared_ptr<const platform::Folder> FolderChain::Reach(std::u16string_view relative) {
     if (base_ == nullptr) {
         return nullptr;
     }
@@ -48,9 +48,9 @@ const platform::Folder* FolderChain::Reach(std::u16string_view relative) {
                 steps_.resize(depth);
             }
             if (depth == steps_.size()) {
-                const platform::Folder& parent = depth == 0 ? *base_ : steps_[depth - 1].second;
-                platform::Folder folder;
-                if (!OpenRealFolder(parent, step, folder)) {
+                const platform::Folder& parent = depth == 0 ? *base_ : *steps_[depth - 1].second;
+                auto folder = std::make_shared<platform::Folder>();
+                if (!OpenRealFolder(parent, step, *folder)) {
                     steps_.resize(depth);
                     return nullptr;
                 }
@@ -61,7 +61,10 @@ const platform::Folder* FolderChain::Reach(std::u16string_view relative) {
         start = end + 1;
     }
     steps_.resize(depth);
-    return depth == 0 ? base_ : &steps_.back().second;
+    if (depth == 0) {
+        return std::shared_ptr<const platform::Folder>(std::shared_ptr<void>(), base_);
+    }
+    return steps_.back().second;
 }
 
 ReplacingOutput::~ReplacingOutput() {

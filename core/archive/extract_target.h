@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,18 +18,19 @@ namespace kestrum::core::zip {
 
 // The folders of the last path reached below a base folder, held open: the entries of one folder
 // reuse them, and a folder renamed or swapped by someone else meanwhile is never looked up by its
-// name again.
+// name again. A folder reached stays open for whoever still holds it once the chain moves on.
 class FolderChain {
 public:
     // base must stay open while the chain is used.
     void Reset(const platform::Folder* base);
     // The folder `relative` ("a/b/c", '/'-separated, possibly empty) below the base, each missing step
-    // made. A link, a file or anything but a folder in the way gives nullptr.
-    const platform::Folder* Reach(std::u16string_view relative);
+    // made. A link, a file or anything but a folder in the way gives nullptr. The base is not owned
+    // by what this gives for an empty path.
+    std::shared_ptr<const platform::Folder> Reach(std::u16string_view relative);
 
 private:
     const platform::Folder* base_ = nullptr;
-    std::vector<std::pair<std::string, platform::Folder>> steps_;
+    std::vector<std::pair<std::string, std::shared_ptr<platform::Folder>>> steps_;
 };
 
 // A new file as the entry `name` of an open folder. An existing file there is renamed to a hidden name

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -98,8 +99,8 @@ public:
 
 private:
     [[nodiscard]] int CountTree(const platform::Folder& dir, const std::u16string& folder);
-    // The rest of UnzipFolder once the reader has opened the archive, with the result of that open.
-    [[nodiscard]] int UnzipFrom(ArchiveReader& reader, ArchiveResult opened, const platform::Folder* held,
+    // UnzipFolder on the archive that `open` opens, on a reader of its own for each thread.
+    [[nodiscard]] int UnzipFrom(const std::function<ArchiveResult(ArchiveReader&)>& open, const platform::Folder* held,
                                 const std::u16string& targetFolder, const std::u16string& reportedFolder);
     [[nodiscard]] int PackTree(const platform::Folder& dir, const std::u16string& folder,
                                const std::u16string& entryName, bool belowConverted);

@@ -1,7 +1,15 @@
-// UnzipFolder: checks every entry against the archive's top folder, then extracts them in order.
+// UnzipFolder: checks every entry against the archive's top folder, then extracts them in order, the
+// files written by a few threads at once.
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <thread>
+#include <unordered_set>
+
 #include "core/archive/archive_paths.h"
 #include "core/archive/archive_reader.h"
 #include "core/archive/entry_name.h"
+#include "core/archive/extract_pool.h"
 #include "core/archive/folder_archiver.h"
 #include "core/fs/path_append.h"
 #include "platform/file_ops.h"
@@ -35,28 +43,69 @@ bool IsSafeBelowTop(std::u16string_view rest) {
     return true;
 }
 
+// Creating files is what an unpacking waits for, and each file is made on its own: a few threads
+// make them side by side. Below this many entries the threads would cost more than they save.
+constexpr std::int32_t kSharedFrom = 8;
+constexpr unsigned kMostWriters = 8;
+// Entries read ahead of the oldest one not yet written; each may hold a folder open.
+constexpr std::size_t kMostOutstanding = 64;
+
+[[nodiscard]] unsigned WritersFor() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMostWriters);
+}
+
+// The entry `below` would be written over, or made a folder of, a name that a thread is writing:
+// it waits for the entries before it, as it would one after the other.
+[[nodiscard]] bool MeetsWriting(const std::unordered_set<std::u16string>& writing, std::u16string_view below) {
+    if (writing.empty()) {
+        return false;
+    }
+    for (std::size_t end = below.find(u'/');; end = below.find(u'/', end + 1)) {
+        const std::u16string_view step = below.substr(0, end);
+        if (!step.empty() && writing.contains(std::u16string(step))) {
+            return true;
+        }
+        if (end == std::u16string_view::npos) {
+            return false;
+        }
+    }
+}
+
+// What became of one entry, taken in the archive's order.
+struct Outcome {
+    std::int32_t index = 0;
+    bool nameChanged = false;
+    std::u16string fullPath;
+    ArchiveResult result = ArchiveResult::Ok;
+    // A file being written by the pool: its result is the job's, its name in the writing set.
+    std::shared_ptr<zip::FileJob> job;
+    std::u16string writing;
+};
+
 } // namespace
 
 int FolderArchiver::UnzipFolder(const std::u16string& archivePath, const std::u16string& targetFolder,
                                 const std::u16string& reportedFolder) {
-    ArchiveReader reader;
-    return UnzipFrom(reader, reader.Open(archivePath), nullptr, targetFolder, reportedFolder);
+    return UnzipFrom([&archivePath](ArchiveReader& reader) { return reader.Open(archivePath); }, nullptr, targetFolder,
+                     reportedFolder);
 }
 
 int FolderArchiver::UnzipFolder(const std::u16string& archivePath, const platform::Folder& target,
                                 const std::u16string& targetFolder, const std::u16string& reportedFolder) {
-    ArchiveReader reader;
-    return UnzipFrom(reader, reader.Open(archivePath), &target, targetFolder, reportedFolder);
+    return UnzipFrom([&archivePath](ArchiveReader& reader) { return reader.Open(archivePath); }, &target, targetFolder,
+                     reportedFolder);
 }
 
 int FolderArchiver::UnzipFolder(std::span<const std::uint8_t> archive, const std::u16string& targetFolder,
                                 const std::u16string& reportedFolder) {
-    ArchiveReader reader;
-    return UnzipFrom(reader, reader.Open(archive), nullptr, targetFolder, reportedFolder);
+    return UnzipFrom([archive](ArchiveReader& reader) { return reader.Open(archive); }, nullptr, targetFolder,
+                     reportedFolder);
 }
 
-int FolderArchiver::UnzipFrom(ArchiveReader& reader, ArchiveResult opened, const platform::Folder* held,
+int FolderArchiver::UnzipFrom(const std::function<ArchiveResult(ArchiveReader&)>& open, const platform::Folder* held,
                               const std::u16string& targetFolder, const std::u16string& reportedFolder) {
+    ArchiveReader reader;
+    const ArchiveResult opened = open(reader);
     namesConverted = false;
     convertedNames.clear();
     convertedText.clear();
@@ -117,7 +166,44 @@ int FolderArchiver::UnzipFrom(ArchiveReader& reader, ArchiveResult opened, const
         return kUnzipFolderNoSpace;
     }
 
+    zip::ExtractPool pool(open);
+    const bool shared = count >= kSharedFrom && pool.Start(WritersFor());
+    std::deque<Outcome> outcomes;
+    std::unordered_set<std::u16string> writing;
     bool notCreated = false;
+    // The first outcome taken: false when it ends the unpacking.
+    const auto takeFirst = [&] {
+        Outcome& first = outcomes.front();
+        if (first.job != nullptr) {
+            pool.Wait(*first.job);
+            first.result = first.job->result;
+            writing.erase(first.writing);
+        }
+        if (first.result == ArchiveResult::Ok) {
+            if (first.nameChanged) {
+                namesConverted = true;
+                convertedNames.push_back(reportedFolder.empty() || !first.fullPath.starts_with(target)
+                                             ? first.fullPath
+                                             : zip::AbsoluteCanonicalPath(reportedFolder) +
+                                                   first.fullPath.substr(target.size()));
+            }
+        } else if (first.result == ArchiveResult::CannotCreate) {
+            notCreated = true;
+        } else {
+            return false;
+        }
+        unpackIndex = first.index;
+        outcomes.pop_front();
+        return true;
+    };
+    const auto takeAll = [&] {
+        while (!outcomes.empty()) {
+            if (!takeFirst()) {
+                return false;
+            }
+        }
+        return true;
+    };
     for (std::int32_t i = 0; i < count; ++i) {
         if (unpackCancel != 0) {
             return kUnzipFolderCancelled;
@@ -127,36 +213,50 @@ int FolderArchiver::UnzipFrom(ArchiveReader& reader, ArchiveResult opened, const
         }
         const std::u16string below = item.name.substr(topEnd + 1);
         const std::u16string relative = folderName + u"/" + below;
-        std::u16string fullPath = parentBase;
-        if (AppendPathText(fullPath, relative) != kAppendPathDone) {
+        Outcome outcome;
+        outcome.index = i;
+        outcome.nameChanged = item.nameChanged;
+        outcome.fullPath = parentBase;
+        if (AppendPathText(outcome.fullPath, relative) != kAppendPathDone) {
             return kUnzipFolderPathTooLong;
         }
-        if (!zip::LiesWithin(fullPath, target)) {
+        if (!zip::LiesWithin(outcome.fullPath, target)) {
             return kUnzipFolderBadArchive;
         }
         if (item.IsFolder()) {
-            fullPath.pop_back();
-            if (fullPath.size() > kMaxUnpackedFolderPath) {
+            outcome.fullPath.pop_back();
+            if (outcome.fullPath.size() > kMaxUnpackedFolderPath) {
                 return kUnzipFolderPathTooLong;
             }
         }
         const std::u16string& name = held != nullptr ? below : relative;
         // A held target is the top folder itself.
-        const ArchiveResult extracted = name.empty() ? ArchiveResult::Ok : reader.ExtractItem(i, name);
-        if (extracted == ArchiveResult::Ok) {
-            if (item.nameChanged) {
-                namesConverted = true;
-                convertedNames.push_back(reportedFolder.empty() || !fullPath.starts_with(target)
-                                             ? fullPath
-                                             : zip::AbsoluteCanonicalPath(reportedFolder) +
-                                                   fullPath.substr(target.size()));
+        if (!name.empty()) {
+            if (MeetsWriting(writing, below) && !takeAll()) {
+                return kUnzipFolderEntryFailed;
             }
-        } else if (extracted == ArchiveResult::CannotCreate) {
-            notCreated = true;
-        } else {
+            std::shared_ptr<const platform::Folder> folder;
+            std::string leaf;
+            outcome.result = reader.ReachEntryFolder(i, name, folder, leaf);
+            if (outcome.result == ArchiveResult::Ok && !leaf.empty()) {
+                outcome.job = std::make_shared<zip::FileJob>(zip::FileJob{item, std::move(folder), std::move(leaf)});
+                if (shared) {
+                    pool.Submit(outcome.job);
+                    outcome.writing = below;
+                    writing.insert(below);
+                } else {
+                    outcome.job->result = reader.ExtractFileInto(item, *outcome.job->folder, outcome.job->leaf);
+                    outcome.job->done = true;
+                }
+            }
+        }
+        outcomes.push_back(std::move(outcome));
+        if (outcomes.size() > (shared ? kMostOutstanding : 0) && !takeFirst()) {
             return kUnzipFolderEntryFailed;
         }
-        unpackIndex = i;
+    }
+    if (!takeAll()) {
+        return kUnzipFolderEntryFailed;
     }
     if (reader.Close() != ArchiveResult::Ok) {
         return kUnzipFolderEntryFailed;

@@ -227,6 +227,44 @@ TEST_F(UnzipFolderTest, DamagedEntriesFailWithoutLeavingTheirFile) {
     }
 }
 
+// Enough entries for the files to be written by several threads: the outcome is the one of writing
+// them one after the other.
+TEST_F(UnzipFolderTest, FilesWrittenSideBySideEndAsInTheArchivesOrder) {
+    std::vector<CraftedEntry> entries{{"a/"}};
+    for (int i = 0; i < 40; ++i) {
+        entries.emplace_back("a/d" + std::to_string(i % 5) + "/f" + std::to_string(i), Noise(3000 + i, i), 8);
+    }
+    entries.emplace_back("a/x", "a file");
+    entries.emplace_back("a/d0/f0", "written again");
+    entries.emplace_back("a/x/y", "below a file");
+    test::CraftArchive(Archive(), entries);
+    for (const bool fromMemory : {false, true}) {
+        SCOPED_TRACE(fromMemory ? "memory" : "file");
+        fs::remove_all(user.root() / "u");
+        EXPECT_EQ(fromMemory ? UnzipFromMemory(Target()) : Unzip(Target()), kUnzipFolderNotCreated);
+        for (int i = 1; i < 40; ++i) {
+            EXPECT_EQ(test::ReadBytes(Target() / ("d" + std::to_string(i % 5)) / ("f" + std::to_string(i))),
+                      Noise(3000 + i, i));
+        }
+        EXPECT_EQ(test::ReadBytes(Target() / "d0" / "f0"), "written again");
+        EXPECT_EQ(test::ReadBytes(Target() / "x"), "a file");
+        EXPECT_EQ(test::TreeListing(Target()).size(), 5u + 40u + 1u);
+    }
+}
+
+TEST_F(UnzipFolderTest, ADamagedEntryAmongManyFailsTheUnpacking) {
+    std::vector<CraftedEntry> entries{{"a/"}};
+    for (int i = 0; i < 30; ++i) {
+        entries.emplace_back("a/f" + std::to_string(i), Noise(2000, i), 8);
+    }
+    entries[12].crc = 0x12345678;
+    test::CraftArchive(Archive(), entries);
+    FolderArchiver archiver;
+    EXPECT_EQ(Unzip(archiver, Target()), kUnzipFolderEntryFailed);
+    EXPECT_FALSE(fs::exists(Target() / "f11"));
+    EXPECT_LT(archiver.unpackIndex, 12);
+}
+
 TEST_F(UnzipFolderTest, ReaderNameRulesApply) {
     struct NameCase {
         const char* label;
