@@ -95,5 +95,27 @@ TEST_F(TempViewTest, WriteBackThatCannotBeDoneKeepsTheOldLockedFile) {
     EXPECT_EQ(ReadFile(locked), lockedBytes);
 }
 
+// Once the new locked file is at its name but its folder cannot be flushed, a power cut may still bring
+// the old one back: the write-back fails and the edited copy stays.
+TEST_F(TempViewTest, WriteBackWhoseFolderCannotBeFlushedFailsAndKeepsTheEditedCopy) {
+    const fs::path locked = Locked();
+    ASSERT_EQ(DecryptForTempView(ui, viewer, U(locked)), 0);
+    WriteFile(ViewFile(), "edited");
+    const std::string lockedBytes = ReadFile(locked);
+    int result;
+    {
+        StepAction failing([&](platform::FaultPoint point) {
+            if (point == platform::FaultPoint::Sync && ReadFile(locked) != lockedBytes) {
+                platform::ArmFault(platform::FaultPoint::Sync, 0);
+            }
+        });
+        result = RelockTempView(writer, U(ViewFile()), kGroupId, U(locked));
+        platform::DisarmAllFaults();
+    }
+    EXPECT_EQ(result, -30);
+    EXPECT_EQ(ReadFile(ViewFile()), "edited");
+    EXPECT_TRUE(WorkFoldersEmpty());
+}
+
 } // namespace
 } // namespace kestrum::core::test

@@ -218,6 +218,20 @@ TEST_F(RegroupTest, FailedPlacementKeepsTheOldItem) {
     ExpectNoLeftovers({"report_txt.kvt"});
 }
 
+// The new locked file is at the item's name, but until its folder is flushed a power cut may bring the
+// old one back: the change is told as failed, though the item opens whole under the new group now.
+TEST_F(RegroupTest, PlacementWhoseFolderCannotBeFlushedFails) {
+    const fs::path item = LockFile("report.txt", Content(30000, 'k'));
+    {
+        // The new file's own flush goes through; the one of its folder after the rename fails.
+        platform::ScopedFault fault(platform::FaultPoint::Sync, 1);
+        EXPECT_EQ(Change(item, kIdB), kChangeNotPlaced);
+    }
+    EXPECT_EQ(Messages(ui), (std::vector<Shown>{{168, kWarning}}));
+    EXPECT_TRUE(Opens(item, kIdB));
+    ExpectNoLeftovers({"report_txt.kvt"});
+}
+
 TEST_F(RegroupTest, PlainCopiesThatCannotBeDeletedAreEmptiedAndSweptLater) {
     const fs::path items[] = {LockFile("report.txt", Content(30000, 'e')), LockFolder("tree")};
     for (const fs::path& item : items) {
