@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -79,6 +80,19 @@ int SyncRecorder::Find(SyncEvent::Kind kind, const std::string& path, int from) 
         }
     }
     return -1;
+}
+
+void SyncRecorder::ExpectPlacedDurably(const std::string& placed, bool isFile) const {
+    const std::vector<SyncEvent> all = events();
+    const int renamed = Find(SyncEvent::Rename, placed);
+    ASSERT_GE(renamed, 0) << placed;
+    if (isFile) {
+        const int flushed = Find(SyncEvent::Flush, all[static_cast<std::size_t>(renamed)].from);
+        EXPECT_GE(flushed, 0) << placed;
+        EXPECT_LT(flushed, renamed) << placed;
+    }
+    const std::string folder = std::filesystem::path(placed).parent_path().string();
+    EXPECT_GT(Find(SyncEvent::Flush, folder, renamed), renamed) << placed;
 }
 
 } // namespace kestrum::test

@@ -4,6 +4,7 @@
 // so the code under test (and SQLite) runs as it does in a program.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
     std::vector<SyncEvent> events() const;
     // The index of the first event at or after `from` of this kind and path, or -1.
     int Find(SyncEvent::Kind kind, const std::string& path, int from = 0) const;
+
+    // Expects `placed` renamed in with its data flushed before (for a file) and its folder after.
+    void ExpectPlacedDurably(const std::string& placed, bool isFile) const;
 };
 
 } // namespace kestrum::test

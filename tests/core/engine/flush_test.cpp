@@ -26,19 +26,6 @@ protected:
     }
 };
 
-// The new name's data is flushed before the rename and its folder after it.
-void ExpectPlacedDurably(const SyncRecorder& recorder, const fs::path& placed, bool isFile) {
-    const std::vector<SyncEvent> events = recorder.events();
-    const int renamed = recorder.Find(SyncEvent::Rename, placed.string());
-    ASSERT_GE(renamed, 0) << placed;
-    if (isFile) {
-        const int flushed = recorder.Find(SyncEvent::Flush, events[static_cast<std::size_t>(renamed)].from);
-        EXPECT_GE(flushed, 0) << placed;
-        EXPECT_LT(flushed, renamed) << placed;
-    }
-    EXPECT_GT(recorder.Find(SyncEvent::Flush, placed.parent_path().string(), renamed), renamed) << placed;
-}
-
 // The source's delete is followed by a flush of its folder. A folder goes under a hidden name.
 void ExpectDeletedDurably(const SyncRecorder& recorder, const fs::path& source) {
     const std::vector<SyncEvent> events = recorder.events();
@@ -63,13 +50,13 @@ TEST_F(FlushTest, LockAndUnlockFlushEveryNameBeforeTheyReport) {
         {
             const SyncRecorder recorder;
             ASSERT_EQ(Lock(source), 0);
-            ExpectPlacedDurably(recorder, locked, true);
+            recorder.ExpectPlacedDurably(locked.string(), true);
             ExpectDeletedDurably(recorder, source);
         }
         {
             const SyncRecorder recorder;
             ASSERT_EQ(Unlock(locked), 0);
-            ExpectPlacedDurably(recorder, source, !folder);
+            recorder.ExpectPlacedDurably(source.string(), !folder);
             ExpectDeletedDurably(recorder, locked);
         }
         EXPECT_TRUE(WorkFoldersEmpty());

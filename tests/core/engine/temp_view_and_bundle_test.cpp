@@ -5,6 +5,7 @@
 #include "core/engine/temp_view_decrypt.h"
 #include "core/format/locked_file.h"
 #include "engine_fixture.h"
+#include "tests/support/sync_recorder.h"
 
 namespace kestrum::core::test {
 namespace {
@@ -115,6 +116,11 @@ TEST_F(TempViewTest, WriteBackWhoseFolderCannotBeFlushedFailsAndKeepsTheEditedCo
     EXPECT_EQ(result, -30);
     EXPECT_EQ(ReadFile(ViewFile()), "edited");
     EXPECT_TRUE(WorkFoldersEmpty());
+
+    // Flushed, it is told done: the new file's data before its rename, its folder after.
+    const kestrum::test::SyncRecorder recorder;
+    ASSERT_EQ(RelockTempView(writer, U(ViewFile()), kGroupId, U(locked)), 0);
+    recorder.ExpectPlacedDurably(fs::canonical(locked).string(), true);
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "platform/user_identity.h"
 #include "tests/core/groups/test_records.h"
 #include "tests/support/fresh_user.h"
+#include "tests/support/sync_recorder.h"
 
 namespace kestrum::core {
 namespace {
@@ -434,7 +435,7 @@ TEST_F(GroupStoreTest, FailedRenameKeepsTheOldStoreAndFailedSpareCopyDoesNotStop
 }
 
 // Until the new store's name is on disk a power cut may bring the old one back: no save is told, and
-// the run may save again.
+// the run may save again, told done once the new store's data and then its name are flushed.
 TEST_F(GroupStoreTest, SaveWhoseFolderCannotBeFlushedFailsAndMayBeMadeAgain) {
     LoadRun();
     FillTable(SampleRecords(2));
@@ -442,7 +443,11 @@ TEST_F(GroupStoreTest, SaveWhoseFolderCannotBeFlushedFailsAndMayBeMadeAgain) {
         platform::ScopedFault flush(platform::FaultPoint::Sync, 0);
         EXPECT_EQ(SaveGroupStore(), kStoreSaveFailed);
     }
-    EXPECT_EQ(SaveGroupStore(), kStoreSaved);
+    {
+        const kestrum::test::SyncRecorder recorder;
+        EXPECT_EQ(SaveGroupStore(), kStoreSaved);
+        recorder.ExpectPlacedDurably(fs::canonical(Store()).string(), true);
+    }
     ASSERT_EQ(LoadRun(), kStoreCurrent);
     EXPECT_EQ(CountUsedSlots(), 2u);
 }

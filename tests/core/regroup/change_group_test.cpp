@@ -10,6 +10,7 @@
 #include "core/regroup/change_worker.h"
 #include "core/regroup/find_current_group.h"
 #include "tests/core/regroup/regroup_fixture.h"
+#include "tests/support/sync_recorder.h"
 
 namespace kestrum::core::test {
 namespace {
@@ -230,6 +231,11 @@ TEST_F(RegroupTest, PlacementWhoseFolderCannotBeFlushedFails) {
     EXPECT_EQ(Messages(ui), (std::vector<Shown>{{168, kWarning}}));
     EXPECT_TRUE(Opens(item, kIdB));
     ExpectNoLeftovers({"report_txt.kvt"});
+
+    // Flushed, it is told done: the new file's data before its rename, its folder after.
+    const kestrum::test::SyncRecorder recorder;
+    EXPECT_EQ(Change(item, kIdA), kChangeDone);
+    recorder.ExpectPlacedDurably(fs::canonical(item).string(), true);
 }
 
 TEST_F(RegroupTest, PlainCopiesThatCannotBeDeletedAreEmptiedAndSweptLater) {
