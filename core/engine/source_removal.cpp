@@ -1,5 +1,6 @@
 #include "core/engine/source_removal.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -19,18 +20,35 @@ namespace {
 
 constexpr std::u16string_view kRemovalPrefix = u".KSD";
 
-// The folder at `path` itself, looked at through a descriptor of the folder that holds it.
-[[nodiscard]] bool FolderIdentity(const std::u16string& path, struct stat& st) {
+enum class Seen { Folder, Nothing, Other };
+
+// What is at `path` itself, looked at through a descriptor of the folder that holds it; Nothing only when
+// that folder was read and holds no such name.
+[[nodiscard]] Seen LookAt(const std::u16string& path, struct stat& st) {
     const std::u16string_view folder = platform::FindFolder(path);
     const std::u16string_view name = platform::FindFileName(path);
     if (folder.empty() || name.empty()) {
-        return false;
+        return Seen::Other;
     }
     const platform::UniqueFd parent(
         ::open(platform::ToUtf8(std::u16string(folder)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return parent.IsOpen() &&
-           ::fstatat(parent.Get(), platform::ToUtf8(std::u16string(name)).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(st.st_mode);
+    if (!parent.IsOpen()) {
+        return Seen::Other;
+    }
+    if (::fstatat(parent.Get(), platform::ToUtf8(std::u16string(name)).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? Seen::Nothing : Seen::Other;
+    }
+    return S_ISDIR(st.st_mode) ? Seen::Folder : Seen::Other;
+}
+
+[[nodiscard]] bool FolderIdentity(const std::u16string& path, struct stat& st) {
+    return LookAt(path, st) == Seen::Folder;
+}
+
+// A delete is known to hold only once its folder is flushed: until then a power cut can bring the plain
+// folder back under its hidden name, so its record stays for the next sweep.
+[[nodiscard]] RemovalOutcome RemovedOnceFlushed(const std::u16string& hidden) {
+    return platform::SyncFolderOf(hidden) == platform::FileResult::Ok ? RemovalOutcome::Removed : RemovalOutcome::Stuck;
 }
 
 } // namespace
@@ -38,16 +56,20 @@ constexpr std::u16string_view kRemovalPrefix = u".KSD";
 RemovalOutcome FinishRemoval(const JournalRecord& record) {
     struct stat st {};
     const platform::ItemIdentity recorded{record.removingDevice, record.removingInode};
-    if (record.removing.empty() || !FolderIdentity(record.removing, st) ||
-        static_cast<std::uint64_t>(st.st_dev) != recorded.device ||
+    if (record.removing.empty()) {
+        return RemovalOutcome::NotOurs;
+    }
+    const Seen seen = LookAt(record.removing, st);
+    if (seen == Seen::Nothing) {
+        return RemovedOnceFlushed(record.removing);
+    }
+    if (seen != Seen::Folder || static_cast<std::uint64_t>(st.st_dev) != recorded.device ||
         static_cast<std::uint64_t>(st.st_ino) != recorded.inode) {
         return RemovalOutcome::NotOurs;
     }
     // The folder opened for the delete must still be the one looked at above.
     if (DeleteFolderTree(record.removing, &recorded) == kFolderTreeDeleted) {
-        // The delete is whole either way; a crash before it reaches the disk finds nothing to redo.
-        (void)platform::SyncFolderOf(record.removing);
-        return RemovalOutcome::Removed;
+        return RemovedOnceFlushed(record.removing);
     }
     if (record.item.empty() || platform::MoveFileNoReplace(record.removing, record.item) != platform::FileResult::Ok) {
         return RemovalOutcome::Stuck;

@@ -78,6 +78,7 @@ TEST_F(FlushTest, AFolderFlushThatFailsFailsTheStepItFollows) {
         {"file lock, placed", Step::Lock, false, After::Placement, kLockNotPlaced, 168},
         {"folder lock, placed", Step::Lock, true, After::Placement, kLockNotPlaced, 168},
         {"file lock, source deleted", Step::Lock, false, After::SourceDelete, kLockItemSourceNotDeleted, 277},
+        {"folder lock, source deleted", Step::Lock, true, After::SourceDelete, kLockItemSourceNotDeleted, 277},
         {"file unlock, placed", Step::Unlock, false, After::Placement, kUnWhitenOutputNotCreated, 177},
         {"file unlock, locked file deleted", Step::Unlock, false, After::SourceDelete, kUnlockItemLockedNotDeleted,
          278},
@@ -92,8 +93,18 @@ TEST_F(FlushTest, AFolderFlushThatFailsFailsTheStepItFollows) {
             ASSERT_EQ(Lock(source), 0);
             std::swap(source, target);
         }
+        // A folder's delete is past once its hidden name is gone too.
+        const auto hiddenRemoval = [&] {
+            for (const auto& entry : fs::directory_iterator(docs)) {
+                if (entry.path().filename().string().starts_with(".KSD")) {
+                    return true;
+                }
+            }
+            return false;
+        };
         const auto reached = [&] {
-            return c.after == After::Placement ? fs::exists(target) : fs::exists(target) && !fs::exists(source);
+            return c.after == After::Placement ? fs::exists(target)
+                                               : fs::exists(target) && !fs::exists(source) && !hiddenRemoval();
         };
         const std::size_t shown = ui.MessageIds().size();
         int result;
@@ -117,7 +128,11 @@ TEST_F(FlushTest, AFolderFlushThatFailsFailsTheStepItFollows) {
                   std::vector<int>{c.message});
         // A source whose delete may not hold is gone from its name now; any other stays.
         EXPECT_EQ(fs::exists(source), c.after == After::Placement);
+        // A folder's delete stays journalled until a flush has seen it through, at the next start here.
+        EXPECT_EQ(WorkFoldersEmpty(), !(c.folder && c.after == After::SourceDelete));
+        RecoverInterruptedJobs();
         EXPECT_TRUE(WorkFoldersEmpty());
+        EXPECT_EQ(fs::exists(source), c.after == After::Placement);
     }
 }
 
