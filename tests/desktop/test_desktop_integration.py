@@ -73,8 +73,8 @@ def test_the_programs_windows_carry_the_programs_icon(user):
     assert "48 x 48" in window_icon_sizes(about.process.pid)
 
     # The update launcher's warning box, which its worker asks for, too.
-    temp = user.root / "run" / "kestrum-tmp"
-    temp.mkdir(mode=0o700, exist_ok=True)
+    temp = user.home / ".cache" / "kestrum" / "tmp"
+    temp.mkdir(mode=0o700, parents=True, exist_ok=True)
     (temp / "KestrumUpdates").write_text("in the way")
     launcher = user.start(os.environ["KESTRUM_UPDATES_PROGRAM"])
     launcher.alert(t[521])
