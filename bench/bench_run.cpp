@@ -6,6 +6,11 @@
 //   bench_run write <bytes> <file>               (that many bytes written as a lock writes them and
 //                                                flushed: the disk's own time, without the cipher)
 //   bench_run aespath - -                        (prints the AES path this machine takes)
+// and the operations as the programs run them with the default settings (the delete included):
+//   bench_run lockitem <plain> -                 bench_run unlockitem <locked> -
+//   bench_run changegroup <locked> -             (to the second group, in place)
+//   bench_run byhand <locked> <plain>            (unlocked to <plain>, which is locked again with the
+//                                                second group: the change of group by hand)
 // Ends with "VmHWM <kB>" on stderr, the peak resident memory of the run, and after a lock with
 // "placed <seconds>": how long the placement took, the output's flush included.
 #include <algorithm>
@@ -16,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/program_runs.h"
 #include "core/cipher/aes_cbc.h"
 #include "core/engine/job_folder.h"
 #include "core/engine/lock_engine.h"
@@ -34,15 +40,12 @@ namespace {
 using namespace kestrum;
 using namespace kestrum::core;
 
-constexpr const char* kGroupId = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef";
-constexpr const char* kOtherGroupId = "fedcba9876543210ZYXWVUTSRQPONMLKJIHGFEDCBA";
-
 // LockWorker's steps with a clock around the placement.
 int Lock(const std::u16string& source, const std::u16string& target) {
     LockJobState& state = TheLockJobState();
     state.lockSource = source;
     state.lockTarget = target;
-    SetKeyText(state.lockGroupId, kGroupId);
+    SetKeyText(state.lockGroupId, bench::kFirstGroup);
     CAesEnc engine;
     engine.ResetJob();
     JobFolders folders;
@@ -63,7 +66,7 @@ int Unlock(const std::u16string& locked, const std::u16string& target) {
     LockJobState& state = TheLockJobState();
     state.unlockSource = locked;
     state.unlockTarget = target;
-    SetKeyText(state.unlockKey, kGroupId);
+    SetKeyText(state.unlockKey, bench::kFirstGroup);
     state.unlockDateFlag = 1;
     CAesDec engine;
     engine.ResetJob();
@@ -77,11 +80,11 @@ int FindKey(CipherContext& context, const std::u16string& locked, int n) {
         return 1;
     }
     for (int i = 1; i < n; ++i) {
-        if (TestKeyOnCheck(context, check, kOtherGroupId) == kKeyOpens) {
+        if (TestKeyOnCheck(context, check, bench::kSecondGroup) == kKeyOpens) {
             return 1;
         }
     }
-    return TestKeyOnCheck(context, check, kGroupId) == kKeyOpens ? 0 : 1;
+    return TestKeyOnCheck(context, check, bench::kFirstGroup) == kKeyOpens ? 0 : 1;
 }
 
 // Through the direct writer's pieces, as the lock's body goes, then flushed as the placement does.
@@ -118,8 +121,8 @@ void TellPeakMemory() {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr,
-                     "usage: bench_run lock|unlock|lockfolder|unlockfolder|findkey|write|aespath <from> <to>\n");
+        std::fprintf(stderr, "usage: bench_run lock|unlock|lockfolder|unlockfolder|findkey|write|aespath|lockitem|"
+                             "unlockitem|changegroup|byhand <from> <to>\n");
         return 2;
     }
     const std::string what = argv[1];
@@ -137,6 +140,18 @@ int main(int argc, char** argv) {
         result = FindKey(context, from, std::atoi(argv[3]));
     } else if (what == "write") {
         result = Write(std::strtoull(argv[2], nullptr, 10), to);
+    } else if (what == "lockitem" || what == "unlockitem" || what == "changegroup" || what == "byhand") {
+        bench::AddBenchGroups();
+        if (what == "lockitem") {
+            result = bench::LockAsProgram(from, bench::kFirstGroup);
+        } else if (what == "unlockitem") {
+            result = bench::UnlockAsProgram(from);
+        } else if (what == "changegroup") {
+            result = bench::ChangeGroupAsProgram(from, bench::kSecondGroup);
+        } else {
+            result = bench::UnlockAsProgram(from);
+            result = result == 0 ? bench::LockAsProgram(to, bench::kSecondGroup) : result;
+        }
     } else if (what == "aespath") {
         std::printf("%s\n", AesPathName(ActiveAesPath()));
         return 0;
