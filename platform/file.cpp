@@ -97,12 +97,13 @@ FileResult File::OpenAt(int dirFd, const char* native, std::string_view mode, Fi
     // Never truncate at open: a read-only or locked file must survive a refused open untouched.
     // An empty file is not truncated at all: on ext4 a truncate to zero makes the close start
     // writeback of everything written since, which stalls the writer of a large new file.
-    // O_NONBLOCK keeps a fifo from blocking the open; it is refused below.
-    const mode_t createMode = creation == FileCreation::Normal ? 0666 : 0600;
-    int flags = parsed.flags | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | extraFlags;
-    if (creation == FileCreation::New) {
-        flags |= O_CREAT | O_EXCL;
-    }
+    // O_NONBLOCK keeps a fifo from blocking the open; it is refused below. An open that makes the file
+    // meets no fifo.
+    const bool makes = creation == FileCreation::New || creation == FileCreation::Fresh;
+    const bool ownModes = creation == FileCreation::Normal || creation == FileCreation::Fresh;
+    const mode_t createMode = ownModes ? 0666 : 0600;
+    int flags = parsed.flags | O_CLOEXEC | O_NOFOLLOW | extraFlags;
+    flags |= makes ? O_CREAT | O_EXCL : O_NONBLOCK;
     const int fd = ::openat(dirFd, native, flags, createMode);
     if (fd < 0) {
         return lastError_ = FileResultFromErrno(errno);
@@ -123,11 +124,12 @@ FileResult File::OpenAt(int dirFd, const char* native, std::string_view mode, Fi
         refusal = FileResult::Failed;
     } else if (parsed.writes && (st.st_mode & S_IWUSR) == 0) {
         refusal = FileResult::AccessDenied;
-    } else if (::flock(fd_, ((parsed.writes || share == FileShare::Exclusive) ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    } else if (share != FileShare::Unlocked &&
+               ::flock(fd_, ((parsed.writes || share == FileShare::Exclusive) ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         refusal = errno == EWOULDBLOCK ? FileResult::SharingViolation : FileResultFromErrno(errno);
-    } else if (::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
+    } else if (!makes && ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0) {
         refusal = FileResultFromErrno(errno);
-    } else if (creation != FileCreation::Normal && (st.st_mode & 07777) != 0600 && ::fchmod(fd_, 0600) != 0) {
+    } else if (!ownModes && (st.st_mode & 07777) != 0600 && ::fchmod(fd_, 0600) != 0) {
         refusal = FileResultFromErrno(errno);
     } else if (parsed.truncates && st.st_size != 0 && ::ftruncate(fd_, 0) != 0) {
         refusal = FileResultFromErrno(errno);

@@ -21,6 +21,7 @@ struct ItemIdentity;
 enum class FileShare {
     Read,      // others may read along (the default)
     Exclusive, // nobody else may open it: "no sharing"
+    Unlocked,  // no share lock: a file just made in a private folder of ours, which no other open reaches
 };
 
 // Permissions of a file that the open creates.
@@ -28,6 +29,7 @@ enum class FileCreation {
     Normal,  // 0666 less the umask
     Private, // 0600, also forced onto an existing file: for plain images and secrets
     New,     // 0600, and any item already at the name (a planted link included) refuses the open
+    Fresh,   // 0666 less the umask, and any item already at the name refuses the open
 };
 
 enum class SeekOrigin { Begin, Current, End };

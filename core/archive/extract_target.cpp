@@ -76,6 +76,17 @@ ReplacingOutput::~ReplacingOutput() {
 ArchiveResult ReplacingOutput::Begin(const platform::Folder& folder, std::string_view name) {
     folder_ = &folder;
     name_ = name;
+    // Almost every entry is a new name in the private folder being unpacked: an open that makes the file
+    // stands for the look, and no other open can reach it to need a share lock.
+    if (file_.OpenIn(folder, name_, "ab", platform::FileShare::Unlocked, platform::FileCreation::Fresh) ==
+        FileResult::Ok) {
+        begun_ = true;
+        created_ = true;
+        return ArchiveResult::Ok;
+    }
+    if (file_.LastError() != FileResult::AlreadyExists) {
+        return ArchiveResult::CannotCreate;
+    }
     platform::ItemStatus existing;
     if (folder.Look(name_, existing) == FileResult::Ok) {
         if (existing.kind != EntryKind::File || (existing.mode & 0200) == 0) {
