@@ -105,7 +105,7 @@ struct ArchiveWriter::State {
 
     zip::EntryPool* Pool() {
         if (!pool && workers > 0) {
-            pool = std::make_unique<zip::EntryPool>();
+            pool = std::make_unique<zip::EntryPool>(zip::RunEntryJob);
             if (!pool->Start(workers)) {
                 workers = 0;
                 pool.reset();
@@ -182,7 +182,7 @@ struct ArchiveWriter::State {
                 if (helpers != nullptr) {
                     helpers->Submit(job);
                 } else {
-                    zip::EntryPool::Run(*job, area);
+                    zip::RunEntryJob(*job, area);
                     job->done = true;
                 }
                 inFlight.push_back(std::move(job));

@@ -1,16 +1,12 @@
-// Worker threads that read and deflate small file entries, and deflate the blocks of large ones,
-// ahead of the archive writer, which appends them in their order. Each file job holds its source
-// open until a worker has read it.
+// The jobs that worker threads run ahead of the archive writer, which appends their output in order:
+// small file entries read and deflated, and the blocks of large ones deflated. Each file job holds
+// its source open until a worker has read it.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
-#include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "core/archive/entry_data.h"
+#include "core/archive/job_pool.h"
 #include "platform/file.h"
 
 namespace kestrum::core::zip {
@@ -30,30 +26,9 @@ struct EntryJob {
     bool done = false;
 };
 
-class EntryPool {
-public:
-    EntryPool() = default;
-    ~EntryPool(); // lets the workers finish the queued jobs, then joins them
-    EntryPool(const EntryPool&) = delete;
-    EntryPool& operator=(const EntryPool&) = delete;
+// A job's work, on whichever thread runs it.
+void RunEntryJob(EntryJob& job, EntryWorkArea& area);
 
-    // Starts up to `workers` threads; false when not one could start (the caller works alone).
-    [[nodiscard]] bool Start(unsigned workers);
-    void Submit(const std::shared_ptr<EntryJob>& job);
-    void Wait(const EntryJob& job);
-
-    // A job's work, on whichever thread runs it.
-    static void Run(EntryJob& job, EntryWorkArea& area);
-
-private:
-    void Work();
-
-    std::mutex mutex_;
-    std::condition_variable queued_;
-    std::condition_variable finished_;
-    std::deque<std::shared_ptr<EntryJob>> queue_;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
-};
+using EntryPool = JobPool<EntryJob, EntryWorkArea>;
 
 } // namespace kestrum::core::zip

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <unordered_set>
 
 #include "core/archive/archive_paths.h"
 #include "core/archive/archive_reader.h"
 #include "core/archive/entry_name.h"
-#include "core/archive/extract_pool.h"
 #include "core/archive/folder_archiver.h"
+#include "core/archive/job_pool.h"
 #include "core/fs/path_append.h"
 #include "platform/file_ops.h"
 #include "platform/path.h"
@@ -71,6 +73,24 @@ constexpr std::size_t kMostOutstanding = 64;
     }
 }
 
+// One file entry to write into its folder, which the job keeps open; the result is the job's once
+// done is set.
+struct FileJob {
+    ArchiveItem item;
+    std::shared_ptr<const platform::Folder> folder;
+    std::string leaf;
+    ArchiveResult result = ArchiveResult::Ok;
+    bool done = false;
+};
+
+// A writing thread's own reader on the archive, opened for its first file.
+struct WriterState {
+    ArchiveReader reader;
+    std::optional<ArchiveResult> opened;
+};
+
+using ExtractPool = zip::JobPool<FileJob, WriterState>;
+
 // What became of one entry, taken in the archive's order.
 struct Outcome {
     std::int32_t index = 0;
@@ -78,7 +98,7 @@ struct Outcome {
     std::u16string fullPath;
     ArchiveResult result = ArchiveResult::Ok;
     // A file being written by the pool: its result is the job's, its name in the writing set.
-    std::shared_ptr<zip::FileJob> job;
+    std::shared_ptr<FileJob> job;
     std::u16string writing;
 };
 
@@ -166,7 +186,13 @@ int FolderArchiver::UnzipFrom(const std::function<ArchiveResult(ArchiveReader&)>
         return kUnzipFolderNoSpace;
     }
 
-    zip::ExtractPool pool(open);
+    ExtractPool pool([&open](FileJob& job, WriterState& state) {
+        if (!state.opened) {
+            state.opened = open(state.reader);
+        }
+        job.result = *state.opened == ArchiveResult::Ok ? state.reader.ExtractFileInto(job.item, *job.folder, job.leaf)
+                                                        : *state.opened;
+    });
     const bool shared = count >= kSharedFrom && pool.Start(WritersFor());
     std::deque<Outcome> outcomes;
     std::unordered_set<std::u16string> writing;
@@ -239,7 +265,7 @@ int FolderArchiver::UnzipFrom(const std::function<ArchiveResult(ArchiveReader&)>
             std::string leaf;
             outcome.result = reader.ReachEntryFolder(i, name, folder, leaf);
             if (outcome.result == ArchiveResult::Ok && !leaf.empty()) {
-                outcome.job = std::make_shared<zip::FileJob>(zip::FileJob{item, std::move(folder), std::move(leaf)});
+                outcome.job = std::make_shared<FileJob>(FileJob{item, std::move(folder), std::move(leaf)});
                 if (shared) {
                     pool.Submit(outcome.job);
                     outcome.writing = below;
