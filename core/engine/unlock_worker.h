@@ -43,9 +43,9 @@ void UnlockWorker(CAesDec& engine);
 // the job's Zip folder and unpacked into the plain folder.
 [[nodiscard]] int DecryptToTarget(CAesDec& engine, JobFolders& folders);
 
-// Unpacks the archive into plainFolder: under a hidden name beside it, renamed into place once whole
-// (-68 counts as whole), or moved into plainFolder file by file when it exists (the user agreed to
-// replace it); a read-only file there is not replaced (-68).
+// Unpacks the archive, deleted once read, into plainFolder: under a hidden name beside it, renamed
+// into place once whole (-68 counts as whole), or moved into plainFolder file by file when it exists
+// (the user agreed to replace it); a read-only file there is not replaced (-68).
 [[nodiscard]] int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& archive,
                                   const std::u16string& plainFolder);
 

@@ -116,6 +116,11 @@ int fdatasync(int fd) {
     return Passed(next(fd), {SyncEvent::Flush, PathOfDescriptor(fd), {}});
 }
 
+int syncfs(int fd) {
+    static const auto next = Next<int (*)(int)>("syncfs");
+    return Passed(next(fd), {SyncEvent::Flush, PathOfDescriptor(fd), {}});
+}
+
 int rename(const char* from, const char* to) {
     static const auto next = Next<int (*)(const char*, const char*)>("rename");
     return Passed(next(from, to), {SyncEvent::Rename, PathAt(AT_FDCWD, to), PathAt(AT_FDCWD, from)});

@@ -13,7 +13,9 @@ namespace kestrum::test {
 struct SyncEvent {
     enum Kind { Flush, Rename, Delete };
     Kind kind;
-    std::string path; // the flushed or deleted item, or the rename's new name
+    // The flushed or deleted item (for a flush of its file system, the item it was named by), or the
+    // rename's new name.
+    std::string path;
     std::string from; // a rename's old name
     friend bool operator==(const SyncEvent&, const SyncEvent&) = default;
 };

@@ -42,6 +42,28 @@ void ExpectDeletedDurably(const SyncRecorder& recorder, const fs::path& source) 
     EXPECT_GT(recorder.Find(SyncEvent::Flush, source.parent_path().string(), deleted), deleted) << source;
 }
 
+// A locked folder's archive is deleted before the file system is flushed, so that the flush does not
+// write the archive's pages too.
+void ExpectArchiveGoneBeforeTheFlush(const SyncRecorder& recorder, const fs::path& source) {
+    const std::vector<SyncEvent> events = recorder.events();
+    int deleted = -1;
+    int flushed = -1;
+    for (int i = 0; i < static_cast<int>(events.size()); ++i) {
+        const SyncEvent& event = events[static_cast<std::size_t>(i)];
+        const fs::path path = event.path;
+        if (deleted < 0 && event.kind == SyncEvent::Delete && path.extension() == ".zip") {
+            deleted = i;
+        }
+        if (flushed < 0 && event.kind == SyncEvent::Flush && path.parent_path() == source.parent_path() &&
+            path.filename().string().starts_with(".KSU")) {
+            flushed = i;
+        }
+    }
+    ASSERT_GE(flushed, 0) << source;
+    EXPECT_GE(deleted, 0) << source;
+    EXPECT_LT(deleted, flushed) << source;
+}
+
 TEST_F(FlushTest, LockAndUnlockFlushEveryNameBeforeTheyReport) {
     for (const bool folder : {false, true}) {
         SCOPED_TRACE(folder ? "folder" : "file");
@@ -58,6 +80,9 @@ TEST_F(FlushTest, LockAndUnlockFlushEveryNameBeforeTheyReport) {
             ASSERT_EQ(Unlock(locked), 0);
             recorder.ExpectPlacedDurably(source.string(), !folder);
             ExpectDeletedDurably(recorder, locked);
+            if (folder) {
+                ExpectArchiveGoneBeforeTheFlush(recorder, source);
+            }
         }
         EXPECT_TRUE(WorkFoldersEmpty());
     }
