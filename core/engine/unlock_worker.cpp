@@ -112,8 +112,7 @@ int UnpackIntoPlace(CAesDec& engine, JobJournal& journal, const std::u16string& 
     int result = ours && journal.AddTemporary(hidden, staging.Status().identity)
                      ? engine.archiver.UnzipFolder(archive, staging, hidden, plainFolder)
                      : kUnzipFolderEntryFailed;
-    // Gone before the flush, the archive's pages are never written to the disk, which would take as
-    // long again as the tree's own.
+    // Gone before the flush, the archive's pages are never written to the disk only to be deleted.
     DropPlainFile(archive);
     const auto whole = [&] {
         return result == kUnzipFolderDone || result == kUnzipFolderNamesChanged || result == kUnzipFolderNotCreated;
